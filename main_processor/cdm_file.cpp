@@ -1,0 +1,151 @@
+#include "cdm_file.h"
+
+#include "fatal_error.h"
+#include "orientation.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarsel {
+
+static long long round_half_away(double v)
+{
+    if (v > 0.0)
+        return (long long)std::trunc(v + 0.5);
+    if (v < 0.0)
+        return (long long)std::trunc(v - 0.5);
+    return 0;
+}
+
+long long radians_to_whole_degrees(float radians)
+{
+    return round_half_away(double(radians) / double(DEG));
+}
+
+// Right-justified in a field of the given width; asterisks when it does not fit.
+static void put_field(std::string& line, long long value, int width)
+{
+    std::string digits = std::to_string(value);
+    if (int(digits.size()) > width)
+        digits = std::string(std::size_t(width), '*');
+    line += std::string(std::size_t(width) - digits.size(), ' ');
+    line += digits;
+}
+
+std::string format_cdm_line(const StressGridPoint& point)
+{
+    GridAxes axes = grid_point_axes(point);
+    // Printed axes point downward; a horizontal one keeps its azimuth.
+    if (axes.sigma1.plunge < 0.0f)
+        axes.sigma1 = reverse_axis(axes.sigma1);
+    if (axes.sigma3.plunge < 0.0f)
+        axes.sigma3 = reverse_axis(axes.sigma3);
+    std::string line;
+    line.reserve(cdm_line_length);
+    put_field(line, radians_to_whole_degrees(axes.sigma1.azimuth), 3);
+    put_field(line, radians_to_whole_degrees(axes.sigma1.plunge), 3);
+    put_field(line, radians_to_whole_degrees(axes.sigma3.azimuth), 4);
+    put_field(line, radians_to_whole_degrees(axes.sigma3.plunge), 3);
+    put_field(line, round_half_away(double(point.stress_ratio) * 10.0), 3);
+    put_field(line, point.fitness, 8);
+    return line;
+}
+
+namespace {
+
+[[noreturn]] void file_io_error()
+{
+    throw FatalError("CDM_save_results", "File I/O error");
+}
+
+std::string folder_of(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+// Removes the temporary file unless the write was committed.
+struct TemporaryFile {
+    std::string name;
+    int fd = -1;
+    bool committed = false;
+    ~TemporaryFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        if (!committed && !name.empty())
+            ::unlink(name.c_str());
+    }
+};
+
+bool write_all(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= std::size_t(written);
+    }
+    return true;
+}
+
+} // namespace
+
+void CDM_save_results(const std::string& result_file_name, const StressGrid& grid)
+{
+    // A target that could not be opened for writing is refused as it stands,
+    // before anything is written: a read-only file or a folder.
+    struct stat target;
+    const bool exists = ::stat(result_file_name.c_str(), &target) == 0;
+    if (exists && (!S_ISREG(target.st_mode) || ::access(result_file_name.c_str(), W_OK) != 0))
+        file_io_error();
+
+    TemporaryFile tmp;
+    tmp.name = folder_of(result_file_name) + "/.tarsel-XXXXXX";
+    tmp.fd = ::mkstemp(tmp.name.data());
+    if (tmp.fd < 0) {
+        tmp.name.clear();
+        file_io_error();
+    }
+    // The new file gets the old one's permissions, or the usual ones.
+    mode_t mode;
+    if (exists) {
+        mode = target.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(tmp.fd, mode) != 0)
+        file_io_error();
+
+    std::string text;
+    text.reserve(std::size_t(grid_point_count) * (cdm_line_length + 2));
+    for (const StressGridPoint& point : grid) {
+        text += format_cdm_line(point);
+        text += "\r\n";
+    }
+    if (!write_all(tmp.fd, text.data(), text.size()) || ::fsync(tmp.fd) != 0)
+        file_io_error();
+    const int fd = tmp.fd;
+    tmp.fd = -1;
+    if (::close(fd) != 0)
+        file_io_error();
+    if (::rename(tmp.name.c_str(), result_file_name.c_str()) != 0)
+        file_io_error();
+    tmp.committed = true;
+}
+
+} // namespace tarsel

@@ -1,0 +1,216 @@
+#include "driver.h"
+
+#include "cdm_file.h"
+#include "fatal_error.h"
+#include "fault_data.h"
+#include "fitness.h"
+#include "free_form.h"
+#include "stress_grid.h"
+#include "weight_functions.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+
+namespace tarsel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const NO_DATA_FILE = " No data file specified --- Execution terminated.\n";
+
+// The default extension that a typed name without one receives.
+const char* const DEFAULT_EXTENSION = ".txt";
+
+void write_banner(std::ostream& out)
+{
+    out << "\n\n\n";
+    out << "   The Main Processor for Tarsel Method\n";
+    out << "\n";
+    out << "   Written by the Tarsel developers\n";
+    out << "   Structural Geology Toolkit Project\n";
+    out << "   Free software for field geologists\n";
+    out << "\n";
+}
+
+std::string trim_blanks(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+bool has_extension(const std::string& path)
+{
+    const std::string name = fs::path(path).filename().string();
+    return name.find('.') != std::string::npos;
+}
+
+std::string with_default_extension(const std::string& path)
+{
+    return has_extension(path) ? path : path + DEFAULT_EXTENSION;
+}
+
+// The reason a name cannot be chosen (its folder must exist), or nothing.
+std::optional<std::string> refusal(const std::string& path)
+{
+    std::error_code ec;
+    const fs::path folder = fs::path(path).parent_path();
+    if (!fs::is_directory(folder, ec))
+        return " The folder " + folder.string() + " does not exist; type another name.";
+    if (fs::is_directory(path, ec))
+        return " " + path + " is a folder; type a file name.";
+    return std::nullopt;
+}
+
+// Work tables of one run, released together.
+struct WorkTables {
+    FaultSlipData fault_slip_data;
+    FitnessTable fitness_table;
+};
+
+void free_work_tables(WorkTables& tables)
+{
+    FaultSlipData().swap(tables.fault_slip_data);
+    FitnessTable().swap(tables.fitness_table);
+}
+
+// The grid exists for the whole program; it is never allocated per run.
+StressGrid& the_stress_grid()
+{
+    static StressGrid grid;
+    return grid;
+}
+
+} // namespace
+
+std::string full_path_of(const std::string& reply)
+{
+    std::string path = trim_blanks(reply);
+    if (path == "~" || path.rfind("~/", 0) == 0) {
+        if (const char* home = std::getenv("HOME"))
+            path = std::string(home) + path.substr(1);
+    }
+    std::error_code ec;
+    fs::path full = fs::absolute(fs::path(path), ec);
+    if (ec)
+        full = fs::path(path);
+    path = full.lexically_normal().string();
+    if (path.size() > file_name_length)
+        path.resize(file_name_length);
+    return path;
+}
+
+std::optional<std::string> select_data_file(LineInput& in, std::ostream& out)
+{
+    for (;;) {
+        in.prompt("   Fault-slip data file: ");
+        auto reply = in.next_line();
+        if (!reply || trim_blanks(*reply).empty()) {
+            out << NO_DATA_FILE;
+            return std::nullopt;
+        }
+        std::string path = full_path_of(*reply);
+        // A name that exists as typed is taken whole; otherwise the default
+        // extension is tried, as the name of a new file would get it.
+        std::error_code ec;
+        if (!fs::exists(path, ec))
+            path = full_path_of(with_default_extension(path));
+        if (auto why = refusal(path)) {
+            out << *why << "\n";
+            continue;
+        }
+        return path;
+    }
+}
+
+std::optional<std::string> select_result_file(LineInput& in, std::ostream& out,
+                                              const std::string& proposed)
+{
+    for (;;) {
+        in.prompt("   CDM result file [" + proposed + "]: ");
+        auto reply = in.next_line();
+        if (!reply) {
+            out << NO_DATA_FILE;
+            return std::nullopt;
+        }
+        std::string path = trim_blanks(*reply).empty() ? proposed
+                                                        : full_path_of(with_default_extension(trim_blanks(*reply)));
+        if (auto why = refusal(path)) {
+            out << *why << "\n";
+            continue;
+        }
+        return path;
+    }
+}
+
+int CDM_execute(const std::string& data_file_name, const std::string& result_file_name,
+                LineInput& in, std::ostream& out)
+{
+    WorkTables tables;
+    StressGrid& grid = the_stress_grid();
+    try {
+        const int number = determine_weightfunc(in, out);
+        out << "\n" << "   * Initialization     *\n" << std::flush;
+        tables.fault_slip_data = read_data_file(data_file_name);
+        FaultSlipData& data = tables.fault_slip_data;
+        prepare_fault_slip_data(data);
+        if (!build_stress_grid(grid))
+            throw FatalError("CDM_execute", "");
+        fill_grid_tensors(grid);
+        const int data_count = int(data.size());
+        fill_fitness_table(tables.fitness_table, data_count);
+        out << "   * Estimating Fitness *\n" << std::flush;
+        estimate_fitness(grid, data, weight_function(number), tables.fitness_table);
+        total_fitness(grid, tables.fitness_table, data_count);
+        out << "   * Sorting            *\n" << std::flush;
+        sort_grid_points(grid);
+        out << "   * Saving Results     *\n" << std::flush;
+        shift_fitness(grid);
+        CDM_save_results(result_file_name, grid);
+        free_work_tables(tables);
+        return EXIT_SUCCESS;
+    } catch (const FatalError& error) {
+        free_work_tables(tables);
+        report_fatal_error(error, in, out);
+        return EXIT_FATAL;
+    }
+}
+
+int run_tarsel(LineInput& in, std::ostream& out)
+{
+    write_banner(out);
+    const auto data_file_name = select_data_file(in, out);
+    if (!data_file_name)
+        return EXIT_SUCCESS;
+    const auto result_file_name = select_result_file(in, out, *data_file_name);
+    if (!result_file_name)
+        return EXIT_SUCCESS;
+
+    std::error_code ec;
+    if (!fs::is_regular_file(*data_file_name, ec)) {
+        out << "   Specified data file not found --- Execution terminated.\n";
+        return EXIT_FATAL;
+    }
+    if (fs::exists(*result_file_name, ec)) {
+        out << "   Specified file to save already exists. \n";
+        in.prompt("  Do you really want to rewrite it?  < y / n > ");
+        FreeFormReader reader(in);
+        const auto reply = reader.read_values(1);
+        // A reply that supplies no value, or no reply at all, is no consent.
+        const auto answer = reply ? to_character(reply->front()) : std::nullopt;
+        if (!answer || (*answer != 'y' && *answer != 'Y'))
+            return EXIT_SUCCESS;
+    }
+    out << "   Load fault-slip data from the file \n";
+    out << "     " << *data_file_name << "\n";
+    out << "   Save results to the file \n";
+    out << "     " << *result_file_name << "\n";
+    return CDM_execute(*data_file_name, *result_file_name, in, out);
+}
+
+} // namespace tarsel

@@ -1,0 +1,38 @@
+// The console program's entry: banner, choice of the data and result files,
+// and the CDM inversion driver that runs the stages in order.
+#pragma once
+
+#include "console.h"
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+namespace tarsel {
+
+// File names are cut to this many characters.
+inline constexpr std::size_t file_name_length = 300;
+
+// The whole program: returns the exit status (0 after a written result file
+// and after the user's own stops; non-zero after any failure).
+int run_tarsel(LineInput& in, std::ostream& out);
+
+// The chosen data file's full path; nothing when the user cancelled (an
+// empty reply or the end of input).
+std::optional<std::string> select_data_file(LineInput& in, std::ostream& out);
+// The chosen result file's full path, proposing the given name, which an
+// empty reply accepts; nothing at the end of input.
+std::optional<std::string> select_result_file(LineInput& in, std::ostream& out,
+                                              const std::string& proposed);
+
+// One CDM inversion from the data file to the result file; returns the exit
+// status after the result file was written or a fatal error was reported.
+int CDM_execute(const std::string& data_file_name, const std::string& result_file_name,
+                LineInput& in, std::ostream& out);
+
+// A typed file name as the program uses it: blanks around it dropped, "~/"
+// expanded, made absolute against the current folder and cut to 300
+// characters.
+std::string full_path_of(const std::string& reply);
+
+} // namespace tarsel

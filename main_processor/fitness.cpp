@@ -1,0 +1,117 @@
+#include "fitness.h"
+
+#include "fatal_error.h"
+
+#include <cmath>
+#include <new>
+
+namespace tarsel {
+
+// Half away from zero: add or subtract a half, then cut toward zero.
+static double round_half_away(double v)
+{
+    if (v > 0.0)
+        return std::trunc(v + 0.5);
+    if (v < 0.0)
+        return std::trunc(v - 0.5);
+    return 0.0;
+}
+
+DirectionCosines predicted_slip_direction(const float tensor[9], DirectionCosines n)
+{
+    const double nn[3] = {n.x, n.y, n.z};
+    float t[3];
+    for (int r = 0; r < 3; ++r) {
+        double sum = 0.0;
+        for (int c = 0; c < 3; ++c)
+            sum = sum + double(tensor[c * 3 + r]) * nn[c];
+        t[r] = float(sum);
+    }
+    const DirectionCosines shear = project_onto_plane(n, {t[0], t[1], t[2]});
+    return normalize_vector(shear);
+}
+
+float angle_between_vectors(DirectionCosines a, DirectionCosines b)
+{
+    const DirectionCosines u = normalize_vector(a);
+    const DirectionCosines v = normalize_vector(b);
+    double q = 0.0 + double(u.x) * v.x;
+    q = q + double(u.y) * v.y;
+    q = q + double(u.z) * v.z;
+    if (q > 1.0)
+        q = 1.0;
+    else if (q < -1.0)
+        q = -1.0;
+    return float(std::acos(q));
+}
+
+std::int8_t fitness_entry(double weight)
+{
+    return std::int8_t(round_half_away(weight * 200.0 - 100.0));
+}
+
+void fill_fitness_table(FitnessTable& table, int data_count)
+{
+    const std::size_t size = std::size_t(grid_point_count) * std::size_t(data_count < 0 ? 0 : data_count);
+    try {
+        table.assign(size, 0);
+    } catch (const std::bad_alloc&) {
+        throw FatalError("fill_fitness_table", "Memory allocation error");
+    } catch (const std::length_error&) {
+        throw FatalError("fill_fitness_table", "Memory allocation error");
+    }
+}
+
+void estimate_fitness(const StressGrid& grid, const FaultSlipData& data, WeightFunction w,
+                      FitnessTable& table)
+{
+    std::size_t e = 0;
+    for (const FaultSlipDatum& datum : data)
+        for (const StressGridPoint& g : grid) {
+            const DirectionCosines d = predicted_slip_direction(g.tensor, datum.normal);
+            const float x = angle_between_vectors(d, datum.slip);
+            table[e++] = fitness_entry(w(x));
+        }
+}
+
+void total_fitness(StressGrid& grid, const FitnessTable& table, int data_count)
+{
+    for (std::size_t k = 0; k < grid.size(); ++k) {
+        std::int32_t sum = 0;
+        for (int j = 0; j < data_count; ++j)
+            sum += table[k + std::size_t(j) * grid_point_count];
+        grid[k].fitness = sum;
+    }
+}
+
+void sort_grid_points(StressGrid& grid)
+{
+    const int n = grid_point_count;
+    int h = 1;
+    while (h <= n)
+        h = 3 * h + 1;
+    // 1-based indices as the gaps are defined; element i is grid[i - 1].
+    do {
+        h /= 3;
+        for (int i = h + 1; i <= n; ++i) {
+            const StressGridPoint v = grid[i - 1];
+            int j = i;
+            while (grid[j - h - 1].fitness > v.fitness) {
+                grid[j - 1] = grid[j - h - 1];
+                j -= h;
+                if (j <= h)
+                    break;
+            }
+            grid[j - 1] = v;
+        }
+    } while (h > 1);
+}
+
+void shift_fitness(StressGrid& grid)
+{
+    const std::int32_t m = grid[0].fitness;
+    for (StressGridPoint& g : grid)
+        g.fitness -= m;
+}
+
+} // namespace tarsel

@@ -1,0 +1,46 @@
+// Scoring every candidate stress state against every fault-slip datum, and
+// ranking the candidates by their total score.
+//
+// For one pair the stress state predicts the shear direction on the datum's
+// plane; the misfit angle between it and the observed slip is weighted and
+// stored as round(200 w - 100), -100 (opposite slip) to 100 (perfect fit).
+#pragma once
+
+#include "fault_data.h"
+#include "stress_grid.h"
+#include "weight_functions.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace tarsel {
+
+// 59400 rows by data_count columns, the 59400 entries of one datum
+// contiguous: entry (k, j) is element (k - 1) + (j - 1) * 59400.
+using FitnessTable = std::vector<std::int8_t>;
+
+// Unit direction of the resolved shear stress of tensor S (column by column)
+// on the plane of unit normal n; the zero vector when the plane carries
+// (almost) no shear stress.
+DirectionCosines predicted_slip_direction(const float tensor[9], DirectionCosines n);
+// Angle between a and b in radians; pi/2 when either is the zero vector.
+float angle_between_vectors(DirectionCosines a, DirectionCosines b);
+// round(v * 200 - 100), halves away from zero.
+std::int8_t fitness_entry(double weight);
+
+// Makes the table ready for the given number of data; throws FatalError
+// ("fill_fitness_table") when the memory cannot be had.
+void fill_fitness_table(FitnessTable& table, int data_count);
+// Fills every entry of the table, grid in generation order.
+void estimate_fitness(const StressGrid& grid, const FaultSlipData& data, WeightFunction w,
+                      FitnessTable& table);
+// Sets every grid point's fitness to the plain sum of its row.
+void total_fitness(StressGrid& grid, const FitnessTable& table, int data_count);
+
+// Shell sort by ascending fitness with the gaps 29524, 9841, ..., 4, 1. Its
+// order among equal fitness values decides the order of the result lines.
+void sort_grid_points(StressGrid& grid);
+// Makes every fitness relative to that of the first (worst) grid point.
+void shift_fitness(StressGrid& grid);
+
+} // namespace tarsel

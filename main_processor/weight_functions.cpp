@@ -1,0 +1,80 @@
+#include "weight_functions.h"
+
+#include "console.h"
+#include "fatal_error.h"
+#include "free_form.h"
+
+#include <cmath>
+#include <ostream>
+
+namespace tarsel {
+
+double weight_cosine(float x)
+{
+    return std::cos(double(x)) * 0.5 + 0.5;
+}
+
+double weight_linear(float x)
+{
+    return 1.0 - double(x) / WF_PI;
+}
+
+double weight_tangent(float x)
+{
+    if (double(x) < WF_PI_4)
+        return 1.0 - std::tan(double(x));
+    return 0.0;
+}
+
+double weight_hyperbolic_tangent(float x)
+{
+    return std::tanh((WF_PI_6 - double(x)) * 10.0) * 0.5 + 0.5 + WF_EPS;
+}
+
+namespace {
+struct WeightFunctionEntry {
+    const char* name;
+    WeightFunction function;
+};
+constexpr WeightFunctionEntry WEIGHT_FUNCTIONS[weight_function_count] = {
+    {"cosine", weight_cosine},
+    {"linear", weight_linear},
+    {"tangent", weight_tangent},
+    {"hyperbolic tangent", weight_hyperbolic_tangent},
+};
+} // namespace
+
+WeightFunction weight_function(int number)
+{
+    if (number < 1 || number > weight_function_count)
+        return nullptr;
+    return WEIGHT_FUNCTIONS[number - 1].function;
+}
+
+std::string weight_function_name(int number)
+{
+    std::string name;
+    if (number >= 1 && number <= weight_function_count)
+        name = WEIGHT_FUNCTIONS[number - 1].name;
+    name.resize(40, ' ');
+    return name;
+}
+
+int determine_weightfunc(LineInput& in, std::ostream& out)
+{
+    out << "\n" << "   Select a weight function\n" << "\n";
+    for (int k = 1; k <= weight_function_count; ++k)
+        out << " " << "      " << k << " : " << weight_function_name(k) << "\n";
+    out << "\n" << "   ID number of the function = " << std::flush;
+
+    FreeFormReader reader(in);
+    std::optional<long long> reply = reader.read_integer();
+    // The reply is held in a signed byte: anything outside it is a failed read.
+    if (!reply || *reply < 1 || *reply > weight_function_count)
+        throw FatalError("determine_weightfunc", "Invalid number of weight function specified");
+    const int number = int(*reply);
+    out << " " << "  Weight function = " << weight_function_name(number) << "\n";
+    return number;
+}
+
+} // namespace tarsel

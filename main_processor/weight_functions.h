@@ -1,0 +1,40 @@
+// The four weight functions of the misfit angle and their console menu.
+//
+// A weight function takes the misfit angle x in radians (a float, 0 to PI)
+// and gives a weight from 0 (no fit) to 1 (perfect fit) in double, evaluated
+// in double from x and float constants, in the order the formula is written.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+namespace tarsel {
+
+class LineInput;
+
+// The float constants, used as such rather than the exact numbers.
+inline constexpr double WF_PI = 3.1415927410125732;
+inline constexpr double WF_PI_4 = 0.7853981852531433;
+inline constexpr double WF_PI_6 = 0.5235987901687622;
+inline constexpr double WF_EPS = 1.1920928955078125e-07;
+
+using WeightFunction = double (*)(float x);
+
+double weight_cosine(float x);
+double weight_linear(float x);
+double weight_tangent(float x);
+double weight_hyperbolic_tangent(float x);
+
+inline constexpr int weight_function_count = 4;
+
+// Function number 1 to 4 (1 cosine, 2 linear, 3 tangent, 4 hyperbolic
+// tangent); nullptr for any other number.
+WeightFunction weight_function(int number);
+// The display name blank-padded to 40 characters.
+std::string weight_function_name(int number);
+
+// The console menu: writes the choices, reads the ID number and confirms it.
+// Returns 1 to 4; throws FatalError on any other reply or the end of input.
+int determine_weightfunc(LineInput& in, std::ostream& out);
+
+} // namespace tarsel
