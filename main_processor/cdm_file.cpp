@@ -36,7 +36,7 @@ static void put_field(std::string& line, long long value, int width)
     line += digits;
 }
 
-std::string format_cdm_line(const StressGridPoint& point)
+CdmFields cdm_fields_of(const StressGridPoint& point)
 {
     GridAxes axes = grid_point_axes(point);
     // Printed axes point downward; a horizontal one keeps its azimuth.
@@ -44,14 +44,21 @@ std::string format_cdm_line(const StressGridPoint& point)
         axes.sigma1 = reverse_axis(axes.sigma1);
     if (axes.sigma3.plunge < 0.0f)
         axes.sigma3 = reverse_axis(axes.sigma3);
+    return {radians_to_whole_degrees(axes.sigma1.azimuth), radians_to_whole_degrees(axes.sigma1.plunge),
+            radians_to_whole_degrees(axes.sigma3.azimuth), radians_to_whole_degrees(axes.sigma3.plunge),
+            round_half_away(double(point.stress_ratio) * 10.0), point.fitness};
+}
+
+std::string format_cdm_line(const CdmFields& f)
+{
     std::string line;
     line.reserve(cdm_line_length);
-    put_field(line, radians_to_whole_degrees(axes.sigma1.azimuth), 3);
-    put_field(line, radians_to_whole_degrees(axes.sigma1.plunge), 3);
-    put_field(line, radians_to_whole_degrees(axes.sigma3.azimuth), 4);
-    put_field(line, radians_to_whole_degrees(axes.sigma3.plunge), 3);
-    put_field(line, round_half_away(double(point.stress_ratio) * 10.0), 3);
-    put_field(line, point.fitness, 8);
+    put_field(line, f.sigma1_azimuth, 3);
+    put_field(line, f.sigma1_plunge, 3);
+    put_field(line, f.sigma3_azimuth, 4);
+    put_field(line, f.sigma3_plunge, 3);
+    put_field(line, f.phi_tenths, 3);
+    put_field(line, f.fitness, 8);
     return line;
 }
 
@@ -134,7 +141,7 @@ void CDM_save_results(const std::string& result_file_name, const StressGrid& gri
     std::string text;
     text.reserve(std::size_t(grid_point_count) * (cdm_line_length + 2));
     for (const StressGridPoint& point : grid) {
-        text += format_cdm_line(point);
+        text += format_cdm_line(cdm_fields_of(point));
         text += "\r\n";
     }
     if (!write_all(tmp.fd, text.data(), text.size()) || ::fsync(tmp.fd) != 0)

@@ -13,10 +13,19 @@ namespace tarsel {
 
 inline constexpr int cdm_line_length = 24;
 
+// The six integers of one line.
+struct CdmFields {
+    long long sigma1_azimuth, sigma1_plunge, sigma3_azimuth, sigma3_plunge;
+    long long phi_tenths, fitness;
+};
+
 // Whole degrees of an angle in radians, halves away from zero.
 long long radians_to_whole_degrees(float radians);
-// The 24 characters of one line (without the line end).
-std::string format_cdm_line(const StressGridPoint& point);
+// A grid point's fields, its axes turned to point downward.
+CdmFields cdm_fields_of(const StressGridPoint& point);
+// The 24 characters of one line (without the line end); a value too wide
+// for its field is written as asterisks.
+std::string format_cdm_line(const CdmFields& fields);
 // Writes the whole file. It goes to a temporary file beside the target first
 // and replaces the target only when every line and the close succeeded, so a
 // failure never leaves a half-written or emptied result file. Throws

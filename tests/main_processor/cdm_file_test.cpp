@@ -1,0 +1,138 @@
+#include "cdm_file.h"
+
+#include "fatal_error.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace tarsel {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(FormatCdmLine, FieldWidths)
+{
+    EXPECT_EQ(format_cdm_line({123, 45, 300, 12, 5, 1234}), "123 45 300 12  5    1234");
+    EXPECT_EQ(format_cdm_line({7, 0, 45, 90, 10, 0}), "  7  0  45 90 10       0");
+    EXPECT_EQ(format_cdm_line({360, 90, 360, 90, 10, 6553400}), "360 90 360 90 10 6553400");
+    // A value too wide for its field fills it with asterisks.
+    EXPECT_EQ(format_cdm_line({1000, 0, 0, 0, 0, 123456789}), "***  0   0  0  0********");
+}
+
+TEST(RadiansToWholeDegrees, RoundingAndWrapEnds)
+{
+    EXPECT_EQ(radians_to_whole_degrees(0.0f), 0);
+    // Less than half a degree short of a full turn is written as 360.
+    EXPECT_EQ(radians_to_whole_degrees(std::nextafter(TWO_PI_F, 0.0f)), 360);
+    EXPECT_EQ(radians_to_whole_degrees(float(359.6 * DEG)), 360);
+    EXPECT_EQ(radians_to_whole_degrees(float(359.4 * DEG)), 359);
+    EXPECT_EQ(radians_to_whole_degrees(-HALF_PI_F), -90);
+    EXPECT_EQ(radians_to_whole_degrees(float(-0.6 * DEG)), -1);
+}
+
+class CdmFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        grid = std::make_unique<StressGrid>();
+        ASSERT_TRUE(build_stress_grid(*grid));
+        folder = fs::temp_directory_path() / ("tarsel-cdm-" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+    static std::string contents(const fs::path& p)
+    {
+        std::ifstream in(p, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // Only the result file, never a temporary one, is left in the folder.
+    std::size_t files_in_folder() const
+    {
+        return std::size_t(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+    }
+    std::unique_ptr<StressGrid> grid;
+    fs::path folder;
+};
+
+TEST_F(CdmFileTest, FixedWidthLinesInGridOrder)
+{
+    const fs::path target = folder / "run.cdm";
+    CDM_save_results(target.string(), *grid);
+    const std::string text = contents(target);
+    ASSERT_EQ(text.size(), 1544400u);
+    EXPECT_EQ(files_in_folder(), 1u);
+    for (std::size_t k = 0; k < 59400; ++k) {
+        const std::string line = text.substr(k * 26, 26);
+        ASSERT_EQ(line.substr(24), "\r\n") << k + 1;
+        ASSERT_EQ(line.substr(16, 8), "       0") << k + 1;
+        const CdmFields f = cdm_fields_of((*grid)[k]);
+        ASSERT_GE(f.sigma1_plunge, 0) << k + 1; // axes printed pointing down
+        ASSERT_GE(f.sigma3_plunge, 0) << k + 1;
+        ASSERT_EQ(f.phi_tenths, long(k % 11)) << k + 1;
+    }
+    // Record 1: sigma1 (157.33, 0.00), sigma3 (247.33, 86.58), Phi 0.0.
+    EXPECT_EQ(text.substr(0, 24), "157  0 247 87  0       0");
+    // Record 12: sigma1 (167.31, -0.59) is written reversed.
+    EXPECT_EQ(text.substr(11 * 26, 24), "347  1 247 87  0       0");
+    // Record 59400: sigma1 (58.93, -10.00) reversed, sigma3 (328.94, 0.10).
+    EXPECT_EQ(text.substr(59399 * 26, 24), "239 10 329  0 10       0");
+}
+
+TEST_F(CdmFileTest, ExistingLongerFileIsCut)
+{
+    const fs::path target = folder / "run.cdm";
+    std::ofstream(target) << std::string(2000000, 'x');
+    CDM_save_results(target.string(), *grid);
+    EXPECT_EQ(fs::file_size(target), 1544400u);
+    EXPECT_EQ(files_in_folder(), 1u);
+}
+
+TEST_F(CdmFileTest, UnwritableTargetsReportFileIoError)
+{
+    fs::create_directories(folder / "a-folder");
+    for (const fs::path& target : {folder / "missing" / "run.cdm", folder / "a-folder"}) {
+        try {
+            CDM_save_results(target.string(), *grid);
+            ADD_FAILURE() << target << " was written";
+        } catch (const FatalError& e) {
+            EXPECT_EQ(e.routine, "CDM_save_results");
+            EXPECT_EQ(e.message, "File I/O error");
+        }
+    }
+    EXPECT_EQ(files_in_folder(), 1u);
+}
+
+// A disk that fills up halfway: the old result file stays as it was and no
+// temporary file is left behind.
+TEST_F(CdmFileTest, FailedWriteLeavesTheOldFileUntouched)
+{
+    const fs::path target = folder / "run.cdm";
+    std::ofstream(target) << "old results\n";
+    const auto save_on_a_full_disk = [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100000, 100000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            CDM_save_results(target.string(), *grid);
+        } catch (const FatalError& e) {
+            std::_Exit(e.message == "File I/O error" ? 3 : 4);
+        }
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(save_on_a_full_disk(), ::testing::ExitedWithCode(3), "");
+    EXPECT_EQ(contents(target), "old results\n");
+    EXPECT_EQ(files_in_folder(), 1u);
+}
+
+} // namespace
+} // namespace tarsel

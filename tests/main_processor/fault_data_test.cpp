@@ -1,0 +1,155 @@
+#include "fault_data.h"
+
+#include "fatal_error.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+
+namespace tarsel {
+namespace {
+
+struct ReadResult {
+    FaultSlipData data;
+    std::optional<FatalError> error;
+};
+
+ReadResult read_text(const std::string& text)
+{
+    ReadResult result;
+    try {
+        result.data = read_fault_slip_text(text);
+    } catch (const FatalError& e) {
+        result.error = e;
+    }
+    return result;
+}
+
+TEST(ReadFaultSlipText, AcceptedLayouts)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {"empty file", "", 0},
+        {"one per line", "120 60 210 30 N\n10 20 30 40 r\n", 2},
+        {"no final line end", "120 60 210 30 N", 1},
+        {"Windows line ends", "120 60 210 30 N\r\n10 20 30 40 r\r\n", 2},
+        {"empty lines before a datum", "\n\n120 60 210 30 N\n", 1},
+        {"datum over two lines", "120 60\n210 30 N\n", 1},
+        {"sixth value ignored", "120 60 210 30 N 99\n", 1},
+        {"remark after the sense", "120 60 210 30 Normal fault, site 4\n", 1},
+        {"commas", "120,60, 210 ,30 ,N\n", 1},
+        {"tabs", "120\t60\t210\t30\tN\n", 1},
+        {"quoted and worded senses", "1 2 3 4 'R'\n1 2 3 4 reverse\n1 2 3 4 \"d\"\n1 2 3 4 Sinistral\n", 4},
+        {"exponent forms", "3.0E1 6e1 .5 -1d1 N\n", 1},
+        {"byte-order mark", "\xEF\xBB\xBF" "120 60 210 30 N\n", 1},
+    };
+    for (const Case& c : cases) {
+        const ReadResult r = read_text(c.text);
+        EXPECT_FALSE(r.error) << c.name << ": " << (r.error ? r.error->what() : "");
+        EXPECT_EQ(r.data.size(), c.count) << c.name;
+    }
+}
+
+TEST(ReadFaultSlipText, ValuesAsRead)
+{
+    const ReadResult r = read_text("3.0E1, 6e1 .5 30. 'R'\n0.1 2 3 4 s extra\n");
+    ASSERT_EQ(r.data.size(), 2u);
+    EXPECT_EQ(r.data[0].dip_direction, 30.0f);
+    EXPECT_EQ(r.data[0].dip, 60.0f);
+    EXPECT_EQ(r.data[0].slip_azimuth, 0.5f);
+    EXPECT_EQ(r.data[0].slip_plunge, 30.0f);
+    EXPECT_EQ(r.data[0].sense, 'R');
+    EXPECT_EQ(r.data[1].dip_direction, 0.1f); // the float nearest to the decimal
+    EXPECT_EQ(r.data[1].sense, 's');
+}
+
+TEST(ReadFaultSlipText, Defects)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* message;
+        int number;
+    };
+    const Case cases[] = {
+        {"header line", "dipdir dip trend plunge sense\n120 60 210 30 N\n", "Invalid data at line number", 1},
+        {"empty line after the last datum", "120 60 210 30 N\n10 20 30 40 R\n\n", "Invalid data at line number", 3},
+        {"blank line after the last datum", "120 60 210 30 N\n  \n", "Invalid data at line number", 2},
+        {"truncated last datum", "120 60 210 30 N\n10 20 30\n", "Invalid data at line number", 2},
+        {"value that does not convert", "120 60 210 30 N\n10 2O 30 40 N\n", "Invalid data at line number", 2},
+        {"null value", "120,,210,30,N\n", "Invalid data at line number", 1},
+        {"overflowing value", "1e39 60 210 30 N\n", "Invalid data at line number", 1},
+        {"bad sense on the third", "1 2 3 4 N\n1 2 3 4 D\n1 2 3 4 x\n", "Invalid sense in the line number", 3},
+        {"number in the sense", "1 2 3 4 5\n", "Invalid sense in the line number", 1},
+    };
+    for (const Case& c : cases) {
+        const ReadResult r = read_text(c.text);
+        ASSERT_TRUE(r.error) << c.name;
+        EXPECT_EQ(r.error->routine, "read_data_file") << c.name;
+        EXPECT_EQ(r.error->message, c.message) << c.name;
+        EXPECT_EQ(r.error->number, c.number) << c.name;
+    }
+}
+
+TEST(ReadFaultSlipText, MoreThan32767DataAreRefused)
+{
+    std::string text;
+    for (int i = 0; i < 32767; ++i)
+        text += "120 60 210 30 N\n";
+    EXPECT_EQ(read_text(text).data.size(), 32767u);
+    text += "120 60 210 30 N\n";
+    const ReadResult r = read_text(text);
+    ASSERT_TRUE(r.error);
+    EXPECT_EQ(r.error->routine, "read_data_file");
+    EXPECT_NE(r.error->message.find("32767"), std::string::npos);
+}
+
+TEST(ReadDataFile, MissingFile)
+{
+    try {
+        read_data_file("/nonexistent/folder/data.fdt");
+        FAIL() << "no error";
+    } catch (const FatalError& e) {
+        EXPECT_EQ(e.routine, "read_data_file");
+        EXPECT_EQ(e.message, "Data file not found");
+        EXPECT_FALSE(e.number);
+    }
+}
+
+TEST(PrepareFaultSlipData, NormalsAndSenses)
+{
+    struct Case {
+        const char* name;
+        FaultSlipDatum datum;
+        DirectionCosines normal, slip;
+    };
+    const Case cases[] = {
+        {"horizontal plane", {0, 0, 0, 0, 'N', {}, {}}, {0, 0, -1}, {0, 1, 0}},
+        {"vertical plane dipping east", {90, 90, 0, 0, 'N', {}, {}}, {-1, 0, 0}, {0, 1, 0}},
+        {"dextral, lineation north", {90, 45, 0, 0, 'D', {}, {}}, {-0.70710678f, 0, -0.70710678f}, {0, -1, 0}},
+        {"sinistral, lineation north", {90, 45, 0, 0, 's', {}, {}}, {-0.70710678f, 0, -0.70710678f}, {0, 1, 0}},
+        {"normal, lineation north", {90, 45, 0, 0, 'n', {}, {}}, {-0.70710678f, 0, -0.70710678f}, {0, 1, 0}},
+        {"reverse, lineation north", {90, 45, 0, 0, 'R', {}, {}}, {-0.70710678f, 0, -0.70710678f}, {0, -1, 0}},
+        {"dextral down the dip", {90, 45, 90, 45, 'd', {}, {}}, {-0.70710678f, 0, -0.70710678f}, {0.70710678f, 0, -0.70710678f}},
+        {"sinistral down the dip", {90, 45, 90, 45, 'S', {}, {}}, {-0.70710678f, 0, -0.70710678f}, {0.70710678f, 0, -0.70710678f}},
+    };
+    for (const Case& c : cases) {
+        FaultSlipData data{c.datum};
+        prepare_fault_slip_data(data);
+        const FaultSlipDatum& f = data[0];
+        EXPECT_NEAR(f.normal.x, c.normal.x, 1e-6) << c.name;
+        EXPECT_NEAR(f.normal.y, c.normal.y, 1e-6) << c.name;
+        EXPECT_NEAR(f.normal.z, c.normal.z, 1e-6) << c.name;
+        EXPECT_NEAR(f.slip.x, c.slip.x, 1e-6) << c.name;
+        EXPECT_NEAR(f.slip.y, c.slip.y, 1e-6) << c.name;
+        EXPECT_NEAR(f.slip.z, c.slip.z, 1e-6) << c.name;
+    }
+}
+
+} // namespace
+} // namespace tarsel

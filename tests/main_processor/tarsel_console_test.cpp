@@ -1,0 +1,306 @@
+// The real Tarsel program, driven through its standard input as a user or a
+// script would drive it; its console text is compared byte for byte.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ConsoleRun {
+    std::string output;
+    int status = -1;
+};
+
+std::string contents(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const fs::path& p, const std::string& text)
+{
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+const std::string BANNER = "\n\n\n"
+                           "   The Main Processor for Tarsel Method\n"
+                           "\n"
+                           "   Written by the Tarsel developers\n"
+                           "   Structural Geology Toolkit Project\n"
+                           "   Free software for field geologists\n"
+                           "\n";
+
+const std::string MENU = "\n   Select a weight function\n\n"
+                         "       1 : cosine                                  \n"
+                         "       2 : linear                                  \n"
+                         "       3 : tangent                                 \n"
+                         "       4 : hyperbolic tangent                      \n"
+                         "\n   ID number of the function = ";
+
+const std::string PROGRESS = "\n"
+                             "   * Initialization     *\n"
+                             "   * Estimating Fitness *\n"
+                             "   * Sorting            *\n"
+                             "   * Saving Results     *\n";
+
+const std::string CANCELLED = " No data file specified --- Execution terminated.\n";
+
+std::string report(const std::string& routine, const std::string& message_line)
+{
+    return "\n   Error in the subprogram " + routine + "\n " + message_line +
+           "\n   Execution terminated.\n Press Enter to continue.";
+}
+
+class TarselConsole : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("tarsel-console-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        data = (folder / "field.fdt").string();
+        result = (folder / "field.cdm").string();
+        fs::copy_file(TARSEL_EXAMPLE_DATA, data);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    // Runs Tarsel in the test folder with the replies on its standard input;
+    // `prefix` goes before the program in the shell command.
+    ConsoleRun run(const std::string& replies, const std::string& prefix = "") const
+    {
+        const fs::path in = folder / "replies.txt", out = folder / "console.txt";
+        write_file(in, replies);
+        const std::string command = "cd '" + folder.string() + "' && " + prefix + "'" + TARSEL_EXECUTABLE +
+                                    "' < '" + in.string() + "' > '" + out.string() + "' 2>&1";
+        ConsoleRun r;
+        const int raw = std::system(command.c_str());
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.output = contents(out);
+        fs::remove(in);
+        fs::remove(out);
+        return r;
+    }
+
+    std::string choices(const std::string& data_reply, const std::string& proposed,
+                        const std::string& result_reply) const
+    {
+        return BANNER + "   Fault-slip data file: " + data_reply + "\n" + "   CDM result file [" + proposed +
+               "]: " + result_reply + "\n";
+    }
+    std::string echo(const std::string& d, const std::string& r) const
+    {
+        return "   Load fault-slip data from the file \n     " + d + "\n   Save results to the file \n     " + r +
+               "\n";
+    }
+
+    fs::path folder;
+    std::string data, result;
+};
+
+TEST_F(TarselConsole, FullRunOverAnExistingResultFile)
+{
+    write_file(result, "old");
+    const ConsoleRun r = run(data + "\n" + result + "\nyes\n2\n");
+    const std::string expected = choices(data, data, result) + "   Specified file to save already exists. \n" +
+                                 "  Do you really want to rewrite it?  < y / n > yes\n" + echo(data, result) +
+                                 MENU + "2\n" + "   Weight function = linear" + std::string(34, ' ') + "\n" +
+                                 PROGRESS;
+    EXPECT_EQ(r.output, expected);
+    EXPECT_EQ(r.status, 0);
+    const std::string text = contents(result);
+    ASSERT_EQ(text.size(), 1544400u);
+    EXPECT_EQ(text.substr(16, 10), "       0\r\n");
+    long previous = -1;
+    for (std::size_t k = 0; k < 59400; ++k) {
+        const long fitness = std::stol(text.substr(k * 26 + 16, 8));
+        ASSERT_GE(fitness, previous) << "line " << k + 1;
+        previous = fitness;
+    }
+    EXPECT_GT(previous, 0);
+    EXPECT_LE(previous, 200 * 38);
+}
+
+TEST_F(TarselConsole, RelativeNamesDefaultExtensionAndNewResultFile)
+{
+    // Relative names are taken in the current folder; "out" gets ".txt".
+    const ConsoleRun r = run("  field.fdt  \nout\n\n1\n");
+    const std::string out = (folder / "out.txt").string();
+    EXPECT_EQ(r.output, choices("  field.fdt  ", data, "out") + echo(data, out) + MENU + "\n1\n" +
+                            "   Weight function = cosine" + std::string(34, ' ') + "\n" + PROGRESS);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(fs::file_size(out), 1544400u);
+}
+
+TEST_F(TarselConsole, ResultFolderMustExist)
+{
+    const ConsoleRun r = run(data + "\nmissing/run.cdm\n" + result + "\n4\n");
+    const std::string missing = (folder / "missing").string();
+    EXPECT_EQ(r.output, choices(data, data, "missing/run.cdm") + " The folder " + missing +
+                            " does not exist; type another name.\n" + "   CDM result file [" + data + "]: " +
+                            result + "\n" + echo(data, result) + MENU + "4\n" + "   Weight function = " +
+                            "hyperbolic tangent" + std::string(22, ' ') + "\n" + PROGRESS);
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(TarselConsole, StopsBeforeTheRun)
+{
+    write_file(result, "old");
+    struct Case {
+        const char* name;
+        std::string replies;
+        std::string output_tail; // after the banner
+        int status;
+    };
+    const std::string asked = "   Specified file to save already exists. \n"
+                              "  Do you really want to rewrite it?  < y / n > ";
+    const std::string data_prompt = "   Fault-slip data file: ";
+    const std::string result_prompt = "   CDM result file [" + data + "]: ";
+    const std::string absent = (folder / "absent.fdt").string();
+    const Case cases[] = {
+        {"empty data reply", "\n", data_prompt + "\n" + CANCELLED, 0},
+        {"no input at all", "", data_prompt + CANCELLED, 0},
+        {"end of input at the result", data + "\n", data_prompt + data + "\n" + result_prompt + CANCELLED, 0},
+        {"data file not found", "absent.fdt\n" + result + "\n",
+         data_prompt + "absent.fdt\n" + "   CDM result file [" + absent + "]: " + result + "\n" +
+             "   Specified data file not found --- Execution terminated.\n",
+         1},
+        {"overwrite refused", data + "\n" + result + "\nn\n",
+         data_prompt + data + "\n" + result_prompt + result + "\n" + asked + "n\n", 0},
+        {"overwrite answered no", data + "\n" + result + "\nno\n",
+         data_prompt + data + "\n" + result_prompt + result + "\n" + asked + "no\n", 0},
+        {"overwrite answered x", data + "\n" + result + "\nx\n",
+         data_prompt + data + "\n" + result_prompt + result + "\n" + asked + "x\n", 0},
+        {"overwrite with a lone comma", data + "\n" + result + "\n,\n",
+         data_prompt + data + "\n" + result_prompt + result + "\n" + asked + ",\n", 0},
+        {"end of input at the overwrite question", data + "\n" + result + "\n",
+         data_prompt + data + "\n" + result_prompt + result + "\n" + asked, 0},
+    };
+    for (const Case& c : cases) {
+        const ConsoleRun r = run(c.replies);
+        EXPECT_EQ(r.output, BANNER + c.output_tail) << c.name;
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_EQ(contents(result), "old") << c.name;
+    }
+}
+
+TEST_F(TarselConsole, OverwriteQuestionSkipsEmptyLines)
+{
+    write_file(result, "old");
+    const ConsoleRun r = run(data + "\n" + result + "\n\n  Y\n3\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find("< y / n > \n  Y\n"), std::string::npos);
+    EXPECT_EQ(fs::file_size(result), 1544400u);
+}
+
+TEST_F(TarselConsole, FatalErrorReports)
+{
+    struct Case {
+        const char* name;
+        std::string data_text; // empty: the bundled example
+        std::string weight_reply;
+        bool initialized;      // the report follows the Initialization line
+        std::string routine, message_line;
+    };
+    const Case cases[] = {
+        {"bad weight reply", "", "5", false, "determine_weightfunc",
+         "  Invalid number of weight function specified"},
+        {"weight reply a letter", "", "b", false, "determine_weightfunc",
+         "  Invalid number of weight function specified"},
+        {"header line", "dipdir dip trend plunge sense\n1 2 3 4 N\n", "2", true, "read_data_file",
+         "  Invalid data at line number         1"},
+        {"bad sense", "1 2 3 4 N\n1 2 3 4 N\n1 2 3 4 x\n", "2", true, "read_data_file",
+         "  Invalid sense in the line number         3"},
+        {"value that does not convert", "1 2 3 4 N\n1 2 3 4 N\n1 2 3 4 N\n1 2 3 4 N\n1 2 3 a N\n", "2", true,
+         "read_data_file", "  Invalid data at line number         5"},
+        {"truncated last datum", "1 2 3 4 N\r\n1 2 3 4 N\r\n1 2\r\n", "2", true, "read_data_file",
+         "  Invalid data at line number         3"},
+        {"empty line after the data", "1 2 3 4 N\n\n", "2", true, "read_data_file",
+         "  Invalid data at line number         2"},
+    };
+    write_file(result, "old");
+    for (const Case& c : cases) {
+        if (!c.data_text.empty())
+            write_file(data, c.data_text);
+        const ConsoleRun r = run(data + "\n" + result + "\ny\n" + c.weight_reply + "\n");
+        std::string tail = MENU + c.weight_reply + "\n";
+        if (c.initialized)
+            tail += "   Weight function = linear" + std::string(34, ' ') + "\n\n   * Initialization     *\n";
+        const std::string expected_end = tail + report(c.routine, c.message_line);
+        ASSERT_GE(r.output.size(), expected_end.size()) << c.name;
+        EXPECT_EQ(r.output.substr(r.output.size() - expected_end.size()), expected_end) << c.name;
+        EXPECT_NE(r.status, 0) << c.name;
+        EXPECT_EQ(contents(result), "old") << c.name;
+    }
+}
+
+TEST_F(TarselConsole, ReportPausesUntilAnEmptyLine)
+{
+    const ConsoleRun r = run(data + "\n" + result + "\n0\nnot yet\n\nnever read\n");
+    EXPECT_NE(r.status, 0);
+    const std::string end = report("determine_weightfunc", "  Invalid number of weight function specified") +
+                            "not yet\n\n";
+    ASSERT_GE(r.output.size(), end.size());
+    EXPECT_EQ(r.output.substr(r.output.size() - end.size()), end);
+}
+
+TEST_F(TarselConsole, UnwritableResultKeepsTheOldFile)
+{
+    write_file(result, "old");
+    // A file-size limit makes the disk "full" halfway through the result.
+    const ConsoleRun r = run(data + "\n" + result + "\ny\n2\n", "trap '' XFSZ; ulimit -f 200; ");
+    const std::string end = PROGRESS + report("CDM_save_results", "  File I/O error");
+    ASSERT_GE(r.output.size(), end.size()) << r.output;
+    EXPECT_EQ(r.output.substr(r.output.size() - end.size()), end);
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(contents(result), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+}
+
+TEST_F(TarselConsole, EmptyDataFileListsTheGridWithFitnessZero)
+{
+    write_file(data, "");
+    const ConsoleRun r = run(data + "\n" + result + "\n2\n");
+    EXPECT_EQ(r.status, 0);
+    const std::string text = contents(result);
+    ASSERT_EQ(text.size(), 1544400u);
+    for (std::size_t k = 0; k < 59400; ++k)
+        ASSERT_EQ(text.substr(k * 26 + 16, 10), "       0\r\n") << k + 1;
+    // The grid keeps the order of generation: the ratio runs 0 to 10 first.
+    for (std::size_t k = 0; k < 22; ++k)
+        ASSERT_EQ(std::stoi(text.substr(k * 26 + 13, 3)), int(k % 11));
+}
+
+TEST_F(TarselConsole, ResultMayReplaceTheDataFileAfterReadingIt)
+{
+    const ConsoleRun r = run(data + "\n\ny\n2\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find("   CDM result file [" + data + "]: \n   Specified file to save already exists. \n"),
+              std::string::npos);
+    EXPECT_EQ(fs::file_size(data), 1544400u);
+}
+
+TEST_F(TarselConsole, LongNamesAreCutTo300Characters)
+{
+    // A folder deep enough that the result name passes 300 characters.
+    fs::path deep = folder;
+    while (deep.string().size() < 260)
+        deep /= "abcdefghij";
+    fs::create_directories(deep);
+    const std::string typed = (deep / (std::string(340 - deep.string().size(), 'r') + ".cdm")).string();
+    const std::string cut = typed.substr(0, 300);
+    const ConsoleRun r = run(data + "\n" + typed + "\n2\n");
+    EXPECT_NE(r.output.find("   Save results to the file \n     " + cut + "\n"), std::string::npos) << r.output;
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(fs::file_size(cut), 1544400u);
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+#include "weight_functions.h"
+
+#include "orientation.h"
+
+#include "console.h"
+#include "fatal_error.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+namespace tarsel {
+namespace {
+
+const float PI_32 = float(WF_PI);
+const float QUARTER_PI_32 = float(WF_PI_4);
+
+TEST(WeightFunctions, ValuesAtNamedAngles)
+{
+    struct Case {
+        int number;
+        float x;
+        double expected;
+        double tolerance;
+    };
+    const Case cases[] = {
+        {1, 0.0f, 1.0, 0.0},
+        {1, HALF_PI_F, 0.5, 1e-7},
+        {1, PI_32, 0.0, 1e-14},
+        {2, 0.0f, 1.0, 0.0},
+        {2, PI_32, 0.0, 0.0}, // exactly 0 at the largest misfit angle
+        {2, QUARTER_PI_32, 0.75, 1e-15},
+        {3, 0.0f, 1.0, 0.0},
+        {3, QUARTER_PI_32, 0.0, 0.0}, // 0 from PI/4 on
+        {3, 2.0f, 0.0, 0.0},
+        {4, 0.0f, 0.999972, 5e-7},
+        {4, float(WF_PI_6), 0.5 + WF_EPS, 0.0},
+        {4, PI_32, WF_EPS, 1e-20},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(weight_function(c.number)(c.x), c.expected, c.tolerance)
+            << "function " << c.number << " at " << c.x;
+    // Just below PI/4 the tangent function is small and positive.
+    const double below = weight_tangent(std::nextafter(QUARTER_PI_32, 0.0f));
+    EXPECT_GT(below, 0.0);
+    EXPECT_LT(below, 1e-6);
+    EXPECT_GT(weight_hyperbolic_tangent(PI_32), 0.0);
+}
+
+TEST(WeightFunctions, NamesAndNumbers)
+{
+    EXPECT_EQ(weight_function_name(3), "tangent" + std::string(33, ' '));
+    EXPECT_EQ(weight_function_name(4).size(), 40u);
+    EXPECT_EQ(weight_function(0), nullptr);
+    EXPECT_EQ(weight_function(5), nullptr);
+}
+
+struct MenuRun {
+    int number = 0;
+    bool failed = false;
+    std::string output;
+};
+
+MenuRun run_menu(const std::string& replies)
+{
+    std::istringstream in(replies);
+    std::ostringstream out;
+    StreamLineInput input(in, out, false);
+    MenuRun run;
+    try {
+        run.number = determine_weightfunc(input, out);
+    } catch (const FatalError& e) {
+        EXPECT_EQ(e.routine, "determine_weightfunc");
+        EXPECT_EQ(e.message, "Invalid number of weight function specified");
+        run.failed = true;
+    }
+    run.output = out.str();
+    return run;
+}
+
+TEST(DetermineWeightfunc, MenuAndConfirmation)
+{
+    const MenuRun run = run_menu("3\n");
+    EXPECT_EQ(run.number, 3);
+    const std::string expected = "\n   Select a weight function\n\n"
+                                 "       1 : cosine                                  \n"
+                                 "       2 : linear                                  \n"
+                                 "       3 : tangent                                 \n"
+                                 "       4 : hyperbolic tangent                      \n"
+                                 "\n   ID number of the function = "
+                                 "   Weight function = tangent                                 \n";
+    EXPECT_EQ(run.output, expected);
+}
+
+TEST(DetermineWeightfunc, Replies)
+{
+    struct Case {
+        const char* replies;
+        int number; // 0: the run ends with the error report
+    };
+    const Case cases[] = {
+        {"\n\n2\n", 2}, {"  4, rest\n", 4}, {"1 2\n", 1}, {"+2\n", 2},
+        {"0\n", 0},     {"5\n", 0},         {"-1\n", 0},  {"x\n", 0},
+        {"", 0},        {"\n\n", 0},        {"2.0\n", 0}, {"300\n", 0},
+        {",2\n", 0},
+    };
+    for (const Case& c : cases) {
+        const MenuRun run = run_menu(c.replies);
+        EXPECT_EQ(run.failed, c.number == 0) << '"' << c.replies << '"';
+        EXPECT_EQ(run.number, c.number) << '"' << c.replies << '"';
+    }
+}
+
+} // namespace
+} // namespace tarsel
