@@ -129,6 +129,19 @@ TEST_F(TarselConsole, FullRunOverAnExistingResultFile)
     EXPECT_LE(previous, 200 * 38);
 }
 
+// The example's result files for the four weight functions, byte for byte.
+TEST_F(TarselConsole, ExampleMatchesTheGoldenResultFiles)
+{
+    for (int w = 1; w <= 4; ++w) {
+        fs::remove(result);
+        const ConsoleRun r = run(data + "\n" + result + "\n" + std::to_string(w) + "\n");
+        ASSERT_EQ(r.status, 0);
+        const std::string golden = std::string(TARSEL_GOLDEN_DIR) + "/TYM_weight" + std::to_string(w) + ".cdm.gz";
+        const std::string compare = "gzip -dc '" + golden + "' | cmp -s - '" + result + "'";
+        EXPECT_EQ(std::system(compare.c_str()), 0) << "weight function " << w;
+    }
+}
+
 TEST_F(TarselConsole, RelativeNamesDefaultExtensionAndNewResultFile)
 {
     // Relative names are taken in the current folder; "out" gets ".txt".
