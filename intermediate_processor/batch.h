@@ -1,0 +1,17 @@
+// TarselIP --batch: the open command for each CDM file named on the command
+// line, with no window or display. Messages go to err, one line per written
+// picture pair to out.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+// args are the words after "--batch": [--wulff] FILE.cdm ...; templateFolder
+// holds RBW.bmp and GRY.bmp. Returns the exit status: 0 when every file gave
+// both pictures, 1 when any failed, 2 when the words are not understood.
+int RunBatch(const std::vector<std::string>& args, const std::string& templateFolder, std::ostream& out,
+             std::ostream& err);
+
+// What TarselIP --help prints.
+std::string UsageText();
