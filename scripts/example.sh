@@ -15,3 +15,6 @@ rm -f "$result"
 # The replies to Tarsel's questions: data file, result file, weight function.
 printf '%s\n%s\n%s\n' "$data" "$result" "${1:-2}" | build/main_processor/Tarsel
 echo "Result file: $result ($(wc -l < "$result") lines)"
+
+# The two pictures of the result, beside it: TYM_hue.bmp and TYM_sat.bmp.
+build/intermediate_processor/TarselIP --batch "$result"
