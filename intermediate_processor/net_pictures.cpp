@@ -74,8 +74,8 @@ void PlotMarks(NetState& state, Canvas& canvas, OpenCommandView& view, ColourOf 
       PixelPoint p = project(state.Nets, i, JitterAxis(state.Random, axis, view));
       PixelPoint lt = SubtractPoint(p, half), rb = AddPoint(p, half);
       FillRect(canvas, lt.X, lt.Y, rb.X, rb.Y);
-      // A near-horizontal axis also shows at the other end of its line, on or
-      // outside the circle, where the net's rim cuts the cloud of marks in two.
+      // A near-horizontal axis meets the rim at both ends of its line; marking
+      // the other end too keeps a cluster that straddles the rim whole.
       if (axis.Plunge < 5.0f) {
         p = project(state.Nets, i, OppositeAxis(JitterAxis(state.Random, axis, view)));
         lt = SubtractPoint(p, half);
