@@ -11,7 +11,7 @@
 namespace {
 
 // A bitmap file put together byte by byte, independently of the writer.
-struct BmpSpec {
+struct BmpLayout {
   int Width;
   int Height;  // negative: rows stored top-down
   int BitsPerPixel;
@@ -25,7 +25,7 @@ void Put(std::vector<std::uint8_t>& b, std::uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
 }
 
-std::vector<std::uint8_t> Build(const BmpSpec& s) {
+std::vector<std::uint8_t> Build(const BmpLayout& s) {
   const int rows = std::abs(s.Height);
   const std::uint32_t stride = std::uint32_t((s.Width * s.BitsPerPixel + 31) / 32 * 4);
   const std::uint32_t header = s.CoreHeader ? 12 : 40;
@@ -78,9 +78,9 @@ std::vector<PaletteColour> Table(int n) {
   return t;
 }
 
-BmpSpec Sample(int bits, int height, bool core = false) {
+BmpLayout Sample(int bits, int height, bool core = false) {
   const int maxEntry = (1 << bits) - 1;
-  BmpSpec s{11, height, bits, Table(1 << bits), {}, core};
+  BmpLayout s{11, height, bits, Table(1 << bits), {}, core};
   for (int y = 0; y < std::abs(height); ++y) {
     std::vector<int> row;
     for (int x = 0; x < s.Width; ++x) row.push_back((x * 5 + y * 3) % (maxEntry + 1));
@@ -89,7 +89,7 @@ BmpSpec Sample(int bits, int height, bool core = false) {
   return s;
 }
 
-void ExpectPixels(const Picture& p, const BmpSpec& s) {
+void ExpectPixels(const Picture& p, const BmpLayout& s) {
   ASSERT_EQ(p.Width, s.Width);
   ASSERT_EQ(p.Height, std::abs(s.Height));
   EXPECT_EQ(p.BitsPerPixel, s.BitsPerPixel);
@@ -104,7 +104,7 @@ TEST(DecodeBmp, ReadsEveryDepthAndRowOrder) {
       for (bool core : {false, true}) {
         if (core && height < 0) continue;  // the core header has no top-down form
         SCOPED_TRACE(std::to_string(bits) + " bits, height " + std::to_string(height) + (core ? ", core" : ""));
-        const BmpSpec s = Sample(bits, height, core);
+        const BmpLayout s = Sample(bits, height, core);
         ExpectPixels(DecodeBmp(Build(s), "sample.bmp"), s);
       }
     }
@@ -112,7 +112,7 @@ TEST(DecodeBmp, ReadsEveryDepthAndRowOrder) {
 }
 
 TEST(DecodeBmp, ShortColourTable) {
-  BmpSpec s = Sample(8, 2);
+  BmpLayout s = Sample(8, 2);
   s.Table = Table(11);
   s.CountColours = true;
   for (auto& row : s.Rows)
