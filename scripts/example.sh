@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The toolkit's main job on the bundled example: from the fault-slip data
-# file to the CDM result file (and the pictures, once TarselIP is built).
+# file to the CDM result file and the two pictures of it.
 # Usage: scripts/example.sh [weight function number 1-4, default 2]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install_deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTARSEL_WITH_IP=ON >/dev/null
 cmake --build build -j2
 
 mkdir -p build/example

@@ -7,10 +7,10 @@ cd "$(dirname "$0")/.."
 scripts/install_deps.sh
 
 build=build
-flags=(-DCMAKE_BUILD_TYPE=Release)
+flags=(-DCMAKE_BUILD_TYPE=Release -DTARSEL_WITH_IP=ON)
 if [ "${1:-}" = "--sanitize" ]; then
   build=build-sanitize
-  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARSEL_SANITIZE=ON -DTARSEL_WITH_BENCH=OFF)
+  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARSEL_SANITIZE=ON -DTARSEL_WITH_BENCH=OFF -DTARSEL_WITH_IP=ON)
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 fi
