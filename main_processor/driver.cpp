@@ -8,6 +8,7 @@
 #include "stress_grid.h"
 #include "weight_functions.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -148,34 +149,62 @@ std::optional<std::string> select_result_file(LineInput& in, std::ostream& out,
     }
 }
 
+void CDM_inversion(const std::string& data_file_name, const std::string& result_file_name, int weight_number,
+                   std::ostream& out, FitnessFill fill, CdmStageTimes* times)
+{
+    // The work tables are released on every way out, a fatal error included.
+    WorkTables tables;
+    StressGrid& grid = the_stress_grid();
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point start = Clock::now();
+    // Adds the time since the previous stage ended to one of times.
+    const auto lap = [&](double CdmStageTimes::*stage) {
+        const Clock::time_point now = Clock::now();
+        if (times)
+            times->*stage += std::chrono::duration<double>(now - start).count();
+        start = now;
+    };
+
+    out << "\n" << "   * Initialization     *\n" << std::flush;
+    tables.fault_slip_data = read_data_file(data_file_name);
+    FaultSlipData& data = tables.fault_slip_data;
+    prepare_fault_slip_data(data);
+    lap(&CdmStageTimes::read);
+    if (!build_stress_grid(grid))
+        throw FatalError("CDM_execute", "");
+    fill_grid_tensors(grid);
+    lap(&CdmStageTimes::grid);
+    const int data_count = int(data.size());
+    fill_fitness_table(tables.fitness_table, data_count);
+    lap(&CdmStageTimes::table);
+    out << "   * Estimating Fitness *\n" << std::flush;
+    const WeightFunction w = weight_function(weight_number);
+    if (fill == FitnessFill::reference) {
+        estimate_fitness_reference(grid, data, w, tables.fitness_table);
+        total_fitness(grid, tables.fitness_table, data_count);
+    } else {
+        // Fills the table and sums its rows into the grid points' fitness.
+        estimate_fitness(grid, data, w, tables.fitness_table);
+    }
+    lap(&CdmStageTimes::fitness);
+    out << "   * Sorting            *\n" << std::flush;
+    sort_grid_points(grid);
+    lap(&CdmStageTimes::sort);
+    out << "   * Saving Results     *\n" << std::flush;
+    shift_fitness(grid);
+    CDM_save_results(result_file_name, grid);
+    lap(&CdmStageTimes::save);
+    free_work_tables(tables);
+}
+
 int CDM_execute(const std::string& data_file_name, const std::string& result_file_name,
                 LineInput& in, std::ostream& out)
 {
-    WorkTables tables;
-    StressGrid& grid = the_stress_grid();
     try {
         const int number = determine_weightfunc(in, out);
-        out << "\n" << "   * Initialization     *\n" << std::flush;
-        tables.fault_slip_data = read_data_file(data_file_name);
-        FaultSlipData& data = tables.fault_slip_data;
-        prepare_fault_slip_data(data);
-        if (!build_stress_grid(grid))
-            throw FatalError("CDM_execute", "");
-        fill_grid_tensors(grid);
-        const int data_count = int(data.size());
-        fill_fitness_table(tables.fitness_table, data_count);
-        out << "   * Estimating Fitness *\n" << std::flush;
-        estimate_fitness(grid, data, weight_function(number), tables.fitness_table);
-        total_fitness(grid, tables.fitness_table, data_count);
-        out << "   * Sorting            *\n" << std::flush;
-        sort_grid_points(grid);
-        out << "   * Saving Results     *\n" << std::flush;
-        shift_fitness(grid);
-        CDM_save_results(result_file_name, grid);
-        free_work_tables(tables);
+        CDM_inversion(data_file_name, result_file_name, number, out);
         return EXIT_SUCCESS;
     } catch (const FatalError& error) {
-        free_work_tables(tables);
         report_fatal_error(error, in, out);
         return EXIT_FATAL;
     }

@@ -30,6 +30,27 @@ std::optional<std::string> select_result_file(LineInput& in, std::ostream& out,
 int CDM_execute(const std::string& data_file_name, const std::string& result_file_name,
                 LineInput& in, std::ostream& out);
 
+// How the fitness table is filled: the fast fill that the program uses, or
+// the straightforward reference fill that it is measured against.
+enum class FitnessFill { fast, reference };
+
+// Wall-clock seconds spent in the stages of one inversion.
+struct CdmStageTimes {
+    double read = 0.0;    // reading and preparing the data
+    double grid = 0.0;    // the grid and its tensors
+    double table = 0.0;   // creating the fitness table
+    double fitness = 0.0; // filling it and summing its rows
+    double sort = 0.0;
+    double save = 0.0;    // shifting the fitness and writing the result file
+};
+
+// The stages of CDM_execute once the weight function (1 to 4) is chosen,
+// from the data file to the result file, with the progress lines written to
+// out; times, when given, receives the time of each stage. Throws
+// FatalError, after releasing the work tables.
+void CDM_inversion(const std::string& data_file_name, const std::string& result_file_name, int weight_number,
+                   std::ostream& out, FitnessFill fill = FitnessFill::fast, CdmStageTimes* times = nullptr);
+
 // A typed file name as the program uses it: blanks around it dropped, "~/"
 // expanded, made absolute against the current folder and cut to 300
 // characters.

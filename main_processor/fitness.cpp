@@ -31,7 +31,7 @@ DirectionCosines predicted_slip_direction(const float tensor[9], DirectionCosine
     return normalize_vector(shear);
 }
 
-float angle_between_vectors(DirectionCosines a, DirectionCosines b)
+double misfit_cosine(DirectionCosines a, DirectionCosines b)
 {
     const DirectionCosines u = normalize_vector(a);
     const DirectionCosines v = normalize_vector(b);
@@ -42,7 +42,12 @@ float angle_between_vectors(DirectionCosines a, DirectionCosines b)
         q = 1.0;
     else if (q < -1.0)
         q = -1.0;
-    return float(std::acos(q));
+    return q;
+}
+
+float angle_between_vectors(DirectionCosines a, DirectionCosines b)
+{
+    return float(std::acos(misfit_cosine(a, b)));
 }
 
 std::int8_t fitness_entry(double weight)
@@ -54,7 +59,10 @@ void fill_fitness_table(FitnessTable& table, int data_count)
 {
     const std::size_t size = std::size_t(grid_point_count) * std::size_t(data_count < 0 ? 0 : data_count);
     try {
-        table.assign(size, 0);
+        if (table.empty())
+            table.resize(size);
+        else
+            table.assign(size, 0);
     } catch (const std::bad_alloc&) {
         throw FatalError("fill_fitness_table", "Memory allocation error");
     } catch (const std::length_error&) {
@@ -62,8 +70,8 @@ void fill_fitness_table(FitnessTable& table, int data_count)
     }
 }
 
-void estimate_fitness(const StressGrid& grid, const FaultSlipData& data, WeightFunction w,
-                      FitnessTable& table)
+void estimate_fitness_reference(const StressGrid& grid, const FaultSlipData& data, WeightFunction w,
+                                FitnessTable& table)
 {
     std::size_t e = 0;
     for (const FaultSlipDatum& datum : data)

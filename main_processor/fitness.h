@@ -11,29 +11,69 @@
 #include "weight_functions.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tarsel {
 
+// An allocator that leaves new elements uninitialised, so that a table of
+// up to two gigabytes is not cleared only to be overwritten: its pages are
+// first touched by the threads that fill them.
+template <class T>
+struct UninitializedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <class U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 // 59400 rows by data_count columns, the 59400 entries of one datum
 // contiguous: entry (k, j) is element (k - 1) + (j - 1) * 59400.
-using FitnessTable = std::vector<std::int8_t>;
+using FitnessTable = std::vector<std::int8_t, UninitializedAllocator<std::int8_t>>;
 
 // Unit direction of the resolved shear stress of tensor S (column by column)
 // on the plane of unit normal n; the zero vector when the plane carries
 // (almost) no shear stress.
 DirectionCosines predicted_slip_direction(const float tensor[9], DirectionCosines n);
-// Angle between a and b in radians; pi/2 when either is the zero vector.
+// Cosine of the angle between a and b, each normalised first, the three
+// products added to 0 in the order x, y, z and the sum clamped to [-1, 1];
+// 0 when either is the zero vector.
+double misfit_cosine(DirectionCosines a, DirectionCosines b);
+// Angle between a and b in radians, the float of acos(misfit_cosine(a, b));
+// pi/2 when either is the zero vector.
 float angle_between_vectors(DirectionCosines a, DirectionCosines b);
 // round(v * 200 - 100), halves away from zero.
 std::int8_t fitness_entry(double weight);
 
-// Makes the table ready for the given number of data; throws FatalError
+// Makes the table ready for the given number of data: a new table is left
+// uncleared, an existing one is cleared. Throws FatalError
 // ("fill_fitness_table") when the memory cannot be had.
 void fill_fitness_table(FitnessTable& table, int data_count);
-// Fills every entry of the table, grid in generation order.
-void estimate_fitness(const StressGrid& grid, const FaultSlipData& data, WeightFunction w,
-                      FitnessTable& table);
+// Fills every entry of the table and sets every grid point's fitness to the
+// sum of its row, with the same result, bit for bit, as
+// estimate_fitness_reference followed by total_fitness; grid in generation
+// order. Uses every core and the widest vector unit of the processor (see
+// fitness_fast.h).
+void estimate_fitness(StressGrid& grid, const FaultSlipData& data, WeightFunction w, FitnessTable& table);
+// The straightforward fill, one pair after the other, datum by datum: the
+// reference the fast fill is measured and tested against.
+void estimate_fitness_reference(const StressGrid& grid, const FaultSlipData& data, WeightFunction w,
+                                FitnessTable& table);
 // Sets every grid point's fitness to the plain sum of its row.
 void total_fitness(StressGrid& grid, const FitnessTable& table, int data_count);
 

@@ -1,0 +1,380 @@
+#include "fitness_fast.h"
+
+#include "fitness.h"
+#include "fitness_kernel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <thread>
+
+namespace tarsel {
+
+namespace {
+
+std::int8_t entry_at(WeightFunction w, std::uint32_t bits)
+{
+    return fitness_entry(w(std::bit_cast<float>(bits)));
+}
+
+} // namespace
+
+std::optional<MisfitSteps> find_misfit_steps(WeightFunction w)
+{
+    // Non-negative floats order as their bit patterns.
+    const std::uint32_t top = std::bit_cast<std::uint32_t>(float(WF_PI));
+    std::vector<std::uint32_t> step_bits;
+    MisfitSteps steps;
+    steps.entry.push_back(entry_at(w, 0));
+
+    // Bisection, assuming no step between two floats of equal entry; the
+    // check below tests that near every step found.
+    struct Range {
+        std::uint32_t lo, hi;
+        std::int8_t elo, ehi;
+    };
+    std::vector<Range> stack{{0, top, steps.entry[0], entry_at(w, top)}};
+    while (!stack.empty()) {
+        const Range r = stack.back();
+        stack.pop_back();
+        if (r.elo == r.ehi)
+            continue;
+        if (r.hi - r.lo == 1) {
+            step_bits.push_back(r.hi);
+            steps.entry.push_back(r.ehi);
+            continue;
+        }
+        const std::uint32_t mid = r.lo + (r.hi - r.lo) / 2;
+        const std::int8_t emid = entry_at(w, mid);
+        // The upper half goes on the stack first, so steps come out ascending.
+        stack.push_back({mid, r.hi, emid, r.ehi});
+        stack.push_back({r.lo, mid, r.elo, emid});
+    }
+
+    for (std::size_t i = 0; i < step_bits.size(); ++i) {
+        if (steps.entry[i + 1] >= steps.entry[i])
+            return std::nullopt;
+        const std::uint32_t s = step_bits[i];
+        const std::uint32_t before = i == 0 ? 0 : step_bits[i - 1];
+        const std::uint32_t after = i + 1 < step_bits.size() ? step_bits[i + 1] : top + 1;
+        for (std::uint32_t b = std::max<std::int64_t>(before, std::int64_t(s) - step_check_width); b < s; ++b)
+            if (entry_at(w, b) != steps.entry[i])
+                return std::nullopt;
+        for (std::uint32_t b = s; b < std::min<std::uint32_t>(after, s + step_check_width + 1); ++b)
+            if (entry_at(w, b) != steps.entry[i + 1])
+                return std::nullopt;
+        steps.angle.push_back(std::bit_cast<float>(s));
+    }
+    return steps;
+}
+
+EntryByCosine::EntryByCosine(const MisfitSteps& steps, WeightFunction w) : w_(w)
+{
+    // The cosine above which acos, off by less than the half width, stays
+    // below the midpoint m between x_k and the float before it (so rounds
+    // below x_k), and the one beneath which it stays above m. cos errs by
+    // less than 2^-52; the bands are widened by 2^-50 for it.
+    const double pad = 0x1p-50;
+    const double pi = 3.141592653589793;
+    const std::size_t n = steps.angle.size();
+    gap_.push_back(steps.entry[n]);
+    for (std::size_t i = n; i-- > 0;) {
+        const float x = steps.angle[i];
+        const double m = (double(std::nextafter(x, 0.0f)) + double(x)) * 0.5;
+        const double lo = m + band_half_width >= pi ? -2.0 : std::cos(m + band_half_width) - pad;
+        const double hi = m - band_half_width <= 0.0 ? 2.0 : std::cos(m - band_half_width) + pad;
+        if (!high_.empty() && lo <= high_.back()) {
+            // Two steps too close to leave a gap between their bands.
+            high_.back() = std::max(high_.back(), hi);
+            gap_.back() = steps.entry[i];
+            continue;
+        }
+        low_.push_back(lo);
+        high_.push_back(hi);
+        gap_.push_back(steps.entry[i]);
+    }
+
+    // A cell is sure when the cosines within cosine_tolerance of it, and a
+    // little more for the rounding of the kernels' cell number, lie in one
+    // gap. Cells and bands both ascend, so one sweep finds each cell's gap.
+    const double slack = kernel::cosine_tolerance + 0x1p-40;
+    cells_.assign(std::size_t(kernel::cell_count), kernel::unsure);
+    std::size_t g = 0;
+    for (int c = 1; c + 1 < kernel::cell_count; ++c) {
+        const double a = kernel::cell_origin + c / kernel::cells_per_unit - slack;
+        const double b = kernel::cell_origin + (c + 1) / kernel::cells_per_unit + slack;
+        while (g < high_.size() && high_[g] < a)
+            ++g;
+        if (g == low_.size() || b < low_[g])
+            cells_[std::size_t(c)] = gap_[g];
+    }
+}
+
+bool EntryByCosine::needs_arccosine(double q) const
+{
+    if (!(q >= -1.0 && q <= 1.0))
+        return true;
+    const std::size_t g = std::size_t(std::lower_bound(high_.begin(), high_.end(), q) - high_.begin());
+    return g < low_.size() && q >= low_[g];
+}
+
+std::int8_t EntryByCosine::entry(double q, std::uint64_t* arccosine_count) const
+{
+    if (q >= -1.0 && q <= 1.0) {
+        const std::size_t g = std::size_t(std::lower_bound(high_.begin(), high_.end(), q) - high_.begin());
+        if (g == low_.size() || q < low_[g])
+            return gap_[g];
+    }
+    if (arccosine_count)
+        ++*arccosine_count;
+    return fitness_entry(w_(float(std::acos(q))));
+}
+
+const char* vector_unit_name(VectorUnit unit)
+{
+    switch (unit) {
+    case VectorUnit::avx2:
+        return "AVX2";
+    case VectorUnit::avx512:
+        return "AVX-512";
+    case VectorUnit::plain:
+        break;
+    }
+    return "plain";
+}
+
+bool vector_unit_available(VectorUnit unit)
+{
+#if defined(TARSEL_X86_KERNELS)
+    __builtin_cpu_init();
+    switch (unit) {
+    case VectorUnit::avx2:
+        return __builtin_cpu_supports("avx2");
+    case VectorUnit::avx512:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+               __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
+    case VectorUnit::plain:
+        break;
+    }
+#endif
+    return unit == VectorUnit::plain;
+}
+
+VectorUnit widest_vector_unit()
+{
+    for (VectorUnit unit : {VectorUnit::avx512, VectorUnit::avx2})
+        if (vector_unit_available(unit))
+            return unit;
+    return VectorUnit::plain;
+}
+
+kernel::Datum kernel::kernel_datum(const FaultSlipDatum& f)
+{
+    const DirectionCosines u = normalize_vector(f.slip);
+    // The slip in cells: times a power of 2, so exactly.
+    const double v[3] = {u.x * cells_per_unit, u.y * cells_per_unit, u.z * cells_per_unit};
+    const double n[3] = {f.normal.x, f.normal.y, f.normal.z};
+    return {{n[0], n[1], n[2]},
+            {v[0], v[1], v[2]},
+            n[0] * v[0] + n[1] * v[1] + n[2] * v[2],
+            2.0 - (n[0] * n[0] + n[1] * n[1] + n[2] * n[2])};
+}
+
+namespace {
+
+kernel::BlockKernel kernel_of(VectorUnit unit)
+{
+#if defined(TARSEL_X86_KERNELS)
+    switch (unit) {
+    case VectorUnit::avx2:
+        return kernel::score_block_avx2;
+    case VectorUnit::avx512:
+        return kernel::score_block_avx512;
+    case VectorUnit::plain:
+        break;
+    }
+#else
+    (void)unit;
+#endif
+    return kernel::score_block_plain;
+}
+
+bool is_one_of_the_four(WeightFunction w)
+{
+    for (int number = 1; number <= weight_function_count; ++number)
+        if (w == weight_function(number))
+            return true;
+    return false;
+}
+
+// The reference's score of one pair.
+std::int8_t reference_entry(const float tensor[9], const FaultSlipDatum& f, WeightFunction w)
+{
+    return fitness_entry(w(angle_between_vectors(predicted_slip_direction(tensor, f.normal), f.slip)));
+}
+
+struct Tally {
+    std::uint64_t pairs = 0, exact_cosine = 0, arccosine = 0;
+};
+
+// Data summed in 16 bits before the sums are carried to 32 bits: 250
+// values of at most 128 in size stay below 2^15.
+constexpr std::size_t short_sum_span = 250;
+
+// One thread's scratch: a block's tensors, entries and sums.
+struct alignas(64) BlockScratch {
+    double rows[9 * kernel::block_size];
+    std::int8_t entries[kernel::block_size];
+    std::int16_t short_sums[kernel::block_size];
+    std::int32_t sums[kernel::block_size];
+};
+
+// What the kernels' error bound assumes of a datum: a unit normal (as every
+// normal read from a data file is, within float rounding) and finite
+// vectors.
+bool kernel_input_ok(const FaultSlipDatum& f)
+{
+    const double n2 = double(f.normal.x) * f.normal.x + double(f.normal.y) * f.normal.y +
+                      double(f.normal.z) * f.normal.z;
+    return std::fabs(n2 - 1.0) <= kernel::max_normal_length_error && std::isfinite(f.slip.x) &&
+           std::isfinite(f.slip.y) && std::isfinite(f.slip.z);
+}
+
+// And of a tensor: entries of moderate size (the grid's are at most 2).
+bool kernel_input_ok(const float tensor[9])
+{
+    for (int i = 0; i < 9; ++i)
+        if (!(std::fabs(tensor[i]) <= kernel::max_tensor_entry))
+            return false;
+    return true;
+}
+
+} // namespace
+
+FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t count, const FaultSlipData& data,
+                                        WeightFunction w, std::int8_t* table, std::size_t column_stride,
+                                        const FastFitnessOptions& options)
+{
+    FastFitnessReport report;
+    report.unit = options.unit && vector_unit_available(*options.unit) ? *options.unit : widest_vector_unit();
+    const kernel::BlockKernel score_block = kernel_of(report.unit);
+
+    std::optional<EntryByCosine> lookup;
+    if (!data.empty() && is_one_of_the_four(w))
+        if (const auto steps = find_misfit_steps(w))
+            lookup.emplace(*steps, w);
+    report.stepped = lookup.has_value();
+
+    std::vector<kernel::Datum> datums;
+    std::vector<char> datum_ok;
+    datums.reserve(data.size());
+    datum_ok.reserve(data.size());
+    for (const FaultSlipDatum& f : data) {
+        datums.push_back(kernel::kernel_datum(f));
+        datum_ok.push_back(kernel_input_ok(f));
+    }
+
+    const std::size_t blocks = (count + kernel::block_size - 1) / kernel::block_size;
+    std::atomic<std::size_t> next_block{0};
+
+    auto work = [&](Tally& tally) {
+        const auto scratch = std::make_unique<BlockScratch>();
+        double* const rows = scratch->rows;
+        std::int8_t* const entries = scratch->entries;
+        std::int32_t* const sums = scratch->sums;
+        std::int16_t* const short_sums = scratch->short_sums;
+        for (;;) {
+            const std::size_t b = next_block.fetch_add(1);
+            if (b >= blocks)
+                break;
+            const std::size_t k0 = b * kernel::block_size;
+            const int n = int(std::min<std::size_t>(kernel::block_size, count - k0));
+            const StressGridPoint* const block = points + k0;
+            bool block_ok = true;
+            std::fill(rows, rows + 9 * kernel::block_size, 0.0);
+            for (int l = 0; l < n; ++l) {
+                block_ok = block_ok && kernel_input_ok(block[l].tensor);
+                for (int i = 0; i < 9; ++i)
+                    rows[i * kernel::block_size + l] = block[l].tensor[i];
+            }
+            std::fill(sums, sums + kernel::block_size, 0);
+            std::fill(short_sums, short_sums + kernel::block_size, std::int16_t(0));
+
+            for (std::size_t j = 0; j < data.size(); ++j) {
+                const FaultSlipDatum& f = data[j];
+                if (lookup && block_ok && datum_ok[j]) {
+                    score_block(rows, n, datums[j], lookup->cells(), entries);
+                    // The pairs the cells left open: the reference's cosine,
+                    // then the gaps between the steps' bands, or acos and w.
+                    for (int l = 0; l < n; ++l) {
+                        const void* open = std::memchr(entries + l, std::uint8_t(kernel::unsure), std::size_t(n - l));
+                        if (!open)
+                            break;
+                        l = int(static_cast<const std::int8_t*>(open) - entries);
+                        const double q = misfit_cosine(predicted_slip_direction(block[l].tensor, f.normal), f.slip);
+                        ++tally.exact_cosine;
+                        entries[l] = lookup->entry(q, &tally.arccosine);
+                    }
+                } else if (lookup) {
+                    for (int l = 0; l < n; ++l) {
+                        const double q = misfit_cosine(predicted_slip_direction(block[l].tensor, f.normal), f.slip);
+                        entries[l] = lookup->entry(q);
+                    }
+                    tally.exact_cosine += std::uint64_t(n);
+                } else {
+                    for (int l = 0; l < n; ++l)
+                        entries[l] = reference_entry(block[l].tensor, f, w);
+                }
+                std::int8_t* const column = table + k0 + j * column_stride;
+                if (n == kernel::block_size)
+                    std::memcpy(column, entries, kernel::block_size);
+                else
+                    std::memcpy(column, entries, std::size_t(n));
+                for (int l = 0; l < kernel::block_size; ++l)
+                    short_sums[l] = std::int16_t(short_sums[l] + entries[l]);
+                if ((j + 1) % short_sum_span == 0 || j + 1 == data.size())
+                    for (int l = 0; l < kernel::block_size; ++l) {
+                        sums[l] += short_sums[l];
+                        short_sums[l] = 0;
+                    }
+            }
+            for (int l = 0; l < n; ++l)
+                points[k0 + std::size_t(l)].fitness = sums[l];
+            tally.pairs += std::uint64_t(n) * data.size();
+        }
+    };
+
+    int threads = options.threads > 0 ? options.threads : int(std::thread::hardware_concurrency());
+    threads = int(std::clamp<std::size_t>(std::size_t(std::max(threads, 1)), 1, std::max<std::size_t>(blocks, 1)));
+    std::vector<Tally> tallies(static_cast<std::size_t>(threads));
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < threads; ++i) {
+        try {
+            helpers.emplace_back(work, std::ref(tallies[std::size_t(i)]));
+        } catch (const std::system_error&) {
+            break; // fewer threads; the blocks are shared out all the same
+        }
+    }
+    work(tallies[0]);
+    for (std::thread& t : helpers)
+        t.join();
+
+    report.threads = int(helpers.size()) + 1;
+    for (const Tally& t : tallies) {
+        report.pairs += t.pairs;
+        report.exact_cosine_pairs += t.exact_cosine;
+        report.arccosine_pairs += t.arccosine;
+    }
+    return report;
+}
+
+void estimate_fitness(StressGrid& grid, const FaultSlipData& data, WeightFunction w, FitnessTable& table)
+{
+    estimate_fitness_fast(grid.data(), grid.size(), data, w, table.data(), grid.size());
+}
+
+} // namespace tarsel

@@ -1,0 +1,77 @@
+// The inner loop with AVX-512, eight points at a time. Compiled with
+// -mavx512f -mavx512vl -mavx512bw -mavx512dq and called only when the
+// processor has them. No fused multiply-add: the traction must round as the
+// reference's does.
+#include "fitness_kernel.h"
+
+#include <immintrin.h>
+
+namespace tarsel::kernel {
+
+namespace {
+
+// Internal to this unit, so never merged with code for other processors.
+inline __m512d add(__m512d a, __m512d b) { return _mm512_add_pd(a, b); }
+inline __m512d sub(__m512d a, __m512d b) { return _mm512_sub_pd(a, b); }
+inline __m512d mul(__m512d a, __m512d b) { return _mm512_mul_pd(a, b); }
+// (a0 b0 + a1 b1) + a2 b2, in that order.
+inline __m512d dot(__m512d a0, __m512d a1, __m512d a2, __m512d b0, __m512d b1, __m512d b2)
+{
+    return add(add(mul(a0, b0), mul(a1, b1)), mul(a2, b2));
+}
+inline __m512d to_float(__m512d a) { return _mm512_cvtps_pd(_mm512_cvtpd_ps(a)); }
+inline __m512d row(const double* rows, int r, int l) { return _mm512_load_pd(rows + r * block_size + l); }
+
+} // namespace
+
+void score_block_avx512(const double* rows, int count, const Datum& d, const std::int8_t* cells,
+                        std::int8_t* entries)
+{
+    const __m512d n0 = _mm512_set1_pd(d.n[0]), n1 = _mm512_set1_pd(d.n[1]), n2 = _mm512_set1_pd(d.n[2]);
+    const __m512d v0 = _mm512_set1_pd(d.v[0]), v1 = _mm512_set1_pd(d.v[1]), v2 = _mm512_set1_pd(d.v[2]);
+    const __m512d nv = _mm512_set1_pd(d.nv), kappa = _mm512_set1_pd(d.kappa);
+    const __m512d min_ss = _mm512_set1_pd(min_shear_squared);
+    const __m512d ratio = _mm512_set1_pd(max_traction_to_shear_squared);
+    const __m512d half = _mm512_set1_pd(0.5), three_halves = _mm512_set1_pd(1.5);
+    const __m512d offset = _mm512_set1_pd(cell_offset);
+    const __m256i no_cell = _mm256_setzero_si256();
+
+    // In stages over slices of 64 points: each stage's loop has short chains
+    // of dependent instructions, so the processor overlaps its iterations.
+    constexpr int slice = 64;
+    alignas(64) double t0s[slice], t1s[slice], t2s[slice];
+    alignas(64) std::int32_t cell[slice];
+    const int padded = (count + 7) & ~7;
+    for (int base = 0; base < padded; base += slice) {
+        const int n = padded - base < slice ? padded - base : slice;
+        // The traction as the reference rounds it: the same products added
+        // in the same order, then rounded to float.
+        for (int i = 0; i < n; i += 8) {
+            const int l = base + i;
+            _mm512_store_pd(t0s + i, to_float(dot(row(rows, 0, l), row(rows, 3, l), row(rows, 6, l), n0, n1, n2)));
+            _mm512_store_pd(t1s + i, to_float(dot(row(rows, 1, l), row(rows, 4, l), row(rows, 7, l), n0, n1, n2)));
+            _mm512_store_pd(t2s + i, to_float(dot(row(rows, 2, l), row(rows, 5, l), row(rows, 8, l), n0, n1, n2)));
+        }
+        for (int i = 0; i < n; i += 8) {
+            const __m512d t0 = _mm512_load_pd(t0s + i), t1 = _mm512_load_pd(t1s + i), t2 = _mm512_load_pd(t2s + i);
+            const __m512d nt = dot(n0, n1, n2, t0, t1, t2);
+            const __m512d tt = dot(t0, t1, t2, t0, t1, t2);
+            const __m512d ss = sub(tt, mul(mul(kappa, nt), nt));
+            const __m512d sv = sub(dot(t0, t1, t2, v0, v1, v2), mul(nv, nt));
+            const __mmask8 ok = _mm512_cmp_pd_mask(ss, min_ss, _CMP_GE_OQ) &
+                                _mm512_cmp_pd_mask(tt, mul(ratio, ss), _CMP_LE_OQ);
+            // 1 / |s|: the estimate (relative error below 2^-14) and one
+            // Newton step, which squares the error.
+            __m512d y = _mm512_maskz_rsqrt14_pd(0xFF, ss);
+            y = mul(y, sub(three_halves, mul(mul(half, ss), mul(y, y))));
+            const __m256i c = _mm512_cvttpd_epi32(add(mul(sv, y), offset));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(cell + i), _mm256_mask_mov_epi32(no_cell, ok, c));
+        }
+        // A byte load per point: on some processors a gather is slower.
+#pragma GCC unroll 8
+        for (int i = 0; i < n; ++i)
+            entries[base + i] = cells[cell[i]];
+    }
+}
+
+} // namespace tarsel::kernel

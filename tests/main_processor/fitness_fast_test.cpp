@@ -1,0 +1,694 @@
+// The fast fitness fill against the reference fill, entry for entry and sum
+// for sum, and the pieces it rests on: the steps of each weight function over
+// the float misfit angles, the bands and cells over the cosine, and the
+// kernels' approximate cosine.
+#include "fitness_fast.h"
+
+#include "fitness.h"
+#include "fitness_kernel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace tarsel {
+namespace {
+
+const float PI_32 = float(WF_PI);
+
+const StressGrid& the_grid()
+{
+    static const std::unique_ptr<StressGrid> grid = [] {
+        auto g = std::make_unique<StressGrid>();
+        EXPECT_TRUE(build_stress_grid(*g));
+        fill_grid_tensors(*g);
+        return g;
+    }();
+    return *grid;
+}
+
+// Every step-th grid point, from the first.
+std::vector<StressGridPoint> grid_points(std::size_t step)
+{
+    std::vector<StressGridPoint> points;
+    for (std::size_t k = 0; k < the_grid().size(); k += step)
+        points.push_back(the_grid()[k]);
+    return points;
+}
+
+FaultSlipDatum datum(float dip_direction, float dip, float azimuth, float plunge, char sense)
+{
+    FaultSlipData data(1);
+    data[0] = {dip_direction, dip, azimuth, plunge, sense, {}, {}};
+    prepare_fault_slip_data(data);
+    return data[0];
+}
+
+// A datum given by its vectors, as prepare_fault_slip_data would leave it.
+FaultSlipDatum datum_of_vectors(DirectionCosines normal, DirectionCosines slip)
+{
+    FaultSlipDatum f;
+    f.normal = normal;
+    f.slip = slip;
+    return f;
+}
+
+std::int8_t misfit_entry(WeightFunction w, float x)
+{
+    return fitness_entry(w(x));
+}
+
+std::int8_t reference_entry(WeightFunction w, double q)
+{
+    return fitness_entry(w(float(std::acos(q))));
+}
+
+struct Scores {
+    std::vector<std::int8_t> table;
+    std::vector<std::int32_t> fitness;
+};
+
+// The reference fill's loop body for each pair and total_fitness's sums.
+Scores reference_scores(const std::vector<StressGridPoint>& points, const FaultSlipData& data, WeightFunction w)
+{
+    Scores s;
+    s.table.resize(points.size() * data.size());
+    s.fitness.assign(points.size(), 0);
+    for (std::size_t j = 0; j < data.size(); ++j)
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            const DirectionCosines d = predicted_slip_direction(points[k].tensor, data[j].normal);
+            const std::int8_t e = fitness_entry(w(angle_between_vectors(d, data[j].slip)));
+            s.table[k + j * points.size()] = e;
+            s.fitness[k] += e;
+        }
+    return s;
+}
+
+Scores fast_scores(std::vector<StressGridPoint> points, const FaultSlipData& data, WeightFunction w,
+                   const FastFitnessOptions& options, FastFitnessReport* report = nullptr)
+{
+    Scores s;
+    // Filled with a value no entry has, so that an entry left unwritten shows.
+    s.table.assign(points.size() * data.size(), std::int8_t(-128));
+    for (StressGridPoint& p : points)
+        p.fitness = 12345;
+    const FastFitnessReport r =
+        estimate_fitness_fast(points.data(), points.size(), data, w, s.table.data(), points.size(), options);
+    if (report)
+        *report = r;
+    for (const StressGridPoint& p : points)
+        s.fitness.push_back(p.fitness);
+    return s;
+}
+
+// Entry by entry and sum by sum; the first few differences are named.
+::testing::AssertionResult same_scores(const Scores& fast, const Scores& reference, std::size_t points)
+{
+    int shown = 0;
+    std::string differences;
+    std::size_t count = 0;
+    for (std::size_t e = 0; e < reference.table.size(); ++e)
+        if (fast.table[e] != reference.table[e]) {
+            ++count;
+            if (shown++ < 5)
+                differences += " entry (point " + std::to_string(e % points) + ", datum " +
+                               std::to_string(e / points) + "): " + std::to_string(fast.table[e]) + " instead of " +
+                               std::to_string(reference.table[e]) + ";";
+        }
+    for (std::size_t k = 0; k < reference.fitness.size(); ++k)
+        if (fast.fitness[k] != reference.fitness[k]) {
+            ++count;
+            if (shown++ < 10)
+                differences += " fitness of point " + std::to_string(k) + ": " + std::to_string(fast.fitness[k]) +
+                               " instead of " + std::to_string(reference.fitness[k]) + ";";
+        }
+    if (count == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << count << " differences:" << differences;
+}
+
+// Every vector unit of this processor with two threads, and the widest one
+// with one and three.
+std::vector<FastFitnessOptions> every_way_to_fill()
+{
+    std::vector<FastFitnessOptions> ways;
+    for (VectorUnit unit : {VectorUnit::plain, VectorUnit::avx2, VectorUnit::avx512})
+        if (vector_unit_available(unit))
+            ways.push_back({2, unit});
+    for (int threads : {1, 3})
+        ways.push_back({threads, widest_vector_unit()});
+    return ways;
+}
+
+std::string way_name(const FastFitnessOptions& way)
+{
+    return std::string(vector_unit_name(*way.unit)) + ", " + std::to_string(way.threads) + " threads";
+}
+
+// Fast against reference for every weight function and every way to fill.
+void expect_same_as_reference(const std::vector<StressGridPoint>& points, const FaultSlipData& data,
+                              const std::string& label)
+{
+    for (int number = 1; number <= weight_function_count; ++number) {
+        const WeightFunction w = weight_function(number);
+        const Scores reference = reference_scores(points, data, w);
+        for (const FastFitnessOptions& way : every_way_to_fill())
+            EXPECT_TRUE(same_scores(fast_scores(points, data, w, way), reference, points.size()))
+                << label << ", weight function " << number << ", " << way_name(way);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The steps of E(x) = fitness_entry(w(x)) over the float angles.
+
+TEST(MisfitSteps, TwoHundredStepsFromPlusToMinusHundred)
+{
+    for (int number = 1; number <= weight_function_count; ++number) {
+        const WeightFunction w = weight_function(number);
+        const std::optional<MisfitSteps> steps = find_misfit_steps(w);
+        ASSERT_TRUE(steps) << number;
+        // Every entry from 100 down to -100 occurs, each from its step on.
+        ASSERT_EQ(steps->angle.size(), 200u) << number;
+        ASSERT_EQ(steps->entry.size(), 201u) << number;
+        for (std::size_t i = 0; i < steps->entry.size(); ++i)
+            ASSERT_EQ(steps->entry[i], 100 - int(i)) << number;
+        EXPECT_EQ(misfit_entry(w, 0.0f), 100);
+        EXPECT_EQ(misfit_entry(w, PI_32), -100);
+        for (std::size_t i = 0; i < steps->angle.size(); ++i) {
+            const float x = steps->angle[i];
+            ASSERT_EQ(misfit_entry(w, x), steps->entry[i + 1]) << number << " at step " << i;
+            ASSERT_EQ(misfit_entry(w, std::nextafter(x, 0.0f)), steps->entry[i]) << number << " before step " << i;
+        }
+    }
+    // Steps at named angles: the linear function's entry 50 starts just
+    // after PI/4 (where it is exactly 50), its entry 0 just after PI/2.
+    const std::optional<MisfitSteps> linear = find_misfit_steps(weight_linear);
+    ASSERT_TRUE(linear);
+    EXPECT_LT(linear->angle[49], float(WF_PI_4));
+    EXPECT_GT(linear->angle[50], float(WF_PI_4));
+    EXPECT_NEAR(linear->angle[99], WF_PI / 2 * (1 - 0.5 / 100), 1e-6);
+}
+
+// The steps hold for every float within 4096 of a step, and for a sample of
+// one float in 1021 over the whole range (bench/steps_check tests them all).
+TEST(MisfitSteps, AgreeWithTheWeightFunctionsFloatByFloat)
+{
+    const std::uint32_t top = std::bit_cast<std::uint32_t>(PI_32);
+    for (int number = 1; number <= weight_function_count; ++number) {
+        const WeightFunction w = weight_function(number);
+        const std::optional<MisfitSteps> steps = find_misfit_steps(w);
+        ASSERT_TRUE(steps);
+        const auto expected = [&](float x) {
+            const auto i = std::upper_bound(steps->angle.begin(), steps->angle.end(), x) - steps->angle.begin();
+            return steps->entry[std::size_t(i)];
+        };
+        std::size_t checked = 0;
+        for (float step : steps->angle) {
+            const std::uint32_t s = std::bit_cast<std::uint32_t>(step);
+            for (std::uint32_t b = s - 4096; b <= std::min(top, s + 4096); ++b, ++checked) {
+                const float x = std::bit_cast<float>(b);
+                ASSERT_EQ(misfit_entry(w, x), expected(x)) << "function " << number << " at " << x;
+            }
+        }
+        for (std::uint32_t b = 0; b <= top; b += 1021, ++checked) {
+            const float x = std::bit_cast<float>(b);
+            ASSERT_EQ(misfit_entry(w, x), expected(x)) << "function " << number << " at " << x;
+        }
+        EXPECT_GT(checked, 2000000u);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The entry as a function of the exact cosine.
+
+// The double where E(float(acos(q))) changes from below to the entry e: the
+// largest q whose entry is below e (the entry rises with q).
+double cosine_of_step(WeightFunction w, std::int8_t e, float x)
+{
+    double below = std::cos(double(x) + 1e-6), above = std::cos(double(x) - 1e-6);
+    while (std::nextafter(below, 2.0) < above) {
+        const double mid = below + (above - below) / 2;
+        if (mid <= below || mid >= above)
+            break;
+        (reference_entry(w, mid) < e + 1 ? below : above) = mid;
+    }
+    return below;
+}
+
+TEST(EntryByCosine, AgreesWithArccosineAndWeightAcrossEveryStep)
+{
+    for (int number = 1; number <= weight_function_count; ++number) {
+        const WeightFunction w = weight_function(number);
+        const std::optional<MisfitSteps> steps = find_misfit_steps(w);
+        ASSERT_TRUE(steps);
+        const EntryByCosine lookup(*steps, w);
+        for (std::size_t i = 0; i < steps->angle.size(); ++i) {
+            // Beneath the cosine of step i the entry is entry[i + 1], above
+            // it entry[i].
+            const double q = cosine_of_step(w, steps->entry[i + 1], steps->angle[i]);
+            ASSERT_EQ(reference_entry(w, q), steps->entry[i + 1]) << number << " step " << i;
+            ASSERT_EQ(reference_entry(w, std::nextafter(q, 2.0)), steps->entry[i]) << number << " step " << i;
+            // The change lies inside a band, where acos and w decide.
+            EXPECT_TRUE(lookup.needs_arccosine(q)) << number << " step " << i;
+            EXPECT_TRUE(lookup.needs_arccosine(std::nextafter(q, 2.0))) << number << " step " << i;
+            double c = q;
+            for (int k = 0; k < 64; ++k)
+                c = std::nextafter(c, -2.0);
+            for (int k = 0; k < 129; ++k, c = std::nextafter(c, 2.0))
+                ASSERT_EQ(lookup.entry(c), reference_entry(w, c)) << number << " step " << i << " q " << c;
+        }
+        // Around the edges of every band.
+        for (std::size_t b = 0; b < lookup.band_low().size(); ++b)
+            for (double edge : {lookup.band_low()[b], lookup.band_high()[b]}) {
+                double c = edge;
+                for (int k = 0; k < 8; ++k)
+                    c = std::nextafter(c, -2.0);
+                for (int k = 0; k < 17; ++k, c = std::nextafter(c, 2.0)) {
+                    if (c >= -1.0 && c <= 1.0) {
+                        ASSERT_EQ(lookup.entry(c), reference_entry(w, c)) << number << " band " << b;
+                    }
+                }
+            }
+        // Random cosines, the ends and just inside them.
+        std::mt19937_64 random(number);
+        std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+        for (int k = 0; k < 20000; ++k) {
+            const double c = uniform(random);
+            ASSERT_EQ(lookup.entry(c), reference_entry(w, c)) << number << " q " << c;
+        }
+        for (double c : {-1.0, std::nextafter(-1.0, 0.0), 0.0, -0.0, std::nextafter(1.0, 0.0), 1.0})
+            EXPECT_EQ(lookup.entry(c), reference_entry(w, c)) << number << " q " << c;
+    }
+}
+
+// Outside the bands the entry is read without acos. That is sound as long as
+// the library's acos errs by much less than the bands' half width 2^-36;
+// here it is compared with the long double arccosine where it matters (at
+// the bands' edges) and at random.
+TEST(EntryByCosine, ArccosineErrsFarLessThanTheBandHalfWidth)
+{
+    double worst = 0.0;
+    const auto check = [&](double q) {
+        if (q < -1.0 || q > 1.0)
+            return;
+        worst = std::max(worst, double(std::fabs(std::acos(q) - std::acos((long double)q))));
+    };
+    for (int number = 1; number <= weight_function_count; ++number) {
+        const WeightFunction w = weight_function(number);
+        const EntryByCosine lookup(*find_misfit_steps(w), w);
+        for (std::size_t b = 0; b < lookup.band_low().size(); ++b)
+            for (double edge : {lookup.band_low()[b], lookup.band_high()[b]}) {
+                double c = edge;
+                for (int k = 0; k < 64; ++k)
+                    c = std::nextafter(c, -2.0);
+                for (int k = 0; k < 129; ++k, c = std::nextafter(c, 2.0))
+                    check(c);
+            }
+    }
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    for (int k = 0; k < 200000; ++k)
+        check(uniform(random));
+    for (int k = 1; k < 60; ++k) // near the ends, where acos is steep
+        for (double c : {1.0 - std::ldexp(1.0, -k), -1.0 + std::ldexp(1.0, -k)})
+            check(c);
+    EXPECT_LT(worst, 0x1p-50) << "acos errs by " << worst;
+}
+
+// A sure cell holds the entry of every cosine within cosine_tolerance of it.
+TEST(EntryByCosine, SureCellsHoldTheEntryOfEveryCosineNearThem)
+{
+    for (int number = 1; number <= weight_function_count; ++number) {
+        const WeightFunction w = weight_function(number);
+        const EntryByCosine lookup(*find_misfit_steps(w), w);
+        const std::int8_t* cells = lookup.cells();
+        EXPECT_EQ(cells[0], kernel::unsure);
+        EXPECT_EQ(cells[kernel::cell_count - 1], kernel::unsure);
+        int sure = 0;
+        for (int c = 0; c < kernel::cell_count; ++c) {
+            if (cells[c] == kernel::unsure)
+                continue;
+            ++sure;
+            const double a = kernel::cell_origin + c / kernel::cells_per_unit - kernel::cosine_tolerance;
+            const double b = kernel::cell_origin + (c + 1) / kernel::cells_per_unit + kernel::cosine_tolerance;
+            for (double q : {a, (a + b) / 2, b})
+                ASSERT_EQ(cells[c], reference_entry(w, std::clamp(q, -1.0, 1.0)))
+                    << "function " << number << ", cell " << c << ", cosine " << q;
+        }
+        // Nearly all cells are sure: the unsure ones lie along the 200 steps.
+        EXPECT_GT(sure, kernel::cell_count - 4000) << number;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The kernels' approximate cosine.
+
+// One traction component rounded to float. Out of line: GCC 12 at -O3 pairs
+// the three components in vector registers and then loses the rounding of
+// two of them.
+[[gnu::noinline]] double traction(const float tensor[9], const double n[3], int r)
+{
+    return float(double(tensor[r]) * n[0] + double(tensor[3 + r]) * n[1] + double(tensor[6 + r]) * n[2]);
+}
+
+// The kernels' cosine, written out as they form it (with an exact 1 / |s|).
+std::optional<double> approximate_cosine(const float tensor[9], const FaultSlipDatum& f)
+{
+    const kernel::Datum d = kernel::kernel_datum(f);
+    const double t[3] = {traction(tensor, d.n, 0), traction(tensor, d.n, 1), traction(tensor, d.n, 2)};
+    const double nt = d.n[0] * t[0] + d.n[1] * t[1] + d.n[2] * t[2];
+    const double tt = t[0] * t[0] + t[1] * t[1] + t[2] * t[2];
+    const double ss = tt - d.kappa * nt * nt;
+    if (!(ss >= kernel::min_shear_squared && tt <= kernel::max_traction_to_shear_squared * ss))
+        return std::nullopt;
+    const double sv = d.v[0] * t[0] + d.v[1] * t[1] + d.v[2] * t[2] - d.nv * nt;
+    return sv / std::sqrt(ss) / kernel::cells_per_unit;
+}
+
+FaultSlipData random_valid_data(int count, std::uint64_t seed)
+{
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<float> uniform(0.0f, 1.0f);
+    FaultSlipData data;
+    for (int i = 0; i < count; ++i) {
+        // A lineation in the plane: pitch r from the strike.
+        const double a = 360.0 * uniform(random), d = 90.0 * uniform(random), r = 180.0 * uniform(random);
+        const double deg = WF_PI / 180.0;
+        const double line[3] = {
+            std::cos(r * deg) * std::sin((a - 90.0) * deg) + std::sin(r * deg) * std::cos(d * deg) * std::sin(a * deg),
+            std::cos(r * deg) * std::cos((a - 90.0) * deg) + std::sin(r * deg) * std::cos(d * deg) * std::cos(a * deg),
+            -std::sin(r * deg) * std::sin(d * deg)};
+        double azimuth = std::atan2(line[0], line[1]) / deg;
+        if (azimuth < 0.0)
+            azimuth += 360.0;
+        const double plunge = std::asin(std::clamp(-line[2], -1.0, 1.0)) / deg;
+        data.push_back(datum(float(a), float(d), float(azimuth), float(plunge), "NRDSnrds"[i % 8]));
+    }
+    return data;
+}
+
+// The bound of fitness_kernel.h, 5.8 2^-24, against the actual differences
+// over the whole grid, with the kernels' guard.
+TEST(FastFitness, ApproximateCosineWithinBound)
+{
+    const double bound = 5.8 * 0x1p-24;
+    FaultSlipData data = random_valid_data(24, 11);
+    for (const FaultSlipDatum& f : {datum(0, 0, 0, 0, 'N'), datum(90, 90, 0, 0, 'D'), datum(45, 89.9f, 3, 80, 'R')})
+        data.push_back(f);
+    double worst = 0.0;
+    std::size_t guarded = 0, pairs = 0;
+    for (const FaultSlipDatum& f : data)
+        for (const StressGridPoint& p : the_grid()) {
+            ++pairs;
+            const std::optional<double> q = approximate_cosine(p.tensor, f);
+            if (!q) {
+                ++guarded;
+                continue;
+            }
+            const double reference = misfit_cosine(predicted_slip_direction(p.tensor, f.normal), f.slip);
+            worst = std::max(worst, std::fabs(*q - reference));
+        }
+    EXPECT_LT(worst, bound) << "worst difference " << worst / 0x1p-24 << " 2^-24";
+    EXPECT_LT(worst, kernel::cosine_tolerance / 2);
+    // The guard turns away only planes with (almost) no shear stress.
+    EXPECT_LT(double(guarded) / double(pairs), 1e-3);
+}
+
+// Each kernel looks up the cell of its cosine: with cells numbered (modulo
+// 100) the cell it read must be one that the reference's cosine, widened by
+// the bound, reaches.
+TEST(FastFitness, KernelsReadTheCellOfTheCosine)
+{
+    std::vector<std::int8_t> numbered(std::size_t(kernel::cell_count));
+    for (int c = 0; c < kernel::cell_count; ++c)
+        numbered[std::size_t(c)] = std::int8_t(c % 100);
+    numbered.front() = numbered.back() = kernel::unsure;
+    struct Kernel {
+        VectorUnit unit;
+        kernel::BlockKernel score;
+    };
+    std::vector<Kernel> kernels{{VectorUnit::plain, kernel::score_block_plain}};
+#if defined(__x86_64__)
+    if (vector_unit_available(VectorUnit::avx2))
+        kernels.push_back({VectorUnit::avx2, kernel::score_block_avx2});
+    if (vector_unit_available(VectorUnit::avx512))
+        kernels.push_back({VectorUnit::avx512, kernel::score_block_avx512});
+#endif
+    const FaultSlipData data = random_valid_data(12, 5);
+    alignas(64) static double rows[9 * kernel::block_size];
+    std::int8_t entries[kernel::block_size];
+    const double bound = 5.8 * 0x1p-24;
+    for (const Kernel& k : kernels) {
+        std::size_t read = 0;
+        for (std::size_t k0 = 0; k0 < the_grid().size(); k0 += 7 * kernel::block_size) {
+            const int n = int(std::min<std::size_t>(kernel::block_size, the_grid().size() - k0));
+            std::fill(std::begin(rows), std::end(rows), 0.0);
+            for (int l = 0; l < n; ++l)
+                for (int i = 0; i < 9; ++i)
+                    rows[i * kernel::block_size + l] = the_grid()[k0 + std::size_t(l)].tensor[i];
+            for (const FaultSlipDatum& f : data) {
+                const kernel::Datum d = kernel::kernel_datum(f);
+                k.score(rows, n, d, numbered.data(), entries);
+                for (int l = 0; l < n; ++l) {
+                    const float* tensor = the_grid()[k0 + std::size_t(l)].tensor;
+                    if (!approximate_cosine(tensor, f)) {
+                        EXPECT_EQ(entries[l], kernel::unsure);
+                        continue;
+                    }
+                    ++read;
+                    const double q = misfit_cosine(predicted_slip_direction(tensor, f.normal), f.slip);
+                    const auto cell = [](double c) {
+                        return int((c - kernel::cell_origin) * kernel::cells_per_unit);
+                    };
+                    bool reached = false;
+                    for (int c = cell(q - bound); c <= cell(q + bound); ++c)
+                        reached = reached || entries[l] == c % 100;
+                    ASSERT_TRUE(reached) << vector_unit_name(k.unit) << ": cell " << int(entries[l])
+                                         << " (mod 100) for cosine " << q;
+                }
+            }
+        }
+        EXPECT_GT(read, 50000u) << vector_unit_name(k.unit);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Whole fills against the reference.
+
+TEST(FastFitness, SameTablesAsTheReference)
+{
+    // Every fourth grid point: all stress ratios, turns and sigma3 axes.
+    const std::vector<StressGridPoint> points = grid_points(4);
+
+    FaultSlipData senses;
+    // Every sense letter on planes of several attitudes, with lineations on
+    // either side of the dip direction, along it and opposite to it.
+    for (char sense : std::string("NRDSnrds"))
+        for (const auto& [dd, dip, az, pl] : {std::tuple{137.0f, 61.0f, 117.0f, 59.5f},
+                                              std::tuple{90.0f, 45.0f, 0.0f, 0.0f},
+                                              std::tuple{200.0f, 30.0f, 200.0f, 30.0f},
+                                              std::tuple{200.0f, 30.0f, 20.0f, 0.0f}})
+            senses.push_back(datum(dd, dip, az, pl, sense));
+
+    FaultSlipData flat_and_steep;
+    for (float dd : {0.0f, 90.0f, 135.0f, 270.0f})
+        for (char sense : {'N', 'D'}) {
+            flat_and_steep.push_back(datum(dd, 0.0f, dd + 40.0f, 0.0f, sense));   // horizontal plane
+            flat_and_steep.push_back(datum(dd, 90.0f, dd + 90.0f, 0.0f, sense));  // vertical, strike-slip
+            flat_and_steep.push_back(datum(dd, 90.0f, dd, 90.0f, sense == 'N' ? 'R' : 'S')); // vertical, dip-slip
+        }
+
+    FaultSlipData any_vectors;
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    for (int i = 0; i < 8; ++i)
+        any_vectors.push_back(datum(180.0f * (uniform(random) + 1), 45.0f * (uniform(random) + 1),
+                                    180.0f * (uniform(random) + 1), 45.0f * uniform(random), "NRDS"[i % 4]));
+
+    expect_same_as_reference(points, random_valid_data(10, 1), "random valid data");
+    expect_same_as_reference(points, any_vectors, "lineations off their planes");
+    expect_same_as_reference(points, senses, "every sense letter");
+    expect_same_as_reference(points, flat_and_steep, "horizontal and vertical planes");
+}
+
+// Planes without shear stress: normals along the principal axes of simple
+// tensors (exactly no shear, and shear just above and below the 2^-22 where
+// the reference calls it no direction), besides the grid's own such pairs.
+TEST(FastFitness, PlanesWithoutShearStress)
+{
+    std::vector<StressGridPoint> points;
+    const auto add = [&](std::initializer_list<float> tensor) {
+        StressGridPoint p;
+        std::copy(tensor.begin(), tensor.end(), p.tensor);
+        points.push_back(p);
+    };
+    add({1, 0, 0, 0, 0.5f, 0, 0, 0, 0});
+    add({1, 0, 0, 0, 1, 0, 0, 0, 0});
+    add({0, 0, 0, 0, 0, 0, 0, 0, 0});
+    add({1, 0, 0, 0, 0, 0, 0, 0, 1});
+    for (float e : {1e-7f, 2e-7f, 3e-7f, 1e-6f, 1e-5f, 1e-3f})
+        add({1, e, 0, e, 0.5f, 0, 0, 0, 0});
+    for (std::size_t k = 0; k < 2 * 198; k += 11) // ratio 0 and 1, turns 0 to 170
+        for (std::size_t r : {0u, 10u})
+            points.push_back(the_grid()[k + r]);
+
+    FaultSlipData data;
+    for (DirectionCosines n : {DirectionCosines{1, 0, 0}, DirectionCosines{0, 1, 0}, DirectionCosines{0, 0, -1},
+                               DirectionCosines{0.6f, 0.8f, 0}})
+        for (DirectionCosines s : {DirectionCosines{0, 0, 1}, DirectionCosines{1, 0, 0}, DirectionCosines{0, 0.6f, 0.8f}})
+            data.push_back(datum_of_vectors(n, s));
+    // Horizontal planes as read from a file: their normals are vertical only
+    // to float rounding.
+    for (float dd : {0.0f, 33.0f, 90.0f})
+        data.push_back(datum(dd, 0.0f, dd, 0.0f, 'N'));
+    expect_same_as_reference(points, data, "planes without shear stress");
+}
+
+// Data whose misfit angle with one grid point is exactly a step's angle, the
+// float before it or the float after it, for every step of every function.
+TEST(FastFitness, DataOnTheSteps)
+{
+    // A pool of grid points; the data are built on them.
+    std::vector<StressGridPoint> pool;
+    for (std::size_t k = 5; k < the_grid().size(); k += 59400 / 48)
+        pool.push_back(the_grid()[k]);
+    std::mt19937_64 random(17);
+    std::uniform_real_distribution<float> uniform(0.0f, 1.0f);
+
+    for (int number = 1; number <= weight_function_count; ++number) {
+        const WeightFunction w = weight_function(number);
+        const std::optional<MisfitSteps> steps = find_misfit_steps(w);
+        ASSERT_TRUE(steps);
+        FaultSlipData data;
+        std::size_t targets = 0, hits = 0;
+        for (float step : steps->angle)
+            for (float target : {std::nextafter(step, 0.0f), step, std::nextafter(step, 4.0f)}) {
+                ++targets;
+                bool hit = false;
+                for (int attempt = 0; attempt < 40 && !hit; ++attempt) {
+                    const StressGridPoint& p = pool[random() % pool.size()];
+                    const DirectionCosines n = datum(360 * uniform(random), 10 + 70 * uniform(random), 0, 0, 'N').normal;
+                    const DirectionCosines d = predicted_slip_direction(p.tensor, n);
+                    if (d.x == 0 && d.y == 0 && d.z == 0)
+                        continue;
+                    // The slip at the target angle from d, about the axis
+                    // d x n, then nudged by a few floats until the
+                    // reference's angle is the target.
+                    const DirectionCosines u = normalize_vector(d);
+                    const double a[3] = {u.x, u.y, u.z};
+                    double c[3] = {a[1] * n.z - a[2] * n.y, a[2] * n.x - a[0] * n.z, a[0] * n.y - a[1] * n.x};
+                    const double length = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+                    for (double& x : c)
+                        x /= length;
+                    const double th = target;
+                    const float s0[3] = {float(std::cos(th) * a[0] + std::sin(th) * c[0]),
+                                         float(std::cos(th) * a[1] + std::sin(th) * c[1]),
+                                         float(std::cos(th) * a[2] + std::sin(th) * c[2])};
+                    for (int i = 0; i < 13 * 13 * 13 && !hit; ++i) {
+                        float s[3];
+                        const int nudge[3] = {i % 13 - 6, i / 13 % 13 - 6, i / 169 - 6};
+                        for (int k = 0; k < 3; ++k) {
+                            s[k] = s0[k];
+                            for (int m = 0; m < std::abs(nudge[k]); ++m)
+                                s[k] = std::nextafter(s[k], nudge[k] > 0 ? 2.0f : -2.0f);
+                        }
+                        const DirectionCosines slip{s[0], s[1], s[2]};
+                        if (angle_between_vectors(d, slip) == target) {
+                            hit = true;
+                            data.push_back(datum_of_vectors(n, slip));
+                        }
+                    }
+                }
+                hits += hit;
+            }
+        // Nearly every target is reached exactly (a few of the smallest
+        // angles lie closer together than float vectors can resolve).
+        EXPECT_GE(hits, targets - 6) << "function " << number;
+        const Scores reference = reference_scores(pool, data, w);
+        for (const FastFitnessOptions& way : every_way_to_fill())
+            EXPECT_TRUE(same_scores(fast_scores(pool, data, w, way), reference, pool.size()))
+                << "weight function " << number << ", " << way_name(way);
+    }
+}
+
+// Inputs that the kernels' error bound does not cover take the exact path:
+// normals not of unit length, a zero normal or slip, huge tensor entries. A
+// weight function other than the four takes the reference's path.
+TEST(FastFitness, InputsBeyondTheKernels)
+{
+    std::vector<StressGridPoint> points = grid_points(97);
+    StressGridPoint huge = points[3];
+    for (float& e : huge.tensor)
+        e *= 1e30f;
+    points.push_back(huge);
+    FaultSlipData data = random_valid_data(3, 9);
+    data.push_back(datum_of_vectors({2, 0, 0}, {0, 1, 0}));
+    data.push_back(datum_of_vectors({0, 0, 0}, {0, 1, 0}));
+    data.push_back(datum_of_vectors({0.6f, 0, 0.8f}, {0, 0, 0}));
+    data.push_back(datum_of_vectors({0.6f, 0, 0.8001f}, {0.8f, 0, -0.6f}));
+    expect_same_as_reference(points, data, "inputs beyond the kernels");
+
+    struct Other {
+        static double weight(float x) { return 0.5 * weight_linear(x) + 0.25; }
+    };
+    const Scores reference = reference_scores(points, data, Other::weight);
+    FastFitnessReport report;
+    EXPECT_TRUE(same_scores(fast_scores(points, data, Other::weight, {2, std::nullopt}, &report), reference,
+                            points.size()));
+    EXPECT_FALSE(report.stepped);
+}
+
+TEST(FastFitness, NoDataGivesZeroFitness)
+{
+    std::vector<StressGridPoint> points = grid_points(1000);
+    for (StressGridPoint& p : points)
+        p.fitness = 7;
+    const FastFitnessReport report =
+        estimate_fitness_fast(points.data(), points.size(), {}, weight_cosine, nullptr, points.size());
+    for (const StressGridPoint& p : points)
+        EXPECT_EQ(p.fitness, 0);
+    EXPECT_EQ(report.pairs, 0u);
+}
+
+// The fill is fast because the cells decide nearly every pair: the exact
+// path must stay rare on ordinary data.
+TEST(FastFitness, CellsDecideNearlyEveryPair)
+{
+    const std::vector<StressGridPoint> points = grid_points(3);
+    const FaultSlipData data = random_valid_data(20, 4);
+    for (int number = 1; number <= weight_function_count; ++number) {
+        FastFitnessReport report;
+        fast_scores(points, data, weight_function(number), {}, &report);
+        EXPECT_TRUE(report.stepped);
+        EXPECT_EQ(report.pairs, points.size() * data.size());
+        EXPECT_LT(double(report.exact_cosine_pairs) / double(report.pairs), 0.005) << number;
+    }
+}
+
+// The program's fill: the whole grid, in place, against the reference fill
+// and total_fitness.
+TEST(FastFitness, WholeGridInPlace)
+{
+    const FaultSlipData data = random_valid_data(6, 2);
+    auto fast = std::make_unique<StressGrid>(the_grid());
+    auto reference = std::make_unique<StressGrid>(the_grid());
+    FitnessTable fast_table, reference_table;
+    fill_fitness_table(fast_table, int(data.size()));
+    fill_fitness_table(reference_table, int(data.size()));
+    estimate_fitness(*fast, data, weight_tangent, fast_table);
+    estimate_fitness_reference(*reference, data, weight_tangent, reference_table);
+    total_fitness(*reference, reference_table, int(data.size()));
+    EXPECT_TRUE(std::equal(fast_table.begin(), fast_table.end(), reference_table.begin()));
+    for (std::size_t k = 0; k < fast->size(); ++k)
+        ASSERT_EQ((*fast)[k].fitness, (*reference)[k].fitness) << k;
+}
+
+} // namespace
+} // namespace tarsel
