@@ -32,9 +32,13 @@ std::string ReadText(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Runs program with args inside folder, standard input empty.
-Outcome Execute(const std::string& program, const std::vector<std::string>& args, const test::ScratchFolder& folder) {
-  std::string command = "cd " + Quote(folder.Path().string()) + " && " + Quote(program);
+// Runs program with args inside folder, standard input empty; with noDisplay,
+// as on a machine with nowhere to show a window.
+Outcome Execute(const std::string& program, const std::vector<std::string>& args, const test::ScratchFolder& folder,
+                bool noDisplay = false) {
+  std::string command = "cd " + Quote(folder.Path().string()) + " && ";
+  if (noDisplay) command += "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ";
+  command += Quote(program);
   for (const std::string& a : args) command.append(" ").append(Quote(a));
   const std::string out = (folder.Path().parent_path() / (folder.Path().filename().string() + ".out")).string();
   const std::string err = (folder.Path().parent_path() / (folder.Path().filename().string() + ".err")).string();
@@ -46,8 +50,8 @@ Outcome Execute(const std::string& program, const std::vector<std::string>& args
   return r;
 }
 
-Outcome TarselIP(const std::vector<std::string>& args, const test::ScratchFolder& folder) {
-  return Execute(TARSEL_IP_EXECUTABLE, args, folder);
+Outcome TarselIP(const std::vector<std::string>& args, const test::ScratchFolder& folder, bool noDisplay = false) {
+  return Execute(TARSEL_IP_EXECUTABLE, args, folder, noDisplay);
 }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -61,8 +65,21 @@ TEST(TemplateMaker, MakesTheCheckedInTemplates) {
         << name << " differs from what make_templates writes";
 }
 
-TEST(TarselIPCommandLine, HelpUsageAndTheMissingWindow) {
+// Without --batch TarselIP opens its window, which needs a display (and a
+// build with the window); the words are checked before either is looked for.
+TEST(TarselIPCommandLine, HelpUsageAndTheWindow) {
   test::ScratchFolder folder;
+#ifdef TARSEL_IP_WITH_WINDOW
+  const char* noWindow = "there is no display to show the window on";
+  const char* help = "Usage: TarselIP [FILE.cdm]";
+  const int twoFilesStatus = 2;
+  const char* twoFiles = "the window opens one CDM file";
+#else
+  const char* noWindow = "this build has no window";
+  const char* help = "TarselIP --batch [--wulff] FILE.cdm";
+  const int twoFilesStatus = 1;
+  const char* twoFiles = noWindow;
+#endif
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -70,13 +87,17 @@ TEST(TarselIPCommandLine, HelpUsageAndTheMissingWindow) {
     const char* err;
   } cases[] = {
       {{"--help"}, 0, "TarselIP --batch [--wulff] FILE.cdm", ""},
-      {{}, 1, "", "window is not built yet"},
+      {{"-h"}, 0, help, ""},
+      {{}, 1, "", noWindow},
+      {{"run.cdm"}, 1, "", noWindow},
+      {{"a.cdm", "b.cdm"}, twoFilesStatus, "", twoFiles},
       {{"--batch"}, 2, "", "no CDM file given"},
       {{"--batch", "--schmidt", "x.cdm"}, 2, "", "unknown option --schmidt"},
       {{"--open"}, 2, "", "unknown option --open"},
+      {{"run.cdm", "-platform"}, 2, "", "unknown option -platform"},
   };
   for (const Case& c : cases) {
-    const Outcome r = TarselIP(c.args, folder);
+    const Outcome r = TarselIP(c.args, folder, true);
     EXPECT_EQ(r.Status, c.status) << c.err;
     EXPECT_TRUE(Contains(r.Out, c.out)) << r.Out;
     EXPECT_TRUE(Contains(r.Err, c.err)) << r.Err;
