@@ -11,7 +11,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -92,25 +94,36 @@ public:
 
 // Answers the next modal dialog or box from inside its own event loop:
 // answer gets the active modal widget and returns true once it has dealt
-// with it. Asks again every few milliseconds until then.
+// with it. Asks again every few milliseconds until then. A dialog that is
+// still open after its answer is rejected and counted as Stuck, so that a
+// wrong answer fails the test instead of hanging it.
 class ModalAnswer {
 public:
   explicit ModalAnswer(std::function<bool(QWidget*)> answer) : answer_(std::move(answer)) {
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       QWidget* modal = QApplication::activeModalWidget();
-      if (modal != nullptr && answer_(modal)) {
-        answered_ = true;
-        timer_.stop();
+      if (modal == nullptr) return;
+      if (!answered_) {
+        if (answer_(modal)) {
+          answered_ = true;
+          lastAnswered_ = modal;
+        }
+      } else if (modal == lastAnswered_) {
+        stuck_ = true;
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
       }
     });
     timer_.start(5);
   }
   bool Answered() const { return answered_; }
+  bool Stuck() const { return stuck_; }
 
 private:
   std::function<bool(QWidget*)> answer_;
   QTimer timer_;
   bool answered_ = false;
+  QPointer<QWidget> lastAnswered_;  // null once the dialog is gone
+  bool stuck_ = false;
 };
 
 // What the main window shows apart from the stage text.
@@ -644,8 +657,11 @@ void WindowTest::realOpenDialog() {
     modal = dialog->isModal();
     panel = p.Main().Panel->text();
     if (choose) {
-      dialog->selectFile(Q(data / "run.cdm"));
-      QMetaObject::invokeMethod(dialog, "accept");  // as the Open button does
+      // Typed into the file name field, then Open.
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      if (name == nullptr) return false;
+      name->setText(Q(data / "run.cdm"));
+      QMetaObject::invokeMethod(dialog, "accept");
     } else {
       dialog->reject();
     }
@@ -655,6 +671,7 @@ void WindowTest::realOpenDialog() {
   QVERIFY(QTest::qWaitForWindowActive(&p.Main()));
   QTest::keyClick(&p.Main(), Qt::Key_O, Qt::ControlModifier);
   QVERIFY(answer.Answered());
+  QVERIFY(!answer.Stuck());
   QCOMPARE(filters, QStringList{"CDM file (*.cdm)"});
   QVERIFY(modal);
   QCOMPARE(panel, QString(" Loading data"));
@@ -704,6 +721,7 @@ void WindowTest::realMessageBoxes() {
   });
   p.Open(data / "run.cdm");
   QVERIFY(answer.Answered());
+  QVERIFY(!answer.Stuck());
   QCOMPARE(title, QString("TarselIP"));
   QVERIFY2(shownText.contains(text), qPrintable(shownText));
   QCOMPARE(icon, error ? QMessageBox::Critical : QMessageBox::NoIcon);
