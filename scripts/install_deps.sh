@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev libedit-dev xvfb xauth)
+          qt6-base-dev libedit-dev xvfb xauth fonts-liberation2)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
