@@ -3,7 +3,12 @@
 #include "fatal_error.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace tarsel {
 
@@ -53,6 +58,39 @@ float angle_between_vectors(DirectionCosines a, DirectionCosines b)
 std::int8_t fitness_entry(double weight)
 {
     return std::int8_t(round_half_away(weight * 200.0 - 100.0));
+}
+
+namespace {
+// Blocks of this size and more go to huge pages of 2 MiB.
+constexpr std::size_t huge_page = std::size_t(2) << 20;
+constexpr std::size_t huge_block = 8 * huge_page;
+} // namespace
+
+void* allocate_table_memory(std::size_t bytes)
+{
+#if defined(__linux__)
+    if (bytes >= huge_block) {
+        const std::size_t rounded = (bytes + huge_page - 1) / huge_page * huge_page;
+        void* memory = std::aligned_alloc(huge_page, rounded);
+        if (!memory)
+            throw std::bad_alloc();
+        // Only advice: without huge pages the table works the same.
+        ::madvise(memory, rounded, MADV_HUGEPAGE);
+        return memory;
+    }
+#endif
+    return ::operator new(bytes);
+}
+
+void free_table_memory(void* memory, std::size_t bytes) noexcept
+{
+#if defined(__linux__)
+    if (bytes >= huge_block) {
+        std::free(memory);
+        return;
+    }
+#endif
+    ::operator delete(memory);
 }
 
 void fill_fitness_table(FitnessTable& table, int data_count)

@@ -10,26 +10,33 @@
 #include "stress_grid.h"
 #include "weight_functions.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace tarsel {
 
-// An allocator that leaves new elements uninitialised, so that a table of
-// up to two gigabytes is not cleared only to be overwritten: its pages are
-// first touched by the threads that fill them.
+// Memory for the fitness table: large blocks are laid out in huge pages
+// where the system offers them, so that the threads that fill a table of up
+// to two gigabytes take hundreds of page faults rather than hundreds of
+// thousands. Throws std::bad_alloc.
+void* allocate_table_memory(std::size_t bytes);
+void free_table_memory(void* memory, std::size_t bytes) noexcept;
+
+// The fitness table's allocator. New entries are left uninitialised rather
+// than cleared only to be overwritten.
 template <class T>
-struct UninitializedAllocator : std::allocator<T> {
+struct FitnessTableAllocator {
+    using value_type = T;
+    FitnessTableAllocator() = default;
     template <class U>
-    struct rebind {
-        using other = UninitializedAllocator<U>;
-    };
-    UninitializedAllocator() = default;
-    template <class U>
-    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept
+    FitnessTableAllocator(const FitnessTableAllocator<U>&) noexcept
     {
     }
+    T* allocate(std::size_t n) { return static_cast<T*>(allocate_table_memory(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { free_table_memory(p, n * sizeof(T)); }
     template <class U>
     void construct(U* p) noexcept
     {
@@ -40,11 +47,16 @@ struct UninitializedAllocator : std::allocator<T> {
     {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
+    template <class U>
+    bool operator==(const FitnessTableAllocator<U>&) const noexcept
+    {
+        return true;
+    }
 };
 
 // 59400 rows by data_count columns, the 59400 entries of one datum
 // contiguous: entry (k, j) is element (k - 1) + (j - 1) * 59400.
-using FitnessTable = std::vector<std::int8_t, UninitializedAllocator<std::int8_t>>;
+using FitnessTable = std::vector<std::int8_t, FitnessTableAllocator<std::int8_t>>;
 
 // Unit direction of the resolved shear stress of tensor S (column by column)
 // on the plane of unit normal n; the zero vector when the plane carries

@@ -12,6 +12,10 @@
 #include <new>
 #include <thread>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace tarsel {
 
 namespace {
@@ -178,9 +182,9 @@ kernel::Datum kernel::kernel_datum(const FaultSlipDatum& f)
     // The slip in cells: times a power of 2, so exactly.
     const double v[3] = {u.x * cells_per_unit, u.y * cells_per_unit, u.z * cells_per_unit};
     const double n[3] = {f.normal.x, f.normal.y, f.normal.z};
+    const double nv = n[0] * v[0] + n[1] * v[1] + n[2] * v[2];
     return {{n[0], n[1], n[2]},
-            {v[0], v[1], v[2]},
-            n[0] * v[0] + n[1] * v[1] + n[2] * v[2],
+            {v[0] - nv * n[0], v[1] - nv * n[1], v[2] - nv * n[2]},
             2.0 - (n[0] * n[0] + n[1] * n[1] + n[2] * n[2])};
 }
 
@@ -232,6 +236,27 @@ struct alignas(64) BlockScratch {
     std::int16_t short_sums[kernel::block_size];
     std::int32_t sums[kernel::block_size];
 };
+
+// Copies a block's entries into the table's column without reading the
+// column's cache lines first: the table is written once here and read only
+// after the fill.
+void write_column(std::int8_t* column, const std::int8_t* entries, int n)
+{
+#if defined(__x86_64__)
+    int i = 0;
+    for (; i < n && (reinterpret_cast<std::uintptr_t>(column + i) & 7) != 0; ++i)
+        column[i] = entries[i];
+    for (; i + 8 <= n; i += 8) {
+        long long word;
+        std::memcpy(&word, entries + i, 8);
+        _mm_stream_si64(reinterpret_cast<long long*>(column + i), word);
+    }
+    for (; i < n; ++i)
+        column[i] = entries[i];
+#else
+    std::memcpy(column, entries, std::size_t(n));
+#endif
+}
 
 // What the kernels' error bound assumes of a datum: a unit normal (as every
 // normal read from a data file is, within float rounding) and finite
@@ -303,6 +328,7 @@ FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t cou
             }
             std::fill(sums, sums + kernel::block_size, 0);
             std::fill(short_sums, short_sums + kernel::block_size, std::int16_t(0));
+            std::size_t until_carry = short_sum_span;
 
             for (std::size_t j = 0; j < data.size(); ++j) {
                 const FaultSlipDatum& f = data[j];
@@ -329,23 +355,25 @@ FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t cou
                     for (int l = 0; l < n; ++l)
                         entries[l] = reference_entry(block[l].tensor, f, w);
                 }
-                std::int8_t* const column = table + k0 + j * column_stride;
-                if (n == kernel::block_size)
-                    std::memcpy(column, entries, kernel::block_size);
-                else
-                    std::memcpy(column, entries, std::size_t(n));
+                write_column(table + k0 + j * column_stride, entries, n);
                 for (int l = 0; l < kernel::block_size; ++l)
                     short_sums[l] = std::int16_t(short_sums[l] + entries[l]);
-                if ((j + 1) % short_sum_span == 0 || j + 1 == data.size())
+                if (--until_carry == 0 || j + 1 == data.size()) {
                     for (int l = 0; l < kernel::block_size; ++l) {
                         sums[l] += short_sums[l];
                         short_sums[l] = 0;
                     }
+                    until_carry = short_sum_span;
+                }
             }
             for (int l = 0; l < n; ++l)
                 points[k0 + std::size_t(l)].fitness = sums[l];
             tally.pairs += std::uint64_t(n) * data.size();
         }
+#if defined(__x86_64__)
+        // The streamed entries are in memory before the thread is joined.
+        _mm_sfence();
+#endif
     };
 
     int threads = options.threads > 0 ? options.threads : int(std::thread::hardware_concurrency());

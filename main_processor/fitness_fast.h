@@ -16,9 +16,9 @@
 //    band acos and w decide.
 // 3. The kernels (fitness_kernel.h) form q approximately, in vector
 //    registers, within cosine_tolerance of the reference's q, and look its
-//    cell up in a table of 278528 cells over the cosine; a cell holds an
+//    cell up in a table of 557056 cells over the cosine; a cell holds an
 //    entry only when every cosine within cosine_tolerance of it lies between
-//    the same two bands. Other pairs (about one in a thousand) take the
+//    the same two bands. Other pairs (a few in a thousand) take the
 //    reference's exact cosine and step 2.
 #pragma once
 

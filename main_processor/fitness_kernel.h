@@ -7,8 +7,9 @@
 //
 // The kernels form t exactly as the reference does (the same exact products
 // added in the same order, then rounded to float); from it they form
-// s . v = t . v - (n . t)(n . v) and |s|^2 = |t|^2 - (2 - |n|^2)(n . t)^2 in
-// double and q with an approximate 1 / |s|. The reference rounds s to float
+// s . v = t . w, with w = v - (n . v) n the slip's part along the plane, and
+// |s|^2 = |t|^2 - (2 - |n|^2)(n . t)^2 in double, and q with an approximate
+// 1 / |s|. The reference rounds s to float
 // and normalises it twice with roundings to float.
 //
 // Error bound. A rounding to float moves a vector by at most 2^-24 of its
@@ -55,20 +56,19 @@ inline constexpr double max_normal_length_error = 0x1p-20;
 // Cells 0 and cell_count - 1 are always unsure: the kernels send points that
 // failed the guard to cell 0.
 inline constexpr double cell_origin = -1.0625;
-inline constexpr double cells_per_unit = 131072.0;
-inline constexpr int cell_count = 278528;
+inline constexpr double cells_per_unit = 262144.0;
+inline constexpr int cell_count = 557056;
 // A cell whose cosines (widened by cosine_tolerance) do not all share one
 // entry holds this; no entry is below -100.
 inline constexpr std::int8_t unsure = -128;
 
 // One datum as the kernels read it.
-// v is the slip normalised as the reference normalises it, times
-// cells_per_unit (a power of 2, so exactly), which makes the kernels' cosine
-// come out in cells.
+// w is formed from the slip normalised as the reference normalises it,
+// times cells_per_unit (a power of 2, so exactly), which makes the kernels'
+// cosine come out in cells.
 struct Datum {
     double n[3];  // normal
-    double v[3];  // scaled slip
-    double nv;    // n . v
+    double w[3];  // scaled slip less its part along the normal
     double kappa; // 2 - |n|^2
 };
 // The cell of a scaled cosine q is q + cell_offset, cut to an integer.

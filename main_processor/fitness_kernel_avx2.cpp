@@ -27,8 +27,8 @@ void score_block_avx2(const double* rows, int count, const Datum& d, const std::
                       std::int8_t* entries)
 {
     const __m256d n0 = _mm256_set1_pd(d.n[0]), n1 = _mm256_set1_pd(d.n[1]), n2 = _mm256_set1_pd(d.n[2]);
-    const __m256d v0 = _mm256_set1_pd(d.v[0]), v1 = _mm256_set1_pd(d.v[1]), v2 = _mm256_set1_pd(d.v[2]);
-    const __m256d nv = _mm256_set1_pd(d.nv), kappa = _mm256_set1_pd(d.kappa);
+    const __m256d w0 = _mm256_set1_pd(d.w[0]), w1 = _mm256_set1_pd(d.w[1]), w2 = _mm256_set1_pd(d.w[2]);
+    const __m256d kappa = _mm256_set1_pd(d.kappa);
     const __m256d min_ss = _mm256_set1_pd(min_shear_squared);
     const __m256d ratio = _mm256_set1_pd(max_traction_to_shear_squared);
     const __m256d half = _mm256_set1_pd(0.5), three_halves = _mm256_set1_pd(1.5);
@@ -55,7 +55,7 @@ void score_block_avx2(const double* rows, int count, const Datum& d, const std::
             const __m256d nt = dot(n0, n1, n2, t0, t1, t2);
             const __m256d tt = dot(t0, t1, t2, t0, t1, t2);
             const __m256d ss = sub(tt, mul(mul(kappa, nt), nt));
-            const __m256d sv = sub(dot(t0, t1, t2, v0, v1, v2), mul(nv, nt));
+            const __m256d sv = dot(t0, t1, t2, w0, w1, w2);
             const __m256d ok = _mm256_and_pd(_mm256_cmp_pd(ss, min_ss, _CMP_GE_OQ),
                                              _mm256_cmp_pd(tt, mul(ratio, ss), _CMP_LE_OQ));
             // 1 / |s|: the float estimate (relative error 1.5 2^-12; ss is

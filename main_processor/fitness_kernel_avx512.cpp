@@ -28,8 +28,8 @@ void score_block_avx512(const double* rows, int count, const Datum& d, const std
                         std::int8_t* entries)
 {
     const __m512d n0 = _mm512_set1_pd(d.n[0]), n1 = _mm512_set1_pd(d.n[1]), n2 = _mm512_set1_pd(d.n[2]);
-    const __m512d v0 = _mm512_set1_pd(d.v[0]), v1 = _mm512_set1_pd(d.v[1]), v2 = _mm512_set1_pd(d.v[2]);
-    const __m512d nv = _mm512_set1_pd(d.nv), kappa = _mm512_set1_pd(d.kappa);
+    const __m512d w0 = _mm512_set1_pd(d.w[0]), w1 = _mm512_set1_pd(d.w[1]), w2 = _mm512_set1_pd(d.w[2]);
+    const __m512d kappa = _mm512_set1_pd(d.kappa);
     const __m512d min_ss = _mm512_set1_pd(min_shear_squared);
     const __m512d ratio = _mm512_set1_pd(max_traction_to_shear_squared);
     const __m512d half = _mm512_set1_pd(0.5), three_halves = _mm512_set1_pd(1.5);
@@ -57,7 +57,7 @@ void score_block_avx512(const double* rows, int count, const Datum& d, const std
             const __m512d nt = dot(n0, n1, n2, t0, t1, t2);
             const __m512d tt = dot(t0, t1, t2, t0, t1, t2);
             const __m512d ss = sub(tt, mul(mul(kappa, nt), nt));
-            const __m512d sv = sub(dot(t0, t1, t2, v0, v1, v2), mul(nv, nt));
+            const __m512d sv = dot(t0, t1, t2, w0, w1, w2);
             const __mmask8 ok = _mm512_cmp_pd_mask(ss, min_ss, _CMP_GE_OQ) &
                                 _mm512_cmp_pd_mask(tt, mul(ratio, ss), _CMP_LE_OQ);
             // 1 / |s|: the estimate (relative error below 2^-14) and one

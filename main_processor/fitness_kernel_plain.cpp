@@ -18,11 +18,11 @@ void score_block_plain(const double* rows, int count, const Datum& d, const std:
         const double t2 = float(T[2][l] * d.n[0] + T[5][l] * d.n[1] + T[8][l] * d.n[2]);
         const double nt = d.n[0] * t0 + d.n[1] * t1 + d.n[2] * t2;
         const double tt = t0 * t0 + t1 * t1 + t2 * t2;
-        const double tv = d.v[0] * t0 + d.v[1] * t1 + d.v[2] * t2;
+        const double sv = d.w[0] * t0 + d.w[1] * t1 + d.w[2] * t2;
         const double ss = tt - d.kappa * nt * nt;
         int cell = 0;
         if (ss >= min_shear_squared && tt <= max_traction_to_shear_squared * ss)
-            cell = int((tv - d.nv * nt) / std::sqrt(ss) + cell_offset);
+            cell = int(sv / std::sqrt(ss) + cell_offset);
         entries[l] = cells[cell];
     }
 }

@@ -368,7 +368,7 @@ std::optional<double> approximate_cosine(const float tensor[9], const FaultSlipD
     const double ss = tt - d.kappa * nt * nt;
     if (!(ss >= kernel::min_shear_squared && tt <= kernel::max_traction_to_shear_squared * ss))
         return std::nullopt;
-    const double sv = d.v[0] * t[0] + d.v[1] * t[1] + d.v[2] * t[2] - d.nv * nt;
+    const double sv = d.w[0] * t[0] + d.w[1] * t[1] + d.w[2] * t[2];
     return sv / std::sqrt(ss) / kernel::cells_per_unit;
 }
 
