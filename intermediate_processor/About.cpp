@@ -81,10 +81,17 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
       "files: hue and saturation files. They are \n"
       "combined by a Painting software to visualize\n"
       "the object function of stress inversioin. ");
+  // Five lines of a 12-pixel font in 65 pixels: each line as it stands, 13
+  // pixels apart, with no margin and no scroll bar taking room from them.
+  Memo1->setLineWrapMode(QTextEdit::NoWrap);
+  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Memo1->document()->setDocumentMargin(0);
   QTextCursor all(Memo1->document());
   all.select(QTextCursor::Document);
   QTextBlockFormat centred;
   centred.setAlignment(Qt::AlignHCenter);
+  centred.setLineHeight(13, QTextBlockFormat::FixedHeight);
   all.mergeBlockFormat(centred);
 
   OKButton = new QPushButton("OK", this);
