@@ -18,7 +18,6 @@ inline __m256d dot(__m256d a0, __m256d a1, __m256d a2, __m256d b0, __m256d b1, _
 {
     return add(add(mul(a0, b0), mul(a1, b1)), mul(a2, b2));
 }
-inline __m256d to_float(__m256d a) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(a)); }
 inline __m256d row(const double* rows, int r, int l) { return _mm256_load_pd(rows + r * block_size + l); }
 
 } // namespace
@@ -37,7 +36,7 @@ void score_block_avx2(const double* rows, int count, const Datum& d, const std::
     // In stages over slices of 64 points: each stage's loop has short chains
     // of dependent instructions, so the processor overlaps its iterations.
     constexpr int slice = 64;
-    alignas(32) double t0s[slice], t1s[slice], t2s[slice];
+    alignas(32) float t0s[slice], t1s[slice], t2s[slice];
     alignas(32) std::int32_t cell[slice];
     const int padded = (count + 3) & ~3;
     for (int base = 0; base < padded; base += slice) {
@@ -46,12 +45,14 @@ void score_block_avx2(const double* rows, int count, const Datum& d, const std::
         // in the same order, then rounded to float.
         for (int i = 0; i < n; i += 4) {
             const int l = base + i;
-            _mm256_store_pd(t0s + i, to_float(dot(row(rows, 0, l), row(rows, 3, l), row(rows, 6, l), n0, n1, n2)));
-            _mm256_store_pd(t1s + i, to_float(dot(row(rows, 1, l), row(rows, 4, l), row(rows, 7, l), n0, n1, n2)));
-            _mm256_store_pd(t2s + i, to_float(dot(row(rows, 2, l), row(rows, 5, l), row(rows, 8, l), n0, n1, n2)));
+            _mm_store_ps(t0s + i, _mm256_cvtpd_ps(dot(row(rows, 0, l), row(rows, 3, l), row(rows, 6, l), n0, n1, n2)));
+            _mm_store_ps(t1s + i, _mm256_cvtpd_ps(dot(row(rows, 1, l), row(rows, 4, l), row(rows, 7, l), n0, n1, n2)));
+            _mm_store_ps(t2s + i, _mm256_cvtpd_ps(dot(row(rows, 2, l), row(rows, 5, l), row(rows, 8, l), n0, n1, n2)));
         }
         for (int i = 0; i < n; i += 4) {
-            const __m256d t0 = _mm256_load_pd(t0s + i), t1 = _mm256_load_pd(t1s + i), t2 = _mm256_load_pd(t2s + i);
+            const __m256d t0 = _mm256_cvtps_pd(_mm_load_ps(t0s + i));
+            const __m256d t1 = _mm256_cvtps_pd(_mm_load_ps(t1s + i));
+            const __m256d t2 = _mm256_cvtps_pd(_mm_load_ps(t2s + i));
             const __m256d nt = dot(n0, n1, n2, t0, t1, t2);
             const __m256d tt = dot(t0, t1, t2, t0, t1, t2);
             const __m256d ss = sub(tt, mul(mul(kappa, nt), nt));
