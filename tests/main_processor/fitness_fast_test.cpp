@@ -435,7 +435,7 @@ TEST(FastFitness, KernelsReadTheCellOfTheCosine)
         kernel::BlockKernel score;
     };
     std::vector<Kernel> kernels{{VectorUnit::plain, kernel::score_block_plain}};
-#if defined(__x86_64__)
+#if defined(TARSEL_X86_KERNELS)
     if (vector_unit_available(VectorUnit::avx2))
         kernels.push_back({VectorUnit::avx2, kernel::score_block_avx2});
     if (vector_unit_available(VectorUnit::avx512))
