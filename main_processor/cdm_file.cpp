@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace tarsel {
@@ -26,14 +28,40 @@ long long radians_to_whole_degrees(float radians)
     return round_half_away(double(radians) / double(DEG));
 }
 
-// Right-justified in a field of the given width; asterisks when it does not fit.
-static void put_field(std::string& line, long long value, int width)
+// Right-justified in a field of the given width at out; asterisks when it
+// does not fit. Returns the end of the field.
+static char* put_field(char* out, long long value, int width)
 {
-    std::string digits = std::to_string(value);
-    if (int(digits.size()) > width)
-        digits = std::string(std::size_t(width), '*');
-    line += std::string(std::size_t(width) - digits.size(), ' ');
-    line += digits;
+    char digits[24];
+    int n = 0;
+    unsigned long long magnitude = value < 0 ? 0ull - (unsigned long long)value : (unsigned long long)value;
+    do {
+        digits[n++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        digits[n++] = '-';
+    if (n > width) {
+        for (int i = 0; i < width; ++i)
+            out[i] = '*';
+        return out + width;
+    }
+    for (int i = 0; i < width - n; ++i)
+        out[i] = ' ';
+    for (int i = 0; i < n; ++i)
+        out[width - 1 - i] = digits[i];
+    return out + width;
+}
+
+// The line's 24 characters at out.
+static void put_cdm_line(char* out, const CdmFields& f)
+{
+    out = put_field(out, f.sigma1_azimuth, 3);
+    out = put_field(out, f.sigma1_plunge, 3);
+    out = put_field(out, f.sigma3_azimuth, 4);
+    out = put_field(out, f.sigma3_plunge, 3);
+    out = put_field(out, f.phi_tenths, 3);
+    put_field(out, f.fitness, 8);
 }
 
 CdmFields cdm_fields_of(const StressGridPoint& point)
@@ -51,14 +79,8 @@ CdmFields cdm_fields_of(const StressGridPoint& point)
 
 std::string format_cdm_line(const CdmFields& f)
 {
-    std::string line;
-    line.reserve(cdm_line_length);
-    put_field(line, f.sigma1_azimuth, 3);
-    put_field(line, f.sigma1_plunge, 3);
-    put_field(line, f.sigma3_azimuth, 4);
-    put_field(line, f.sigma3_plunge, 3);
-    put_field(line, f.phi_tenths, 3);
-    put_field(line, f.fitness, 8);
+    std::string line(cdm_line_length, ' ');
+    put_cdm_line(line.data(), f);
     return line;
 }
 
@@ -138,12 +160,30 @@ void CDM_save_results(const std::string& result_file_name, const StressGrid& gri
     if (::fchmod(tmp.fd, mode) != 0)
         file_io_error();
 
-    std::string text;
-    text.reserve(std::size_t(grid_point_count) * (cdm_line_length + 2));
-    for (const StressGridPoint& point : grid) {
-        text += format_cdm_line(cdm_fields_of(point));
-        text += "\r\n";
+    // The lines are independent: the axes' trigonometry of the two halves
+    // of the grid runs on two cores, each into its own lines of the text.
+    constexpr std::size_t line_size = cdm_line_length + 2;
+    std::string text(std::size_t(grid_point_count) * line_size, ' ');
+    const auto format_lines = [&](std::size_t first, std::size_t last) {
+        for (std::size_t k = first; k < last; ++k) {
+            char* line = text.data() + k * line_size;
+            put_cdm_line(line, cdm_fields_of(grid[k]));
+            line[cdm_line_length] = '\r';
+            line[cdm_line_length + 1] = '\n';
+        }
+    };
+    const std::size_t half = std::size_t(grid_point_count) / 2;
+    std::thread other;
+    try {
+        other = std::thread(format_lines, half, std::size_t(grid_point_count));
+    } catch (const std::system_error&) {
+        // No second thread to be had: this one does both halves.
     }
+    format_lines(0, half);
+    if (other.joinable())
+        other.join();
+    else
+        format_lines(half, std::size_t(grid_point_count));
     if (!write_all(tmp.fd, text.data(), text.size()) || ::fsync(tmp.fd) != 0)
         file_io_error();
     const int fd = tmp.fd;
