@@ -3,7 +3,7 @@
 # Only what is missing is installed, so a prepared machine is not touched.
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev
+packages=(cmake g++ make libgtest-dev libgmock-dev
           qt6-base-dev libedit-dev xvfb xauth fonts-liberation2)
 missing=()
 for p in "${packages[@]}"; do
