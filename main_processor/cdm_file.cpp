@@ -1,6 +1,7 @@
 #include "cdm_file.h"
 
 #include "fatal_error.h"
+#include "rounding.h"
 #include "orientation.h"
 
 #include <cerrno>
@@ -14,18 +15,9 @@
 
 namespace tarsel {
 
-static long long round_half_away(double v)
-{
-    if (v > 0.0)
-        return (long long)std::trunc(v + 0.5);
-    if (v < 0.0)
-        return (long long)std::trunc(v - 0.5);
-    return 0;
-}
-
 long long radians_to_whole_degrees(float radians)
 {
-    return round_half_away(double(radians) / double(DEG));
+    return (long long)round_half_away(double(radians) / double(DEG));
 }
 
 // Right-justified in a field of the given width at out; asterisks when it
@@ -74,7 +66,7 @@ CdmFields cdm_fields_of(const StressGridPoint& point)
         axes.sigma3 = reverse_axis(axes.sigma3);
     return {radians_to_whole_degrees(axes.sigma1.azimuth), radians_to_whole_degrees(axes.sigma1.plunge),
             radians_to_whole_degrees(axes.sigma3.azimuth), radians_to_whole_degrees(axes.sigma3.plunge),
-            round_half_away(double(point.stress_ratio) * 10.0), point.fitness};
+            (long long)round_half_away(double(point.stress_ratio) * 10.0), point.fitness};
 }
 
 std::string format_cdm_line(const CdmFields& f)

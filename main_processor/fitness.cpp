@@ -1,6 +1,7 @@
 #include "fitness.h"
 
 #include "fatal_error.h"
+#include "rounding.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -11,16 +12,6 @@
 #endif
 
 namespace tarsel {
-
-// Half away from zero: add or subtract a half, then cut toward zero.
-static double round_half_away(double v)
-{
-    if (v > 0.0)
-        return std::trunc(v + 0.5);
-    if (v < 0.0)
-        return std::trunc(v - 0.5);
-    return 0.0;
-}
 
 DirectionCosines predicted_slip_direction(const float tensor[9], DirectionCosines n)
 {
