@@ -17,12 +17,7 @@ namespace {
 // still unread (a datum's trailing line end counts as read with it).
 class TextLines : public LineSource {
 public:
-    explicit TextLines(const std::string& text) : text_(text)
-    {
-        // A byte-order mark written by some spreadsheet exports is no datum.
-        if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0)
-            pos_ = 3;
-    }
+    explicit TextLines(const std::string& text) : text_(text) { rewind(); }
     std::optional<std::string> next_line() override
     {
         if (pos_ >= text_.size())
@@ -40,6 +35,8 @@ public:
         return line;
     }
     bool unread_characters_remain() const { return pos_ < text_.size(); }
+    // Back to the first datum; a byte-order mark written by some
+    // spreadsheet exports is no datum.
     void rewind() { pos_ = text_.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0; }
 
 private:
