@@ -6,12 +6,15 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace tarsel {
 
@@ -56,7 +59,12 @@ static void put_cdm_line(char* out, const CdmFields& f)
     put_field(out, f.fitness, 8);
 }
 
-CdmFields cdm_fields_of(const StressGridPoint& point)
+// The four whole-degree axis fields of a grid point.
+struct AxisFields {
+    long long sigma1_azimuth, sigma1_plunge, sigma3_azimuth, sigma3_plunge;
+};
+
+static AxisFields axis_fields_of(const StressGridPoint& point)
 {
     GridAxes axes = grid_point_axes(point);
     // Printed axes point downward; a horizontal one keeps its azimuth.
@@ -65,9 +73,74 @@ CdmFields cdm_fields_of(const StressGridPoint& point)
     if (axes.sigma3.plunge < 0.0f)
         axes.sigma3 = reverse_axis(axes.sigma3);
     return {radians_to_whole_degrees(axes.sigma1.azimuth), radians_to_whole_degrees(axes.sigma1.plunge),
-            radians_to_whole_degrees(axes.sigma3.azimuth), radians_to_whole_degrees(axes.sigma3.plunge),
+            radians_to_whole_degrees(axes.sigma3.azimuth), radians_to_whole_degrees(axes.sigma3.plunge)};
+}
+
+static CdmFields cdm_fields_of(const StressGridPoint& point, const AxisFields& a)
+{
+    return {a.sigma1_azimuth, a.sigma1_plunge, a.sigma3_azimuth, a.sigma3_plunge,
             (long long)round_half_away(double(point.stress_ratio) * 10.0), point.fitness};
 }
+
+CdmFields cdm_fields_of(const StressGridPoint& point)
+{
+    return cdm_fields_of(point, axis_fields_of(point));
+}
+
+namespace {
+
+// The axis fields of each orientation met so far. The eleven stress ratios
+// of an orientation share its axes, so the trigonometry is done once per
+// orientation (5400) rather than once per line (59400).
+class AxisFieldsMemo {
+public:
+    const AxisFields& of(const StressGridPoint& point)
+    {
+        const Angles key{point.euler_theta, point.euler_phi, point.euler_psi};
+        std::size_t slot = hash(key) & (slot_count - 1);
+        // Open addressing; the table holds at most 5400 of its 16384 slots
+        // for the real grid and is rebuilt when a grid ever fills it.
+        while (used_[slot]) {
+            if (keys_[slot] == key)
+                return values_[slot];
+            slot = (slot + 1) & (slot_count - 1);
+        }
+        if (++count_ > slot_count / 2) {
+            used_.assign(slot_count, false);
+            count_ = 1;
+            slot = hash(key) & (slot_count - 1);
+        }
+        used_[slot] = true;
+        keys_[slot] = key;
+        values_[slot] = axis_fields_of(point);
+        return values_[slot];
+    }
+
+private:
+    struct Angles {
+        float theta, phi, psi;
+        bool operator==(const Angles& o) const
+        {
+            return std::memcmp(this, &o, sizeof(Angles)) == 0;
+        }
+    };
+    static std::size_t hash(const Angles& a)
+    {
+        std::uint32_t bits[3];
+        std::memcpy(bits, &a, sizeof bits);
+        std::uint64_t h = 0x9e3779b97f4a7c15ull;
+        for (std::uint32_t b : bits)
+            h = (h ^ b) * 0xff51afd7ed558ccdull;
+        return std::size_t(h ^ (h >> 29));
+    }
+    static constexpr std::size_t slot_count = 16384;
+    std::vector<bool> used_ = std::vector<bool>(slot_count, false);
+    std::vector<Angles> keys_ = std::vector<Angles>(slot_count);
+    std::vector<AxisFields> values_ = std::vector<AxisFields>(slot_count);
+    std::size_t count_ = 0;
+};
+
+} // namespace
 
 std::string format_cdm_line(const CdmFields& f)
 {
@@ -157,9 +230,10 @@ void CDM_save_results(const std::string& result_file_name, const StressGrid& gri
     constexpr std::size_t line_size = cdm_line_length + 2;
     std::string text(std::size_t(grid_point_count) * line_size, ' ');
     const auto format_lines = [&](std::size_t first, std::size_t last) {
+        AxisFieldsMemo axes;
         for (std::size_t k = first; k < last; ++k) {
             char* line = text.data() + k * line_size;
-            put_cdm_line(line, cdm_fields_of(grid[k]));
+            put_cdm_line(line, cdm_fields_of(grid[k], axes.of(grid[k])));
             line[cdm_line_length] = '\r';
             line[cdm_line_length + 1] = '\n';
         }

@@ -123,25 +123,38 @@ void total_fitness(StressGrid& grid, const FitnessTable& table, int data_count)
 
 void sort_grid_points(StressGrid& grid)
 {
+    // The sort moves small (fitness, position) keys rather than whole grid
+    // points; it compares fitness only, so it makes the same moves and the
+    // same order as sorting the points themselves.
+    struct Key {
+        std::int32_t fitness;
+        std::int32_t position;
+    };
     const int n = grid_point_count;
+    std::vector<Key> keys(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        keys[std::size_t(i)] = {grid[std::size_t(i)].fitness, i};
     int h = 1;
     while (h <= n)
         h = 3 * h + 1;
-    // 1-based indices as the gaps are defined; element i is grid[i - 1].
+    // 1-based indices as the gaps are defined; element i is keys[i - 1].
     do {
         h /= 3;
         for (int i = h + 1; i <= n; ++i) {
-            const StressGridPoint v = grid[i - 1];
+            const Key v = keys[std::size_t(i - 1)];
             int j = i;
-            while (grid[j - h - 1].fitness > v.fitness) {
-                grid[j - 1] = grid[j - h - 1];
+            while (keys[std::size_t(j - h - 1)].fitness > v.fitness) {
+                keys[std::size_t(j - 1)] = keys[std::size_t(j - h - 1)];
                 j -= h;
                 if (j <= h)
                     break;
             }
-            grid[j - 1] = v;
+            keys[std::size_t(j - 1)] = v;
         }
     } while (h > 1);
+    const std::vector<StressGridPoint> unsorted(grid.begin(), grid.end());
+    for (int i = 0; i < n; ++i)
+        grid[std::size_t(i)] = unsorted[std::size_t(keys[std::size_t(i)].position)];
 }
 
 void shift_fitness(StressGrid& grid)

@@ -70,9 +70,18 @@ bool build_stress_grid(StressGrid& grid)
 
 void fill_grid_tensors(StressGrid& grid)
 {
+    // The eleven stress ratios of one orientation follow each other and
+    // share its rotation: six sines and cosines per orientation, not per
+    // point.
+    RotationMatrix r{};
+    const StressGridPoint* rotated = nullptr;
     for (StressGridPoint& g : grid) {
         const double d[3] = {1.0, g.stress_ratio, 0.0};
-        const RotationMatrix r = euler_rotation_matrix(g.euler_theta, g.euler_phi, g.euler_psi);
+        if (!rotated || rotated->euler_theta != g.euler_theta || rotated->euler_phi != g.euler_phi ||
+            rotated->euler_psi != g.euler_psi) {
+            r = euler_rotation_matrix(g.euler_theta, g.euler_phi, g.euler_psi);
+            rotated = &g;
+        }
         // P = R^T diag(d), each entry stored as a float.
         float p[3][3];
         for (int i = 0; i < 3; ++i)
