@@ -4,44 +4,49 @@
 #include "fatal_error.h"
 #include "free_form.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string_view>
 #include <fstream>
 #include <new>
-#include <sstream>
 
 namespace tarsel {
 
 namespace {
 
-// The lines of a text held in memory, with a test whether any character is
-// still unread (a datum's trailing line end counts as read with it).
-class TextLines : public LineSource {
+// The lines of a text held in memory, as views, with a test whether any
+// character is still unread (a datum's trailing line end counts as read
+// with it).
+class TextLines {
 public:
-    explicit TextLines(const std::string& text) : text_(text) { rewind(); }
-    std::optional<std::string> next_line() override
+    // A byte-order mark written by some spreadsheet exports is no datum.
+    explicit TextLines(std::string_view text)
+        : text_(text), pos_(text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0)
+    {
+    }
+    std::optional<std::string_view> next_line()
     {
         if (pos_ >= text_.size())
             return std::nullopt;
         std::size_t end = text_.find('\n', pos_);
-        std::string line;
-        if (end == std::string::npos) {
+        std::string_view line;
+        if (end == std::string_view::npos) {
             line = text_.substr(pos_);
             pos_ = text_.size();
         } else {
             line = text_.substr(pos_, end - pos_);
             pos_ = end + 1;
         }
-        strip_carriage_return(line);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
         return line;
     }
     bool unread_characters_remain() const { return pos_ < text_.size(); }
-    // Back to the first datum; a byte-order mark written by some
-    // spreadsheet exports is no datum.
-    void rewind() { pos_ = text_.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0; }
 
 private:
-    const std::string& text_;
-    std::size_t pos_ = 0;
+    std::string_view text_;
+    std::size_t pos_;
 };
 
 bool is_valid_sense(char c)
@@ -49,22 +54,56 @@ bool is_valid_sense(char c)
     return c != '\0' && std::strchr("NRSDnrsd", c) != nullptr;
 }
 
-// One datum, starting at the next line; false when it cannot be read.
-bool read_datum(FreeFormReader& reader, FaultSlipDatum& datum)
+// One datum's five values, starting at the next line (line ends between
+// values are skipped, the rest of the last value's line is discarded);
+// false when the text ends first.
+bool read_datum_values(TextLines& lines, FreeFormValueView (&values)[5])
 {
-    auto values = reader.read_values(5);
-    if (!values)
+    std::string_view line;
+    std::size_t pos = 0;
+    bool have_line = false;
+    for (int i = 0; i < 5;) {
+        if (!have_line) {
+            const auto next = lines.next_line();
+            if (!next)
+                return false;
+            line = *next;
+            pos = 0;
+            have_line = true;
+        }
+        if (scan_value(line, pos, values[i]))
+            ++i;
+        else
+            have_line = false;
+    }
+    return true;
+}
+
+std::optional<float> real_value(const FreeFormValueView& value)
+{
+    if (value.null)
+        return std::nullopt;
+    if (value.doubled_quotes)
+        return real_of(value_text(value));
+    return real_of(value.text);
+}
+
+// One datum, starting at the next line; false when it cannot be read.
+bool read_datum(TextLines& lines, FaultSlipDatum& datum)
+{
+    FreeFormValueView values[5];
+    if (!read_datum_values(lines, values))
         return false;
-    auto a = to_real((*values)[0]), d = to_real((*values)[1]);
-    auto t = to_real((*values)[2]), p = to_real((*values)[3]);
-    auto s = to_character((*values)[4]);
-    if (!a || !d || !t || !p || !s)
+    const auto a = real_value(values[0]), d = real_value(values[1]);
+    const auto t = real_value(values[2]), p = real_value(values[3]);
+    if (!a || !d || !t || !p || values[4].null)
         return false;
     datum.dip_direction = *a;
     datum.dip = *d;
     datum.slip_azimuth = *t;
     datum.slip_plunge = *p;
-    datum.sense = *s;
+    // The first character of the text, a blank for an empty quoted text.
+    datum.sense = values[4].text.empty() ? ' ' : values[4].text.front();
     return true;
 }
 
@@ -73,33 +112,29 @@ bool read_datum(FreeFormReader& reader, FaultSlipDatum& datum)
 FaultSlipData read_fault_slip_text(const std::string& text)
 {
     TextLines lines(text);
-    FreeFormReader reader(lines);
-
-    // Counting pass: every datum is checked before anything is kept.
-    std::int32_t data_count = 0;
-    while (lines.unread_characters_remain()) {
-        FaultSlipDatum scratch;
-        if (!read_datum(reader, scratch))
-            throw FatalError("read_data_file", "Invalid data at line number", data_count + 1);
-        if (!is_valid_sense(scratch.sense))
-            throw FatalError("read_data_file", "Invalid sense in the line number", data_count + 1);
-        if (data_count == max_data_count)
-            throw FatalError("read_data_file", "More data than the limit of 32767 in the file");
-        ++data_count;
-    }
-
+    // One pass: every datum is read and checked in file order, so the first
+    // fault found is the one reported, and kept only when it is sound.
     FaultSlipData data;
     try {
-        data.resize(std::size_t(data_count));
+        data.reserve(std::min<std::size_t>(std::size_t(max_data_count), text.size() / 16 + 1));
     } catch (const std::bad_alloc&) {
         throw FatalError("read_data_file", "Memory allocation error");
     }
-
-    // Storing pass.
-    lines.rewind();
-    for (std::int32_t i = 1; i <= data_count; ++i)
-        if (!read_datum(reader, data[std::size_t(i - 1)]))
-            throw FatalError("read_data_file", "Invalid data at the line number", i);
+    while (lines.unread_characters_remain()) {
+        FaultSlipDatum datum;
+        const std::int32_t number = std::int32_t(data.size()) + 1;
+        if (!read_datum(lines, datum))
+            throw FatalError("read_data_file", "Invalid data at line number", number);
+        if (!is_valid_sense(datum.sense))
+            throw FatalError("read_data_file", "Invalid sense in the line number", number);
+        if (data.size() == std::size_t(max_data_count))
+            throw FatalError("read_data_file", "More data than the limit of 32767 in the file");
+        try {
+            data.push_back(datum);
+        } catch (const std::bad_alloc&) {
+            throw FatalError("read_data_file", "Memory allocation error");
+        }
+    }
     return data;
 }
 
@@ -108,12 +143,14 @@ FaultSlipData read_data_file(const std::string& data_file_name)
     std::ifstream file(data_file_name, std::ios::binary);
     if (!file)
         throw FatalError("read_data_file", "Data file not found");
-    std::ostringstream text;
-    text << file.rdbuf();
+    std::string text;
+    char chunk[1 << 16];
+    while (file.read(chunk, sizeof chunk) || file.gcount() > 0)
+        text.append(chunk, std::size_t(file.gcount()));
     if (file.bad())
         throw FatalError("read_data_file", "Data file not found");
     file.close();
-    return read_fault_slip_text(text.str());
+    return read_fault_slip_text(text);
 }
 
 void prepare_fault_slip_data(FaultSlipData& data)

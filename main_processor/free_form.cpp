@@ -1,6 +1,8 @@
 #include "free_form.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -9,6 +11,64 @@ namespace tarsel {
 static bool is_blank(char c)
 {
     return c == ' ' || c == '\t';
+}
+
+bool scan_value(std::string_view line, std::size_t& pos, FreeFormValueView& value)
+{
+    while (pos < line.size() && is_blank(line[pos]))
+        ++pos;
+    if (pos == line.size())
+        return false;
+    value = FreeFormValueView{};
+    if (line[pos] == ',') {
+        value.null = true;
+        ++pos;
+        return true;
+    }
+    if (line[pos] == '\'' || line[pos] == '"') {
+        // A doubled quote inside stands for the quote itself.
+        const char quote = line[pos++];
+        value.quote = quote;
+        const std::size_t start = pos;
+        std::size_t end = line.size();
+        while (pos < line.size()) {
+            if (line[pos] == quote) {
+                if (pos + 1 < line.size() && line[pos + 1] == quote) {
+                    value.doubled_quotes = true;
+                    pos += 2;
+                    continue;
+                }
+                end = pos++;
+                break;
+            }
+            ++pos;
+        }
+        value.text = line.substr(start, std::min(end, pos) - start);
+    } else {
+        const std::size_t start = pos;
+        while (pos < line.size() && !is_blank(line[pos]) && line[pos] != ',')
+            ++pos;
+        value.text = line.substr(start, pos - start);
+    }
+    // The value's own separator: blanks and at most one comma.
+    while (pos < line.size() && is_blank(line[pos]))
+        ++pos;
+    if (pos < line.size() && line[pos] == ',')
+        ++pos;
+    return true;
+}
+
+std::string value_text(const FreeFormValueView& value)
+{
+    if (!value.doubled_quotes)
+        return std::string(value.text);
+    std::string text;
+    for (std::size_t i = 0; i < value.text.size(); ++i) {
+        text += value.text[i];
+        if (value.text[i] == value.quote)
+            ++i; // the second of the pair
+    }
+    return text;
 }
 
 std::optional<std::vector<FreeFormValue>> FreeFormReader::read_values(int count)
@@ -26,44 +86,12 @@ std::optional<std::vector<FreeFormValue>> FreeFormReader::read_values(int count)
             pos = 0;
             have_line = true;
         }
-        while (pos < line.size() && is_blank(line[pos]))
-            ++pos;
-        if (pos == line.size()) {
+        FreeFormValueView view;
+        if (!scan_value(line, pos, view)) {
             have_line = false; // line ends between values are skipped
             continue;
         }
-        FreeFormValue value;
-        if (line[pos] == ',') {
-            value.null = true;
-            ++pos;
-            values.push_back(std::move(value));
-            continue;
-        }
-        if (line[pos] == '\'' || line[pos] == '"') {
-            // A doubled quote inside stands for the quote itself.
-            const char quote = line[pos++];
-            while (pos < line.size()) {
-                if (line[pos] == quote) {
-                    if (pos + 1 < line.size() && line[pos + 1] == quote) {
-                        value.text += quote;
-                        pos += 2;
-                        continue;
-                    }
-                    ++pos;
-                    break;
-                }
-                value.text += line[pos++];
-            }
-        } else {
-            while (pos < line.size() && !is_blank(line[pos]) && line[pos] != ',')
-                value.text += line[pos++];
-        }
-        // The value's own separator: blanks and at most one comma.
-        while (pos < line.size() && is_blank(line[pos]))
-            ++pos;
-        if (pos < line.size() && line[pos] == ',')
-            ++pos;
-        values.push_back(std::move(value));
+        values.push_back({value_text(view), view.null});
     }
     return values;
 }
@@ -77,7 +105,7 @@ std::optional<long long> FreeFormReader::read_integer()
 }
 
 // [+-] digits, without anything else.
-static bool is_integer_form(const std::string& s)
+static bool is_integer_form(std::string_view s)
 {
     std::size_t i = 0;
     if (i < s.size() && (s[i] == '+' || s[i] == '-'))
@@ -91,7 +119,7 @@ static bool is_integer_form(const std::string& s)
 }
 
 // [+-] (digits [. digits] | . digits) [(E|e|D|d) [+-] digits]
-static bool is_real_form(const std::string& s)
+static bool is_real_form(std::string_view s)
 {
     std::size_t i = 0;
     auto digits = [&] {
@@ -119,21 +147,42 @@ static bool is_real_form(const std::string& s)
     return i == s.size();
 }
 
-std::optional<float> to_real(const FreeFormValue& value)
+std::optional<float> real_of(std::string_view text)
 {
-    if (value.null || !is_real_form(value.text))
+    if (!is_real_form(text))
         return std::nullopt;
-    std::string text = value.text;
-    for (char& c : text)
-        if (c == 'd' || c == 'D')
-            c = 'e';
+    // strtof wants the text on its own, with e for the exponent letter.
+    char small[64];
+    std::string large;
+    char* copy = small;
+    if (text.size() >= sizeof small) {
+        large.resize(text.size());
+        copy = large.data();
+    }
+    for (std::size_t i = 0; i < text.size(); ++i)
+        copy[i] = text[i] == 'd' || text[i] == 'D' ? 'e' : text[i];
+    copy[text.size()] = '\0';
     // Straight from the decimal text to the nearest float, never by way of
-    // a double, so that the stored value is the correctly rounded one.
+    // a double, so that the stored value is the correctly rounded one:
+    // from_chars, the fast way, or strtof for what it leaves out of range.
+    const char* first = copy[0] == '+' ? copy + 1 : copy;
+    const char* const last = copy + text.size();
+    float value = 0.0f;
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error == std::errc() && end == last)
+        return value;
     errno = 0;
-    const float result = std::strtof(text.c_str(), nullptr);
+    const float result = std::strtof(copy, nullptr);
     if (std::isinf(result))
         return std::nullopt;
     return result;
+}
+
+std::optional<float> to_real(const FreeFormValue& value)
+{
+    if (value.null)
+        return std::nullopt;
+    return real_of(value.text);
 }
 
 std::optional<long long> to_integer(const FreeFormValue& value)

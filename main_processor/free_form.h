@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarsel {
@@ -20,6 +21,21 @@ struct FreeFormValue {
     std::string text;   // without quotes for a quoted value
     bool null = false;  // a comma with no value before it
 };
+
+// One value as it stands in a line: its text (for a quoted value, what lies
+// between the quotes, doubled quotes still doubled).
+struct FreeFormValueView {
+    std::string_view text;
+    bool null = false;
+    char quote = 0;              // the quote character of a quoted value
+    bool doubled_quotes = false; // the text holds doubled quotes
+};
+// The value's text with each doubled quote made single.
+std::string value_text(const FreeFormValueView& value);
+
+// Scans the value that starts at or after pos in line and moves pos past it
+// and its separator; false (pos at the end) when only blanks remain.
+bool scan_value(std::string_view line, std::size_t& pos, FreeFormValueView& value);
 
 class FreeFormReader {
 public:
@@ -36,6 +52,8 @@ private:
 
 // Conversions of one value; nothing when it does not convert.
 std::optional<float> to_real(const FreeFormValue& value);
+// The text of a real value, as to_real converts it.
+std::optional<float> real_of(std::string_view text);
 std::optional<long long> to_integer(const FreeFormValue& value);
 // The first character of a text value (a blank for an empty quoted text).
 std::optional<char> to_character(const FreeFormValue& value);
