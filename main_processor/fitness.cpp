@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -57,6 +59,30 @@ constexpr std::size_t huge_page = std::size_t(2) << 20;
 constexpr std::size_t huge_block = 8 * huge_page;
 } // namespace
 
+namespace {
+#if defined(__linux__)
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+// Has the system map the whole table at once, half on each of two cores,
+// rather than one page fault at a time during the fill. Only a head start:
+// a system without it faults the pages in as they are written.
+void populate_table_memory(char* memory, std::size_t bytes)
+{
+    const std::size_t half = bytes / 2 / huge_page * huge_page;
+    std::thread other;
+    try {
+        other = std::thread([=] { ::madvise(memory + half, bytes - half, MADV_POPULATE_WRITE); });
+    } catch (const std::system_error&) {
+        ::madvise(memory + half, bytes - half, MADV_POPULATE_WRITE);
+    }
+    ::madvise(memory, half, MADV_POPULATE_WRITE);
+    if (other.joinable())
+        other.join();
+}
+#endif
+} // namespace
+
 void* allocate_table_memory(std::size_t bytes)
 {
 #if defined(__linux__)
@@ -67,6 +93,7 @@ void* allocate_table_memory(std::size_t bytes)
             throw std::bad_alloc();
         // Only advice: without huge pages the table works the same.
         ::madvise(memory, rounded, MADV_HUGEPAGE);
+        populate_table_memory(static_cast<char*>(memory), rounded);
         return memory;
     }
 #endif

@@ -237,22 +237,23 @@ struct alignas(64) BlockScratch {
     std::int32_t sums[kernel::block_size];
 };
 
-// Copies a block's entries into the table's column without reading the
-// column's cache lines first: the table is written once here and read only
-// after the fill.
+// Copies a block's entries into the table's column. Whole cache lines are
+// streamed to memory without being read first (the table is written once
+// here and read only after the fill); the partial lines at the two ends,
+// which the neighbouring blocks share, are stored the ordinary way, since a
+// partly streamed line costs the memory a read and a write of its own.
 void write_column(std::int8_t* column, const std::int8_t* entries, int n)
 {
 #if defined(__x86_64__)
-    int i = 0;
-    for (; i < n && (reinterpret_cast<std::uintptr_t>(column + i) & 7) != 0; ++i)
-        column[i] = entries[i];
-    for (; i + 8 <= n; i += 8) {
-        long long word;
-        std::memcpy(&word, entries + i, 8);
-        _mm_stream_si64(reinterpret_cast<long long*>(column + i), word);
-    }
-    for (; i < n; ++i)
-        column[i] = entries[i];
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(column);
+    const int head = std::min(n, int((64 - (address & 63)) & 63));
+    std::memcpy(column, entries, std::size_t(head));
+    int i = head;
+    for (; i + 64 <= n; i += 64)
+        for (int k = 0; k < 64; k += 16)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(column + i + k),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + i + k)));
+    std::memcpy(column + i, entries + i, std::size_t(n - i));
 #else
     std::memcpy(column, entries, std::size_t(n));
 #endif
