@@ -179,9 +179,23 @@ void sort_grid_points(StressGrid& grid)
             keys[std::size_t(j - 1)] = v;
         }
     } while (h > 1);
-    const std::vector<StressGridPoint> unsorted(grid.begin(), grid.end());
-    for (int i = 0; i < n; ++i)
-        grid[std::size_t(i)] = unsorted[std::size_t(keys[std::size_t(i)].position)];
+    // Point i goes where its key went, one cycle of the permutation at a
+    // time, in place; a key's position becomes its own once it is done.
+    for (int i = 0; i < n; ++i) {
+        if (keys[std::size_t(i)].position == i)
+            continue;
+        const StressGridPoint held = grid[std::size_t(i)];
+        for (int j = i;;) {
+            const int from = keys[std::size_t(j)].position;
+            keys[std::size_t(j)].position = j;
+            if (from == i) {
+                grid[std::size_t(j)] = held;
+                break;
+            }
+            grid[std::size_t(j)] = grid[std::size_t(from)];
+            j = from;
+        }
+    }
 }
 
 void shift_fitness(StressGrid& grid)
