@@ -98,18 +98,18 @@ public:
     {
         const Angles key{point.euler_theta, point.euler_phi, point.euler_psi};
         std::size_t slot = hash(key) & (slot_count - 1);
-        // Open addressing; the table holds at most 5400 of its 16384 slots
-        // for the real grid and is rebuilt when a grid ever fills it.
+        // Open addressing; the real grid fills 5400 of the 16384 slots.
+        // Past half full, further orientations are computed unmemoised.
         while (used_[slot]) {
             if (keys_[slot] == key)
                 return values_[slot];
             slot = (slot + 1) & (slot_count - 1);
         }
-        if (++count_ > slot_count / 2) {
-            used_.assign(slot_count, false);
-            count_ = 1;
-            slot = hash(key) & (slot_count - 1);
+        if (count_ == slot_count / 2) {
+            unmemoised_ = axis_fields_of(point);
+            return unmemoised_;
         }
+        ++count_;
         used_[slot] = true;
         keys_[slot] = key;
         values_[slot] = axis_fields_of(point);
@@ -138,6 +138,7 @@ private:
     std::vector<Angles> keys_ = std::vector<Angles>(slot_count);
     std::vector<AxisFields> values_ = std::vector<AxisFields>(slot_count);
     std::size_t count_ = 0;
+    AxisFields unmemoised_{};
 };
 
 } // namespace

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -86,6 +88,30 @@ TEST_F(CdmFileTest, FixedWidthLinesInGridOrder)
     EXPECT_EQ(text.substr(11 * 26, 24), "347  1 247 87  0       0");
     // Record 59400: sigma1 (58.93, -10.00) reversed, sigma3 (328.94, 0.10).
     EXPECT_EQ(text.substr(59399 * 26, 24), "239 10 329  0 10       0");
+}
+
+// The saver works out the axes once per orientation; every line must still
+// be the one its own point gives, in a shuffled grid (as after the sort) and
+// in one where no two points share an orientation.
+TEST_F(CdmFileTest, EveryLineIsItsOwnPoints)
+{
+    std::mt19937 random(7);
+    for (const bool own_orientations : {false, true}) {
+        StressGrid& g = *grid;
+        std::shuffle(g.begin(), g.end(), random);
+        for (std::size_t k = 0; k < g.size(); ++k) {
+            g[k].fitness = std::int32_t(random() % 2001) - 1000;
+            if (own_orientations)
+                g[k].euler_psi += float(k) * 1e-5f;
+        }
+        const fs::path target = folder / "shuffled.cdm";
+        CDM_save_results(target.string(), g);
+        const std::string text = contents(target);
+        ASSERT_EQ(text.size(), 1544400u);
+        for (std::size_t k = 0; k < g.size(); ++k)
+            ASSERT_EQ(text.substr(k * 26, 24), format_cdm_line(cdm_fields_of(g[k])))
+                << (own_orientations ? "own orientations, " : "shared orientations, ") << "line " << k + 1;
+    }
 }
 
 TEST_F(CdmFileTest, ExistingLongerFileIsCut)
