@@ -4,6 +4,7 @@
 #include "rounding.h"
 #include "orientation.h"
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -14,7 +15,7 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
-#include <vector>
+#include <unordered_map>
 
 namespace tarsel {
 
@@ -91,54 +92,34 @@ namespace {
 
 // The axis fields of each orientation met so far. The eleven stress ratios
 // of an orientation share its axes, so the trigonometry is done once per
-// orientation (5400) rather than once per line (59400).
+// orientation (5400) rather than once per line (59400). Keyed by the bits
+// of the three Euler angles.
 class AxisFieldsMemo {
 public:
+    AxisFieldsMemo() { memo_.reserve(8192); }
     const AxisFields& of(const StressGridPoint& point)
     {
-        const Angles key{point.euler_theta, point.euler_phi, point.euler_psi};
-        std::size_t slot = hash(key) & (slot_count - 1);
-        // Open addressing; the real grid fills 5400 of the 16384 slots.
-        // Past half full, further orientations are computed unmemoised.
-        while (used_[slot]) {
-            if (keys_[slot] == key)
-                return values_[slot];
-            slot = (slot + 1) & (slot_count - 1);
-        }
-        if (count_ == slot_count / 2) {
-            unmemoised_ = axis_fields_of(point);
-            return unmemoised_;
-        }
-        ++count_;
-        used_[slot] = true;
-        keys_[slot] = key;
-        values_[slot] = axis_fields_of(point);
-        return values_[slot];
+        Key key;
+        const float angles[3] = {point.euler_theta, point.euler_phi, point.euler_psi};
+        std::memcpy(key.data(), angles, sizeof angles);
+        const auto [place, added] = memo_.try_emplace(key);
+        if (added)
+            place->second = axis_fields_of(point);
+        return place->second;
     }
 
 private:
-    struct Angles {
-        float theta, phi, psi;
-        bool operator==(const Angles& o) const
+    using Key = std::array<std::uint32_t, 3>;
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const
         {
-            return std::memcmp(this, &o, sizeof(Angles)) == 0;
+            std::uint64_t h = 0x9e3779b97f4a7c15ull;
+            for (std::uint32_t bits : key)
+                h = (h ^ bits) * 0xff51afd7ed558ccdull;
+            return std::size_t(h ^ (h >> 29));
         }
     };
-    static std::size_t hash(const Angles& a)
-    {
-        std::uint32_t bits[3];
-        std::memcpy(bits, &a, sizeof bits);
-        std::uint64_t h = 0x9e3779b97f4a7c15ull;
-        for (std::uint32_t b : bits)
-            h = (h ^ b) * 0xff51afd7ed558ccdull;
-        return std::size_t(h ^ (h >> 29));
-    }
-    static constexpr std::size_t slot_count = 16384;
-    std::vector<bool> used_ = std::vector<bool>(slot_count, false);
-    std::vector<Angles> keys_ = std::vector<Angles>(slot_count);
-    std::vector<AxisFields> values_ = std::vector<AxisFields>(slot_count);
-    std::size_t count_ = 0;
-    AxisFields unmemoised_{};
+    std::unordered_map<Key, AxisFields, KeyHash> memo_;
 };
 
 } // namespace

@@ -54,56 +54,24 @@ bool is_valid_sense(char c)
     return c != '\0' && std::strchr("NRSDnrsd", c) != nullptr;
 }
 
-// One datum's five values, starting at the next line (line ends between
-// values are skipped, the rest of the last value's line is discarded);
-// false when the text ends first.
-bool read_datum_values(TextLines& lines, FreeFormValueView (&values)[5])
-{
-    std::string_view line;
-    std::size_t pos = 0;
-    bool have_line = false;
-    for (int i = 0; i < 5;) {
-        if (!have_line) {
-            const auto next = lines.next_line();
-            if (!next)
-                return false;
-            line = *next;
-            pos = 0;
-            have_line = true;
-        }
-        if (scan_value(line, pos, values[i]))
-            ++i;
-        else
-            have_line = false;
-    }
-    return true;
-}
-
-std::optional<float> real_value(const FreeFormValueView& value)
-{
-    if (value.null)
-        return std::nullopt;
-    if (value.doubled_quotes)
-        return real_of(value_text(value));
-    return real_of(value.text);
-}
-
 // One datum, starting at the next line; false when it cannot be read.
 bool read_datum(TextLines& lines, FaultSlipDatum& datum)
 {
     FreeFormValueView values[5];
-    if (!read_datum_values(lines, values))
+    int taken = 0;
+    if (!scan_values(5, [&] { return lines.next_line(); },
+                     [&](const FreeFormValueView& value) { values[taken++] = value; }))
         return false;
-    const auto a = real_value(values[0]), d = real_value(values[1]);
-    const auto t = real_value(values[2]), p = real_value(values[3]);
-    if (!a || !d || !t || !p || values[4].null)
+    const auto a = view_to_real(values[0]), d = view_to_real(values[1]);
+    const auto t = view_to_real(values[2]), p = view_to_real(values[3]);
+    const auto s = view_to_character(values[4]);
+    if (!a || !d || !t || !p || !s)
         return false;
     datum.dip_direction = *a;
     datum.dip = *d;
     datum.slip_azimuth = *t;
     datum.slip_plunge = *p;
-    // The first character of the text, a blank for an empty quoted text.
-    datum.sense = values[4].text.empty() ? ' ' : values[4].text.front();
+    datum.sense = *s;
     return true;
 }
 

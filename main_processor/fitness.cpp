@@ -57,9 +57,7 @@ namespace {
 // Blocks of this size and more go to huge pages of 2 MiB.
 constexpr std::size_t huge_page = std::size_t(2) << 20;
 constexpr std::size_t huge_block = 8 * huge_page;
-} // namespace
 
-namespace {
 #if defined(__linux__)
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23

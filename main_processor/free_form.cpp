@@ -75,24 +75,16 @@ std::optional<std::vector<FreeFormValue>> FreeFormReader::read_values(int count)
 {
     std::vector<FreeFormValue> values;
     std::string line;
-    std::size_t pos = 0;
-    bool have_line = false;
-    while (int(values.size()) < count) {
-        if (!have_line) {
-            auto next = source_.next_line();
-            if (!next)
-                return std::nullopt;
-            line = std::move(*next);
-            pos = 0;
-            have_line = true;
-        }
-        FreeFormValueView view;
-        if (!scan_value(line, pos, view)) {
-            have_line = false; // line ends between values are skipped
-            continue;
-        }
-        values.push_back({value_text(view), view.null});
-    }
+    const auto next_line = [&]() -> std::optional<std::string_view> {
+        auto next = source_.next_line();
+        if (!next)
+            return std::nullopt;
+        line = std::move(*next);
+        return std::string_view(line);
+    };
+    const auto take = [&](const FreeFormValueView& view) { values.push_back({value_text(view), view.null}); };
+    if (!scan_values(count, next_line, take))
+        return std::nullopt;
     return values;
 }
 
@@ -180,9 +172,14 @@ std::optional<float> real_of(std::string_view text)
 
 std::optional<float> to_real(const FreeFormValue& value)
 {
+    return view_to_real(FreeFormValueView{value.text, value.null});
+}
+
+std::optional<float> view_to_real(const FreeFormValueView& value)
+{
     if (value.null)
         return std::nullopt;
-    return real_of(value.text);
+    return value.doubled_quotes ? real_of(value_text(value)) : real_of(value.text);
 }
 
 std::optional<long long> to_integer(const FreeFormValue& value)
@@ -198,6 +195,12 @@ std::optional<long long> to_integer(const FreeFormValue& value)
 
 std::optional<char> to_character(const FreeFormValue& value)
 {
+    return view_to_character(FreeFormValueView{value.text, value.null});
+}
+
+std::optional<char> view_to_character(const FreeFormValueView& value)
+{
+    // A doubled quote's first half is the quote itself.
     if (value.null)
         return std::nullopt;
     if (value.text.empty())

@@ -37,6 +37,26 @@ std::string value_text(const FreeFormValueView& value);
 // and its separator; false (pos at the end) when only blanks remain.
 bool scan_value(std::string_view line, std::size_t& pos, FreeFormValueView& value);
 
+// Scans count values, starting at the beginning of the line next_line()
+// gives (an optional line view; nothing at the end of the input). Line ends
+// between values are skipped and whatever follows the last value on its
+// line is discarded. Each value goes to take(value) as soon as it is
+// scanned, while its line is still at hand. False when the input ends first.
+template <class NextLine, class Take>
+bool scan_values(int count, NextLine&& next_line, Take&& take)
+{
+    for (int taken = 0; taken < count;) {
+        const std::optional<std::string_view> line = next_line();
+        if (!line)
+            return false;
+        std::size_t pos = 0;
+        FreeFormValueView value;
+        for (; taken < count && scan_value(*line, pos, value); ++taken)
+            take(value);
+    }
+    return true;
+}
+
 class FreeFormReader {
 public:
     explicit FreeFormReader(LineSource& source) : source_(source) {}
@@ -52,10 +72,12 @@ private:
 
 // Conversions of one value; nothing when it does not convert.
 std::optional<float> to_real(const FreeFormValue& value);
+std::optional<float> view_to_real(const FreeFormValueView& value);
 // The text of a real value, as to_real converts it.
 std::optional<float> real_of(std::string_view text);
 std::optional<long long> to_integer(const FreeFormValue& value);
 // The first character of a text value (a blank for an empty quoted text).
 std::optional<char> to_character(const FreeFormValue& value);
+std::optional<char> view_to_character(const FreeFormValueView& value);
 
 } // namespace tarsel
