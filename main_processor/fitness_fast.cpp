@@ -2,6 +2,7 @@
 
 #include "fitness.h"
 #include "fitness_kernel.h"
+#include "orientation.h"
 
 #include <algorithm>
 #include <atomic>
@@ -102,20 +103,52 @@ EntryByCosine::EntryByCosine(const MisfitSteps& steps, WeightFunction w) : w_(w)
         gap_.push_back(steps.entry[i]);
     }
 
-    // A cell is sure when the cosines within cosine_tolerance of it, and a
-    // little more for the rounding of the kernels' cell number, lie in one
-    // gap. Cells and bands both ascend, so one sweep finds each cell's gap.
-    const double slack = kernel::cosine_tolerance + 0x1p-40;
-    cells_.assign(std::size_t(kernel::cell_count), kernel::unsure);
+    const int parts = int(-2 * kernel::cell_origin * band_index_per_unit);
+    for (int k = 0, g = 0; k < parts; ++k) {
+        const double start = kernel::cell_origin + k / band_index_per_unit;
+        while (g < int(high_.size()) && high_[std::size_t(g)] < start)
+            ++g;
+        first_band_.push_back(std::uint16_t(g));
+    }
+    cells_ = cell_table(kernel::cell_count, kernel::cells_per_unit, kernel::cosine_tolerance);
+    coarse_cells_ = cell_table(kernel::coarse_cell_count, kernel::coarse_cells_per_unit,
+                               kernel::coarse_cosine_tolerance);
+}
+
+std::vector<std::int8_t> EntryByCosine::cell_table(int count, double per_unit, double tolerance) const
+{
+    // A cell is sure when the cosines within tolerance of it, and a little
+    // more for the rounding of the kernels' cell number, lie in one gap.
+    // Cells and bands both ascend, so one sweep finds each cell's gap. The
+    // first and last cells stay unsure.
+    const double slack = tolerance + 0x1p-40;
+    std::vector<std::int8_t> cells(std::size_t(count), kernel::unsure);
     std::size_t g = 0;
-    for (int c = 1; c + 1 < kernel::cell_count; ++c) {
-        const double a = kernel::cell_origin + c / kernel::cells_per_unit - slack;
-        const double b = kernel::cell_origin + (c + 1) / kernel::cells_per_unit + slack;
+    for (int c = 1; c + 1 < count; ++c) {
+        const double a = kernel::cell_origin + c / per_unit - slack;
+        const double b = kernel::cell_origin + (c + 1) / per_unit + slack;
         while (g < high_.size() && high_[g] < a)
             ++g;
         if (g == low_.size() || b < low_[g])
-            cells_[std::size_t(c)] = gap_[g];
+            cells[std::size_t(c)] = gap_[g];
     }
+    return cells;
+}
+
+std::int8_t EntryByCosine::sure_entry(double q, double tolerance) const
+{
+    if (!(q >= -1.0 - tolerance && q <= 1.0 + tolerance && tolerance <= 0x1p-6))
+        return kernel::unsure;
+    // The first band reaching above q - tolerance must start above
+    // q + tolerance (the slack as in the cell tables).
+    const double slack = tolerance + 0x1p-40;
+    const double x = q - slack;
+    std::size_t g = first_band_[std::size_t((x - kernel::cell_origin) * band_index_per_unit)];
+    while (g < high_.size() && high_[g] < x)
+        ++g;
+    if (g == low_.size() || q + slack < low_[g])
+        return gap_[g];
+    return kernel::unsure;
 }
 
 bool EntryByCosine::needs_arccosine(double q) const
@@ -188,7 +221,84 @@ kernel::Datum kernel::kernel_datum(const FaultSlipDatum& f)
             2.0 - (n[0] * n[0] + n[1] * n[1] + n[2] * n[2])};
 }
 
+kernel::OrientationDatum kernel::orientation_datum(const FaultSlipDatum& f)
+{
+    const DirectionCosines u = normalize_vector(f.slip);
+    // The slip in coarse cells: times a power of 2, so exactly.
+    OrientationDatum d{{f.normal.x, f.normal.y, f.normal.z},
+                       {u.x * coarse_cells_per_unit, u.y * coarse_cells_per_unit, u.z * coarse_cells_per_unit},
+                       0.0,
+                       0.0};
+    d.nv = d.n[0] * d.v[0] + d.n[1] * d.v[1] + d.n[2] * d.v[2];
+    d.kappa = 2.0 - (d.n[0] * d.n[0] + d.n[1] * d.n[1] + d.n[2] * d.n[2]);
+    return d;
+}
+
+bool kernel::orientation_block(const StressGridPoint* points, int count, OrientationBlock& b)
+{
+    if (count != block_size)
+        return false;
+    for (int o = 0; o < orientations_per_block; ++o) {
+        const StressGridPoint* g = points + o * ratios_per_orientation;
+        for (int i = 1; i < ratios_per_orientation; ++i)
+            if (g[i].euler_theta != g[0].euler_theta || g[i].euler_phi != g[0].euler_phi ||
+                g[i].euler_psi != g[0].euler_psi)
+                return false;
+        const RotationMatrix r = euler_rotation_matrix(g[0].euler_theta, g[0].euler_phi, g[0].euler_psi);
+        const double c0[3] = {r.m[0][0], r.m[0][1], r.m[0][2]};
+        const double c1[3] = {r.m[1][0], r.m[1][1], r.m[1][2]};
+        for (int k = 0; k < 3; ++k) {
+            b.c0[k][o] = c0[k];
+            b.c1[k][o] = c1[k];
+        }
+        b.c0c0[o] = c0[0] * c0[0] + c0[1] * c0[1] + c0[2] * c0[2];
+        b.c1c1[o] = c1[0] * c1[0] + c1[1] * c1[1] + c1[2] * c1[2];
+        b.c0c1[o] = c0[0] * c1[0] + c0[1] * c1[1] + c0[2] * c1[2];
+        // How far each point's float tensor lies from c0 c0^T + R c1 c1^T.
+        double mismatch = 0.0, largest_ratio = 0.0;
+        for (int i = 0; i < ratios_per_orientation; ++i) {
+            const double R = g[i].stress_ratio;
+            double squares = 0.0;
+            for (int row = 0; row < 3; ++row)
+                for (int col = 0; col < 3; ++col) {
+                    const double ideal = c0[row] * c0[col] + R * c1[row] * c1[col];
+                    const double e = double(g[i].tensor[col * 3 + row]) - ideal;
+                    squares += e * e;
+                }
+            // Written so that a NaN is kept.
+            if (!(std::sqrt(squares) <= mismatch))
+                mismatch = std::sqrt(squares);
+            if (!(std::fabs(R) <= largest_ratio))
+                largest_ratio = std::fabs(R);
+            b.ratio[i][o] = R;
+        }
+        if (!std::isfinite(mismatch) || !std::isfinite(largest_ratio))
+            return false;
+        // Room for the roundings of the ideal tensor and of the norm.
+        b.mismatch[o] = mismatch * (1 + 0x1p-40) + 0x1p-49 * (1 + largest_ratio) + tensor_mismatch_floor;
+        b.largest_ratio[o] = largest_ratio;
+    }
+    return true;
+}
+
 namespace {
+
+kernel::OrientationKernel orientation_kernel_of(VectorUnit unit)
+{
+#if defined(TARSEL_X86_KERNELS)
+    switch (unit) {
+    case VectorUnit::avx2:
+        return kernel::score_orientations_avx2;
+    case VectorUnit::avx512:
+        return kernel::score_orientations_avx512;
+    case VectorUnit::plain:
+        break;
+    }
+#else
+    (void)unit;
+#endif
+    return kernel::score_orientations_plain;
+}
 
 kernel::BlockKernel kernel_of(VectorUnit unit)
 {
@@ -222,25 +332,61 @@ std::int8_t reference_entry(const float tensor[9], const FaultSlipDatum& f, Weig
 }
 
 struct Tally {
-    std::uint64_t pairs = 0, exact_cosine = 0, arccosine = 0;
+    std::uint64_t pairs = 0, pair_kernel = 0, exact_cosine = 0, arccosine = 0;
 };
 
 // Data summed in 16 bits before the sums are carried to 32 bits: 250
 // values of at most 128 in size stay below 2^15.
 constexpr std::size_t short_sum_span = 250;
 
-// One thread's scratch: a block's tensors, entries and sums.
-struct alignas(64) BlockScratch {
-    double rows[9 * kernel::block_size];
-    std::int8_t entries[kernel::block_size];
-    std::int16_t short_sums[kernel::block_size];
-    std::int32_t sums[kernel::block_size];
+// Blocks handed out together: their columns are written as one run, so that
+// the partial cache lines at a run's two ends (shared with the neighbouring
+// runs, and read from memory before they are written) are few.
+constexpr int blocks_per_run = 4;
+constexpr int run_size = blocks_per_run * kernel::block_size;
+
+// How a block is scored: by the orientation kernels, or by the block kernel
+// from its tensors as rows; neither when its tensors are beyond the kernels.
+struct BlockPlan {
+    bool kernel_ok = false;
+    const kernel::OrientationBlock* orientations = nullptr;
+    const double* rows = nullptr;
 };
 
-// Copies a block's entries into the table's column. Whole cache lines are
+// One thread's scratch: a run's tensors or orientations, entries and sums.
+struct alignas(64) RunScratch {
+    kernel::OrientationBlock orientations[blocks_per_run];
+    double rows[blocks_per_run][9 * kernel::block_size];
+    std::int16_t lanes[kernel::block_size];
+    std::int8_t entries[run_size];
+    std::int16_t short_sums[run_size];
+    std::int32_t sums[run_size];
+};
+
+// Writes the positions of the unsure entries among n to lanes, ascending;
+// returns how many. Sixteen entries at a time: they are few.
+int unsure_lanes(const std::int8_t* entries, int n, std::int16_t* lanes)
+{
+    int count = 0, l = 0;
+#if defined(__x86_64__)
+    const __m128i unsure = _mm_set1_epi8(kernel::unsure);
+    for (; l + 16 <= n; l += 16) {
+        unsigned bits = unsigned(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + l)), unsure)));
+        for (; bits != 0; bits &= bits - 1)
+            lanes[count++] = std::int16_t(l + std::countr_zero(bits));
+    }
+#endif
+    for (; l < n; ++l)
+        if (entries[l] == kernel::unsure)
+            lanes[count++] = std::int16_t(l);
+    return count;
+}
+
+// Copies a run's entries into the table's column. Whole cache lines are
 // streamed to memory without being read first (the table is written once
 // here and read only after the fill); the partial lines at the two ends,
-// which the neighbouring blocks share, are stored the ordinary way, since a
+// which the neighbouring runs share, are stored the ordinary way, since a
 // partly streamed line costs the memory a read and a write of its own.
 void write_column(std::int8_t* column, const std::int8_t* entries, int n)
 {
@@ -288,6 +434,7 @@ FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t cou
     FastFitnessReport report;
     report.unit = options.unit && vector_unit_available(*options.unit) ? *options.unit : widest_vector_unit();
     const kernel::BlockKernel score_block = kernel_of(report.unit);
+    const kernel::OrientationKernel score_orientations = orientation_kernel_of(report.unit);
 
     std::optional<EntryByCosine> lookup;
     if (!data.empty() && is_one_of_the_four(w))
@@ -296,71 +443,118 @@ FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t cou
     report.stepped = lookup.has_value();
 
     std::vector<kernel::Datum> datums;
+    std::vector<kernel::OrientationDatum> orientation_datums;
     std::vector<char> datum_ok;
     datums.reserve(data.size());
+    orientation_datums.reserve(data.size());
     datum_ok.reserve(data.size());
     for (const FaultSlipDatum& f : data) {
         datums.push_back(kernel::kernel_datum(f));
+        orientation_datums.push_back(kernel::orientation_datum(f));
         datum_ok.push_back(kernel_input_ok(f));
     }
 
-    const std::size_t blocks = (count + kernel::block_size - 1) / kernel::block_size;
-    std::atomic<std::size_t> next_block{0};
+    // Scores the n points of one block against datum j into entries.
+    auto score = [&](const StressGridPoint* block, int n, const BlockPlan& plan, RunScratch& scratch, std::size_t j,
+                     std::int8_t* entries, Tally& tally) {
+        const FaultSlipDatum& f = data[j];
+        if (!lookup) {
+            for (int l = 0; l < n; ++l)
+                entries[l] = reference_entry(block[l].tensor, f, w);
+            return;
+        }
+        if (!plan.kernel_ok || !datum_ok[j]) {
+            for (int l = 0; l < n; ++l)
+                entries[l] = lookup->entry(misfit_cosine(predicted_slip_direction(block[l].tensor, f.normal), f.slip));
+            tally.exact_cosine += std::uint64_t(n);
+            return;
+        }
+        if (plan.orientations)
+            score_orientations(*plan.orientations, orientation_datums[j], lookup->coarse_cells(), entries);
+        else
+            score_block(plan.rows, n, datums[j], lookup->cells(), entries);
+        std::int16_t* const lanes = scratch.lanes;
+        const int open = unsure_lanes(entries, n, lanes);
+        for (int k = 0; k < open; ++k) {
+            const int l = lanes[k];
+            if (plan.orientations) {
+                // Left by the coarse cells: within its own bound the bands
+                // decide; beyond it the traction as the reference rounds it.
+                double bound;
+                const double q = kernel::orientation_cosine(*plan.orientations, orientation_datums[j],
+                                                            l / kernel::ratios_per_orientation,
+                                                            l % kernel::ratios_per_orientation, bound);
+                if (bound <= kernel::orientation_limit)
+                    entries[l] = lookup->sure_entry(q, bound + kernel::orientation_rounding_error);
+                if (entries[l] == kernel::unsure) {
+                    ++tally.pair_kernel;
+                    entries[l] =
+                        lookup->sure_entry(kernel::pair_cosine(block[l].tensor, datums[j]), kernel::cosine_tolerance);
+                }
+            }
+            // Still open: the reference's cosine, then the gaps between the
+            // steps' bands, or acos and w.
+            if (entries[l] == kernel::unsure) {
+                const double q = misfit_cosine(predicted_slip_direction(block[l].tensor, f.normal), f.slip);
+                entries[l] = lookup->entry(q, &tally.arccosine);
+                ++tally.exact_cosine;
+            }
+        }
+    };
+
+    const std::size_t runs = (count + run_size - 1) / run_size;
+    std::atomic<std::size_t> next_run{0};
 
     auto work = [&](Tally& tally) {
-        const auto scratch = std::make_unique<BlockScratch>();
-        double* const rows = scratch->rows;
+        const auto scratch = std::make_unique<RunScratch>();
         std::int8_t* const entries = scratch->entries;
         std::int32_t* const sums = scratch->sums;
         std::int16_t* const short_sums = scratch->short_sums;
         for (;;) {
-            const std::size_t b = next_block.fetch_add(1);
-            if (b >= blocks)
+            const std::size_t r = next_run.fetch_add(1);
+            if (r >= runs)
                 break;
-            const std::size_t k0 = b * kernel::block_size;
-            const int n = int(std::min<std::size_t>(kernel::block_size, count - k0));
-            const StressGridPoint* const block = points + k0;
-            bool block_ok = true;
-            std::fill(rows, rows + 9 * kernel::block_size, 0.0);
-            for (int l = 0; l < n; ++l) {
-                block_ok = block_ok && kernel_input_ok(block[l].tensor);
-                for (int i = 0; i < 9; ++i)
-                    rows[i * kernel::block_size + l] = block[l].tensor[i];
-            }
-            std::fill(sums, sums + kernel::block_size, 0);
-            std::fill(short_sums, short_sums + kernel::block_size, std::int16_t(0));
-            std::size_t until_carry = short_sum_span;
+            const std::size_t k0 = r * run_size;
+            const int n = int(std::min<std::size_t>(run_size, count - k0));
+            const StressGridPoint* const run = points + k0;
 
-            for (std::size_t j = 0; j < data.size(); ++j) {
-                const FaultSlipDatum& f = data[j];
-                if (lookup && block_ok && datum_ok[j]) {
-                    score_block(rows, n, datums[j], lookup->cells(), entries);
-                    // The pairs the cells left open: the reference's cosine,
-                    // then the gaps between the steps' bands, or acos and w.
-                    for (int l = 0; l < n; ++l) {
-                        const void* open = std::memchr(entries + l, std::uint8_t(kernel::unsure), std::size_t(n - l));
-                        if (!open)
-                            break;
-                        l = int(static_cast<const std::int8_t*>(open) - entries);
-                        const double q = misfit_cosine(predicted_slip_direction(block[l].tensor, f.normal), f.slip);
-                        ++tally.exact_cosine;
-                        entries[l] = lookup->entry(q, &tally.arccosine);
-                    }
-                } else if (lookup) {
-                    for (int l = 0; l < n; ++l) {
-                        const double q = misfit_cosine(predicted_slip_direction(block[l].tensor, f.normal), f.slip);
-                        entries[l] = lookup->entry(q);
-                    }
-                    tally.exact_cosine += std::uint64_t(n);
+            // How each block of the run is scored: the grid's blocks are
+            // whole orientations; other blocks go to the block kernel, which
+            // reads the tensors as rows.
+            BlockPlan plans[blocks_per_run];
+            for (int b = 0; b * kernel::block_size < n; ++b) {
+                const StressGridPoint* const block = run + b * kernel::block_size;
+                const int m = std::min(kernel::block_size, n - b * kernel::block_size);
+                BlockPlan& plan = plans[b];
+                plan.kernel_ok = true;
+                for (int l = 0; l < m; ++l)
+                    plan.kernel_ok = plan.kernel_ok && kernel_input_ok(block[l].tensor);
+                if (lookup && plan.kernel_ok && kernel::orientation_block(block, m, scratch->orientations[b])) {
+                    plan.orientations = &scratch->orientations[b];
                 } else {
-                    for (int l = 0; l < n; ++l)
-                        entries[l] = reference_entry(block[l].tensor, f, w);
+                    double* const rows = scratch->rows[b];
+                    std::fill(rows, rows + 9 * kernel::block_size, 0.0);
+                    for (int l = 0; l < m; ++l)
+                        for (int i = 0; i < 9; ++i)
+                            rows[i * kernel::block_size + l] = block[l].tensor[i];
+                    plan.rows = rows;
+                }
+            }
+
+            std::fill(sums, sums + run_size, 0);
+            std::fill(short_sums, short_sums + run_size, std::int16_t(0));
+            std::size_t until_carry = short_sum_span;
+            for (std::size_t j = 0; j < data.size(); ++j) {
+                for (int b = 0; b * kernel::block_size < n; ++b) {
+                    const int first = b * kernel::block_size;
+                    score(run + first, std::min(kernel::block_size, n - first), plans[b], *scratch, j, entries + first,
+                          tally);
                 }
                 write_column(table + k0 + j * column_stride, entries, n);
-                for (int l = 0; l < kernel::block_size; ++l)
+                for (int l = 0; l < run_size; ++l)
                     short_sums[l] = std::int16_t(short_sums[l] + entries[l]);
                 if (--until_carry == 0 || j + 1 == data.size()) {
-                    for (int l = 0; l < kernel::block_size; ++l) {
+                    for (int l = 0; l < run_size; ++l) {
                         sums[l] += short_sums[l];
                         short_sums[l] = 0;
                     }
@@ -378,7 +572,7 @@ FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t cou
     };
 
     int threads = options.threads > 0 ? options.threads : int(std::thread::hardware_concurrency());
-    threads = int(std::clamp<std::size_t>(std::size_t(std::max(threads, 1)), 1, std::max<std::size_t>(blocks, 1)));
+    threads = int(std::clamp<std::size_t>(std::size_t(std::max(threads, 1)), 1, std::max<std::size_t>(runs, 1)));
     std::vector<Tally> tallies(static_cast<std::size_t>(threads));
     std::vector<std::thread> helpers;
     for (int i = 1; i < threads; ++i) {
@@ -395,6 +589,7 @@ FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t cou
     report.threads = int(helpers.size()) + 1;
     for (const Tally& t : tallies) {
         report.pairs += t.pairs;
+        report.pair_kernel_pairs += t.pair_kernel;
         report.exact_cosine_pairs += t.exact_cosine;
         report.arccosine_pairs += t.arccosine;
     }

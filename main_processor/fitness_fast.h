@@ -15,11 +15,14 @@
 //    cosine outside the bands gives its entry without acos or w; inside a
 //    band acos and w decide.
 // 3. The kernels (fitness_kernel.h) form q approximately, in vector
-//    registers, within cosine_tolerance of the reference's q, and look its
-//    cell up in a table of 557056 cells over the cosine; a cell holds an
-//    entry only when every cosine within cosine_tolerance of it lies between
-//    the same two bands. Other pairs (a few in a thousand) take the
-//    reference's exact cosine and step 2.
+//    registers, and look its cell up in a table of cells over the cosine; a
+//    cell holds an entry only when every cosine within the kernel's
+//    tolerance of it lies between the same two bands. The grid's blocks go
+//    to the orientation kernels (tolerance 2^-16, a per-point error bound
+//    decides which points they may score); the points they leave (one or
+//    two in a hundred), and blocks that are not whole orientations, go to
+//    the pair and block kernels (tolerance 2^-20). Pairs these leave too (a
+//    few in a thousand) take the reference's exact cosine and step 2.
 #pragma once
 
 #include "fault_data.h"
@@ -62,10 +65,16 @@ public:
     // cosine outside [-1, 1], which misfit_cosine never gives), counted in
     // arccosine_count when given.
     std::int8_t entry(double q, std::uint64_t* arccosine_count = nullptr) const;
+    // The entry of every cosine within tolerance of q when they all share
+    // one, otherwise kernel::unsure (also for NaN). Reads only the bands,
+    // which stay in the first-level cache where the cell tables do not.
+    std::int8_t sure_entry(double q, double tolerance) const;
     // Whether entry(q) needs acos and w.
     bool needs_arccosine(double q) const;
-    // kernel::cell_count cells (fitness_kernel.h).
+    // kernel::cell_count cells at cosine_tolerance (fitness_kernel.h).
     const std::int8_t* cells() const { return cells_.data(); }
+    // kernel::coarse_cell_count cells at coarse_cosine_tolerance.
+    const std::int8_t* coarse_cells() const { return coarse_cells_.data(); }
     // The bands in ascending cosine, overlapping ones merged.
     const std::vector<double>& band_low() const { return low_; }
     const std::vector<double>& band_high() const { return high_; }
@@ -75,7 +84,15 @@ private:
     std::vector<double> low_, high_;
     // gap_[i]: the entry of the cosines below band i (above the previous).
     std::vector<std::int8_t> gap_;
-    std::vector<std::int8_t> cells_;
+    std::vector<std::int8_t> cells_, coarse_cells_;
+    // first_band_[k]: the first band reaching above the start of the k-th
+    // of band_index_per_unit parts of the cosine from kernel::cell_origin.
+    static constexpr double band_index_per_unit = 1024.0;
+    std::vector<std::uint16_t> first_band_;
+
+    // count cells of width 1 / per_unit from kernel::cell_origin, each sure
+    // when the cosines within tolerance of it lie in one gap.
+    std::vector<std::int8_t> cell_table(int count, double per_unit, double tolerance) const;
 };
 
 // The vector units the fill can use; the default build runs on any x86-64
@@ -100,7 +117,9 @@ struct FastFitnessReport {
     // check; every pair was scored the reference way.
     bool stepped = false;
     std::uint64_t pairs = 0;
-    // Pairs the kernel left to the exact cosine, and those of them that
+    // Pairs the orientation kernels left to the pair kernel.
+    std::uint64_t pair_kernel_pairs = 0;
+    // Pairs the kernels left to the exact cosine, and those of them that
     // fell inside a band and needed acos and w.
     std::uint64_t exact_cosine_pairs = 0;
     std::uint64_t arccosine_pairs = 0;

@@ -1,27 +1,60 @@
-// The inner loop of the fast fitness fill, one version per vector unit.
+// The inner loops of the fast fitness fill, one version per vector unit.
 //
 // Notation: for a grid point's tensor T (T(r, c) = tensor[c * 3 + r]) and a
 // datum's normal n and normalised slip v (the floats the reference uses, as
 // doubles), the traction is t = T n, the shear s = t - n (n . t) and the
-// misfit cosine q = (s . v) / |s|.
+// misfit cosine q = (s . v) / |s|. The reference rounds t to float, then s,
+// and normalises s twice with roundings to float; compared with q computed
+// exactly from its float t, its cosine errs by less than 5 2^-24 (plus
+// 2^-47 |t|^2 / |s|^2 from its double sums).
 //
-// The kernels form t exactly as the reference does (the same exact products
-// added in the same order, then rounded to float); from it they form
-// s . v = t . w, with w = v - (n . v) n the slip's part along the plane, and
-// |s|^2 = |t|^2 - (2 - |n|^2)(n . t)^2 in double, and q with an approximate
-// 1 / |s|. The reference rounds s to float
-// and normalises it twice with roundings to float.
+// Two kinds of kernel form q approximately and look its cell up in a table
+// over the cosine (fitness_fast.h); a cell holds an entry only when every
+// cosine within the kernel's tolerance of it has that entry.
 //
-// Error bound. A rounding to float moves a vector by at most 2^-24 of its
-// length, and its unit vector by at most twice that. The reference's rounding
-// of s turns the unit shear by 2 2^-24 and its two normalisations by 3 2^-24;
-// the double sums of both sides add less than 2^-47 |t|^2 / |s|^2, and the
-// approximate 1 / |s| (relative error below 2^-26) adds 2^-26. With the
-// guard below (|t| <= 2^12 |s|) the reference's q and the kernels' differ by
-// less than 5.8 2^-24 = 3.5e-7; cosine_tolerance = 2^-20 = 9.5e-7 leaves a
-// factor 2.7. This holds for unit normals and tensors of moderate size; the
-// caller sends anything else (kernel_input_ok) to the exact path. The test
-// FastFitness.ApproximateCosineWithinBound measures the actual differences.
+// 1. Orientation kernels (tolerance coarse_cosine_tolerance = 2^-16). The
+//    grid's tensors are the floats nearest c0 c0^T + R c1 c1^T, where c0 and
+//    c1 are the first two rows of the orientation's rotation (floats) and R
+//    the stress ratio. With a = c0 . n and b = c1 . n the ideal shear is
+//    s(R) = a (c0 - a n) + R b (c1 - b n), so that
+//        q(R) = (alpha + R beta) / sqrt(gamma + R (delta2 + R epsilon))
+//    with alpha = a (c0 . v - a (n . v)), beta = b (c1 . v - b (n . v)),
+//    gamma = a^2 (|c0|^2 - kappa a^2), epsilon = b^2 (|c1|^2 - kappa b^2),
+//    delta2 = 2 a b (c0 . c1 - kappa a b) and kappa = 2 - |n|^2: a handful of
+//    operations per point once a, b and the five coefficients are formed for
+//    an orientation. All of it is in double.
+//    Error bound. The reference's float traction differs from the ideal
+//    one by D <= Delta |n| + 2^-24 |T n|, where Delta is the Frobenius norm
+//    of the point's float tensor less the ideal one (measured for every
+//    point), and |T n| <= |a| + |R| |b| + Delta; moving t by D turns the
+//    unit shear by at most 2 D / |s|. The double evaluation, the approximate
+//    1 / |s| (relative error below 2^-27) and the reference's own roundings
+//    add less than 6 2^-24 + 2^-26. A kernel decides a point only when
+//        y G <= coarse_cosine_tolerance - (6 2^-24 + 2^-26),
+//        G = 2.01 (Delta + 2^-24 (|a| + Rmax |b|)),
+//    with y its 1 / |s| and Rmax the largest |R| of the orientation; Delta
+//    carries a floor of 2^-36, which keeps out planes with |s| below 2^-19
+//    (where the reference may call the direction zero). Anything else, and
+//    every point whose tensor is not its orientation's (large Delta), is
+//    left to the pair kernel.
+//
+// 2. Block and pair kernels (tolerance cosine_tolerance = 2^-20), for blocks
+//    that are not whole orientations and for the points the orientation
+//    kernels leave. They form t exactly as the reference does (the same
+//    exact products added in the same order, then rounded to float); from it
+//    s . v = t . w, with w = v - (n . v) n the slip's part along the plane,
+//    and |s|^2 = |t|^2 - kappa (n . t)^2 in double, and q with an
+//    approximate 1 / |s|.
+//    Error bound. Besides the reference's 5 2^-24 and the double sums
+//    (2^-47 |t|^2 / |s|^2 on each side), the approximate 1 / |s| (relative
+//    error below 2^-26) adds 2^-26. With the guard below (|t| <= 2^12 |s|)
+//    the two cosines differ by less than 5.8 2^-24 = 3.5e-7;
+//    cosine_tolerance = 2^-20 = 9.5e-7 leaves a factor 2.7.
+//
+// Both bounds hold for unit normals and tensors of moderate size; the caller
+// sends anything else (kernel_input_ok) to the exact path. The tests
+// FastFitness.ApproximateCosineWithinBound and
+// FastFitness.KernelsReadTheCellOfTheCosine measure the actual differences.
 //
 // This header is included by translation units compiled for different
 // instruction sets, so it declares data and functions only and defines no
@@ -32,13 +65,17 @@
 
 namespace tarsel {
 struct FaultSlipDatum;
-}
+struct StressGridPoint;
+} // namespace tarsel
 
 namespace tarsel::kernel {
 
-// Grid points per block: the tensors of one block (9 rows of doubles) stay in
-// the first-level cache while every datum is scored against them.
-inline constexpr int block_size = 256;
+// Grid points per block: a block's tensors (9 rows of doubles) or its
+// orientations stay in the first-level cache while every datum is scored
+// against them. A block of the grid is 24 whole orientations.
+inline constexpr int ratios_per_orientation = 11;
+inline constexpr int orientations_per_block = 24;
+inline constexpr int block_size = ratios_per_orientation * orientations_per_block;
 
 // The guard of the approximate cosine: a plane with (almost) no shear
 // stress, |s| below 2^-20 (the reference calls it no direction below
@@ -51,7 +88,7 @@ inline constexpr double cosine_tolerance = 0x1p-20;
 inline constexpr double max_tensor_entry = 4.0;
 inline constexpr double max_normal_length_error = 0x1p-20;
 
-// The cell table over the cosine: cell c covers
+// The cell table of the block and pair kernels: cell c covers
 // [cell_origin + c / cells_per_unit, cell_origin + (c + 1) / cells_per_unit).
 // Cells 0 and cell_count - 1 are always unsure: the kernels send points that
 // failed the guard to cell 0.
@@ -62,7 +99,23 @@ inline constexpr int cell_count = 557056;
 // entry holds this; no entry is below -100.
 inline constexpr std::int8_t unsure = -128;
 
-// One datum as the kernels read it.
+// The cell table of the orientation kernels: as above, coarser.
+inline constexpr double coarse_cosine_tolerance = 0x1p-16;
+inline constexpr double coarse_cells_per_unit = 131072.0;
+inline constexpr int coarse_cell_count = 278528;
+inline constexpr double coarse_cell_offset = -cell_origin * coarse_cells_per_unit;
+// What the reference's roundings, the double evaluation and the approximate
+// 1 / |s| may add to the orientation kernels' cosine besides 2 D / |s|.
+inline constexpr double orientation_rounding_error = 6 * 0x1p-24 + 0x1p-26;
+// y G may be at most this.
+inline constexpr double orientation_limit = coarse_cosine_tolerance - orientation_rounding_error;
+// G = shear_turn (Delta + 2^-24 (|a| + Rmax |b|)): the 2 of 2 D / |s| with
+// room for the roundings of the factors.
+inline constexpr double shear_turn = 2.01;
+// Added to every Delta measured.
+inline constexpr double tensor_mismatch_floor = 0x1p-36;
+
+// One datum as the block and pair kernels read it.
 // w is formed from the slip normalised as the reference normalises it,
 // times cells_per_unit (a power of 2, so exactly), which makes the kernels'
 // cosine come out in cells.
@@ -75,6 +128,62 @@ struct Datum {
 inline constexpr double cell_offset = -cell_origin * cells_per_unit;
 // A datum as the kernels read it (defined in fitness_fast.cpp).
 Datum kernel_datum(const FaultSlipDatum& datum);
+
+// A block of whole orientations as the orientation kernels read it; lane o
+// is orientation o, point o * ratios_per_orientation + i of the block is its
+// ratio i. 64-byte aligned.
+struct alignas(64) OrientationBlock {
+    double c0[3][orientations_per_block]; // first row of the rotation
+    double c1[3][orientations_per_block]; // second row
+    double c0c0[orientations_per_block], c1c1[orientations_per_block], c0c1[orientations_per_block];
+    // Delta (with its floor) and Rmax of each orientation.
+    double mismatch[orientations_per_block];
+    double largest_ratio[orientations_per_block];
+    double ratio[ratios_per_orientation][orientations_per_block];
+};
+
+// Fills b from count points when they are a block of whole orientations
+// (block_size points, each run of ratios_per_orientation sharing its Euler
+// angles, finite tensors and ratios); false otherwise. Defined in
+// fitness_fast.cpp.
+bool orientation_block(const StressGridPoint* points, int count, OrientationBlock& b);
+
+// One datum as the orientation kernels read it: v times
+// coarse_cells_per_unit (a power of 2, so exactly), so that their cosine
+// comes out in coarse cells.
+struct OrientationDatum {
+    double n[3];
+    double v[3];
+    double nv;    // n . v
+    double kappa; // 2 - |n|^2
+};
+// Defined in fitness_fast.cpp.
+OrientationDatum orientation_datum(const FaultSlipDatum& datum);
+
+// Scores the block_size points of an orientation block against one datum:
+// writes the entry of every point that the coarse cell table decides and
+// `unsure` for the others; entries holds block_size.
+using OrientationKernel = void (*)(const OrientationBlock& block, const OrientationDatum& datum,
+                                   const std::int8_t* coarse_cells, std::int8_t* entries);
+
+void score_orientations_plain(const OrientationBlock& block, const OrientationDatum& datum,
+                              const std::int8_t* coarse_cells, std::int8_t* entries);
+void score_orientations_avx2(const OrientationBlock& block, const OrientationDatum& datum,
+                             const std::int8_t* coarse_cells, std::int8_t* entries);
+void score_orientations_avx512(const OrientationBlock& block, const OrientationDatum& datum,
+                               const std::int8_t* coarse_cells, std::int8_t* entries);
+
+// The orientation kernels' cosine of point o * ratios_per_orientation + i
+// with one datum, one point at a time (with an exact 1 / |s|), and its y G
+// in bound. The error bound holds where bound <= orientation_limit; there
+// the cosine is within bound + orientation_rounding_error of the
+// reference's (elsewhere either may be anything, NaN included).
+double orientation_cosine(const OrientationBlock& block, const OrientationDatum& datum, int o, int i, double& bound);
+
+// The pair kernel: one point's cosine with one datum as the block kernels
+// form it (within cosine_tolerance of the reference's), or NaN when it
+// fails their guard.
+double pair_cosine(const float tensor[9], const Datum& datum);
 
 // Scores count grid points (count <= block_size) of one block against one
 // datum. tensor_rows holds 9 rows of block_size doubles, row c * 3 + r

@@ -1,4 +1,4 @@
-// The inner loop with AVX2, four points at a time. Compiled with -mavx2 and
+// The inner loops with AVX2, four points at a time. Compiled with -mavx2 and
 // called only when the processor has it. No fused multiply-add: the traction
 // must round as the reference's does.
 #include "fitness_kernel.h"
@@ -19,6 +19,9 @@ inline __m256d dot(__m256d a0, __m256d a1, __m256d a2, __m256d b0, __m256d b1, _
     return add(add(mul(a0, b0), mul(a1, b1)), mul(a2, b2));
 }
 inline __m256d row(const double* rows, int r, int l) { return _mm256_load_pd(rows + r * block_size + l); }
+inline __m256d magnitude(__m256d a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
+
+static_assert(orientations_per_block % 4 == 0, "whole vectors of orientations");
 
 } // namespace
 
@@ -78,6 +81,48 @@ void score_block_avx2(const double* rows, int count, const Datum& d, const std::
         for (int i = 0; i < n; ++i)
             entries[base + i] = cells[cell[i]];
     }
+}
+
+void score_orientations_avx2(const OrientationBlock& b, const OrientationDatum& d, const std::int8_t* coarse_cells,
+                             std::int8_t* entries)
+{
+    const __m256d n0 = _mm256_set1_pd(d.n[0]), n1 = _mm256_set1_pd(d.n[1]), n2 = _mm256_set1_pd(d.n[2]);
+    const __m256d v0 = _mm256_set1_pd(d.v[0]), v1 = _mm256_set1_pd(d.v[1]), v2 = _mm256_set1_pd(d.v[2]);
+    const __m256d nv = _mm256_set1_pd(d.nv), kappa = _mm256_set1_pd(d.kappa);
+    const __m256d turn = _mm256_set1_pd(shear_turn), ulp = _mm256_set1_pd(0x1p-24);
+    const __m256d limit = _mm256_set1_pd(orientation_limit), offset = _mm256_set1_pd(coarse_cell_offset);
+    const __m256d one = _mm256_set1_pd(1.0);
+
+    alignas(32) std::int32_t cell[ratios_per_orientation][orientations_per_block];
+    for (int o = 0; o < orientations_per_block; o += 4) {
+        const auto at = [o](const double* lanes) { return _mm256_load_pd(lanes + o); };
+        const __m256d c00 = at(b.c0[0]), c01 = at(b.c0[1]), c02 = at(b.c0[2]);
+        const __m256d c10 = at(b.c1[0]), c11 = at(b.c1[1]), c12 = at(b.c1[2]);
+        const __m256d a = dot(c00, c01, c02, n0, n1, n2), bn = dot(c10, c11, c12, n0, n1, n2);
+        const __m256d av = dot(c00, c01, c02, v0, v1, v2), bv = dot(c10, c11, c12, v0, v1, v2);
+        const __m256d alpha = mul(a, sub(av, mul(a, nv))), beta = mul(bn, sub(bv, mul(bn, nv)));
+        const __m256d aa = mul(a, a), bb = mul(bn, bn), ab = mul(a, bn);
+        const __m256d gamma = mul(aa, sub(at(b.c0c0), mul(kappa, aa)));
+        const __m256d epsilon = mul(bb, sub(at(b.c1c1), mul(kappa, bb)));
+        const __m256d delta2 = mul(add(ab, ab), sub(at(b.c0c1), mul(kappa, ab)));
+        const __m256d G =
+            mul(turn, add(at(b.mismatch), mul(ulp, add(magnitude(a), mul(at(b.largest_ratio), magnitude(bn))))));
+        for (int i = 0; i < ratios_per_orientation; ++i) {
+            const __m256d R = at(b.ratio[i]);
+            // 1 / |s| to the last bit or so: AVX2 has no double estimate.
+            const __m256d y = _mm256_div_pd(one, _mm256_sqrt_pd(add(gamma, mul(R, add(delta2, mul(R, epsilon))))));
+            // An ordered comparison: NaN fails it.
+            const __m256d ok = _mm256_cmp_pd(mul(y, G), limit, _CMP_LE_OQ);
+            // Failed points read cell 0 (unsure); the others' cells are in
+            // range by the bound.
+            const __m256d c = _mm256_and_pd(ok, add(mul(add(alpha, mul(R, beta)), y), offset));
+            _mm_store_si128(reinterpret_cast<__m128i*>(&cell[i][o]), _mm256_cvttpd_epi32(c));
+        }
+    }
+    for (int o = 0; o < orientations_per_block; ++o)
+#pragma GCC unroll 11
+        for (int i = 0; i < ratios_per_orientation; ++i)
+            entries[o * ratios_per_orientation + i] = coarse_cells[cell[i][o]];
 }
 
 } // namespace tarsel::kernel

@@ -1,4 +1,4 @@
-// The inner loop with AVX-512, eight points at a time. Compiled with
+// The inner loops with AVX-512, eight points at a time. Compiled with
 // -mavx512f -mavx512vl -mavx512bw -mavx512dq and called only when the
 // processor has them. No fused multiply-add: the traction must round as the
 // reference's does.
@@ -20,6 +20,9 @@ inline __m512d dot(__m512d a0, __m512d a1, __m512d a2, __m512d b0, __m512d b1, _
     return add(add(mul(a0, b0), mul(a1, b1)), mul(a2, b2));
 }
 inline __m512d row(const double* rows, int r, int l) { return _mm512_load_pd(rows + r * block_size + l); }
+inline __m512d magnitude(__m512d a) { return _mm512_abs_pd(a); }
+
+static_assert(orientations_per_block % 8 == 0, "whole vectors of orientations");
 
 } // namespace
 
@@ -73,6 +76,52 @@ void score_block_avx512(const double* rows, int count, const Datum& d, const std
         for (int i = 0; i < n; ++i)
             entries[base + i] = cells[cell[i]];
     }
+}
+
+void score_orientations_avx512(const OrientationBlock& b, const OrientationDatum& d, const std::int8_t* coarse_cells,
+                               std::int8_t* entries)
+{
+    const __m512d n0 = _mm512_set1_pd(d.n[0]), n1 = _mm512_set1_pd(d.n[1]), n2 = _mm512_set1_pd(d.n[2]);
+    const __m512d v0 = _mm512_set1_pd(d.v[0]), v1 = _mm512_set1_pd(d.v[1]), v2 = _mm512_set1_pd(d.v[2]);
+    const __m512d nv = _mm512_set1_pd(d.nv), kappa = _mm512_set1_pd(d.kappa);
+    const __m512d turn = _mm512_set1_pd(shear_turn), ulp = _mm512_set1_pd(0x1p-24);
+    const __m512d limit = _mm512_set1_pd(orientation_limit), offset = _mm512_set1_pd(coarse_cell_offset);
+    const __m512d half = _mm512_set1_pd(0.5), three_halves = _mm512_set1_pd(1.5);
+
+    // Cells first, lane by lane, then the table: the two loops overlap
+    // better apart than interleaved.
+    alignas(64) std::int32_t cell[ratios_per_orientation][orientations_per_block];
+    for (int o = 0; o < orientations_per_block; o += 8) {
+        const auto at = [o](const double* lanes) { return _mm512_load_pd(lanes + o); };
+        const __m512d c00 = at(b.c0[0]), c01 = at(b.c0[1]), c02 = at(b.c0[2]);
+        const __m512d c10 = at(b.c1[0]), c11 = at(b.c1[1]), c12 = at(b.c1[2]);
+        const __m512d a = dot(c00, c01, c02, n0, n1, n2), bn = dot(c10, c11, c12, n0, n1, n2);
+        const __m512d av = dot(c00, c01, c02, v0, v1, v2), bv = dot(c10, c11, c12, v0, v1, v2);
+        const __m512d alpha = mul(a, sub(av, mul(a, nv))), beta = mul(bn, sub(bv, mul(bn, nv)));
+        const __m512d aa = mul(a, a), bb = mul(bn, bn), ab = mul(a, bn);
+        const __m512d gamma = mul(aa, sub(at(b.c0c0), mul(kappa, aa)));
+        const __m512d epsilon = mul(bb, sub(at(b.c1c1), mul(kappa, bb)));
+        const __m512d delta2 = mul(add(ab, ab), sub(at(b.c0c1), mul(kappa, ab)));
+        const __m512d G =
+            mul(turn, add(at(b.mismatch), mul(ulp, add(magnitude(a), mul(at(b.largest_ratio), magnitude(bn))))));
+        for (int i = 0; i < ratios_per_orientation; ++i) {
+            const __m512d R = at(b.ratio[i]);
+            const __m512d ss = add(gamma, mul(R, add(delta2, mul(R, epsilon))));
+            // 1 / |s|: the estimate (relative error below 2^-14) and one
+            // Newton step, which squares the error.
+            __m512d y = _mm512_maskz_rsqrt14_pd(0xFF, ss);
+            y = mul(y, sub(three_halves, mul(mul(half, ss), mul(y, y))));
+            // An ordered comparison: NaN (no shear, or a tensor not its
+            // orientation's) fails it and goes to cell 0, which is unsure.
+            const __mmask8 ok = _mm512_cmp_pd_mask(mul(y, G), limit, _CMP_LE_OQ);
+            const __m256i c = _mm512_maskz_cvttpd_epi32(ok, add(mul(add(alpha, mul(R, beta)), y), offset));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(&cell[i][o]), c);
+        }
+    }
+    for (int o = 0; o < orientations_per_block; ++o)
+#pragma GCC unroll 11
+        for (int i = 0; i < ratios_per_orientation; ++i)
+            entries[o * ratios_per_orientation + i] = coarse_cells[cell[i][o]];
 }
 
 } // namespace tarsel::kernel

@@ -6,6 +6,7 @@
 
 #include "fitness.h"
 #include "fitness_kernel.h"
+#include "orientation.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarsel {
@@ -40,6 +42,17 @@ std::vector<StressGridPoint> grid_points(std::size_t step)
     std::vector<StressGridPoint> points;
     for (std::size_t k = 0; k < the_grid().size(); k += step)
         points.push_back(the_grid()[k]);
+    return points;
+}
+
+// Every step-th orientation of the grid, each with its eleven stress ratios
+// in order: whole orientations, as the orientation kernels take them.
+std::vector<StressGridPoint> grid_orientations(std::size_t step)
+{
+    std::vector<StressGridPoint> points;
+    for (std::size_t k = 0; k < the_grid().size(); k += step * kernel::ratios_per_orientation)
+        points.insert(points.end(), the_grid().begin() + std::ptrdiff_t(k),
+                      the_grid().begin() + std::ptrdiff_t(k) + kernel::ratios_per_orientation);
     return points;
 }
 
@@ -322,28 +335,83 @@ TEST(EntryByCosine, ArccosineErrsFarLessThanTheBandHalfWidth)
     EXPECT_LT(worst, 0x1p-50) << "acos errs by " << worst;
 }
 
-// A sure cell holds the entry of every cosine within cosine_tolerance of it.
+// A sure cell holds the entry of every cosine within its table's tolerance
+// of it, in the block kernels' table and the orientation kernels' coarser one.
 TEST(EntryByCosine, SureCellsHoldTheEntryOfEveryCosineNearThem)
 {
+    struct Table {
+        const char* name;
+        int count;
+        double per_unit, tolerance;
+        const std::int8_t* (EntryByCosine::*cells)() const;
+    };
+    const Table tables[] = {
+        {"cells", kernel::cell_count, kernel::cells_per_unit, kernel::cosine_tolerance, &EntryByCosine::cells},
+        {"coarse cells", kernel::coarse_cell_count, kernel::coarse_cells_per_unit, kernel::coarse_cosine_tolerance,
+         &EntryByCosine::coarse_cells}};
     for (int number = 1; number <= weight_function_count; ++number) {
         const WeightFunction w = weight_function(number);
         const EntryByCosine lookup(*find_misfit_steps(w), w);
-        const std::int8_t* cells = lookup.cells();
-        EXPECT_EQ(cells[0], kernel::unsure);
-        EXPECT_EQ(cells[kernel::cell_count - 1], kernel::unsure);
-        int sure = 0;
-        for (int c = 0; c < kernel::cell_count; ++c) {
-            if (cells[c] == kernel::unsure)
-                continue;
-            ++sure;
-            const double a = kernel::cell_origin + c / kernel::cells_per_unit - kernel::cosine_tolerance;
-            const double b = kernel::cell_origin + (c + 1) / kernel::cells_per_unit + kernel::cosine_tolerance;
-            for (double q : {a, (a + b) / 2, b})
-                ASSERT_EQ(cells[c], reference_entry(w, std::clamp(q, -1.0, 1.0)))
-                    << "function " << number << ", cell " << c << ", cosine " << q;
+        for (const Table& t : tables) {
+            const std::int8_t* cells = (lookup.*t.cells)();
+            EXPECT_EQ(cells[0], kernel::unsure) << t.name;
+            EXPECT_EQ(cells[t.count - 1], kernel::unsure) << t.name;
+            int sure = 0;
+            for (int c = 0; c < t.count; ++c) {
+                if (cells[c] == kernel::unsure)
+                    continue;
+                ++sure;
+                const double a = kernel::cell_origin + c / t.per_unit - t.tolerance;
+                const double b = kernel::cell_origin + (c + 1) / t.per_unit + t.tolerance;
+                for (double q : {a, (a + b) / 2, b})
+                    ASSERT_EQ(cells[c], reference_entry(w, std::clamp(q, -1.0, 1.0)))
+                        << t.name << ", function " << number << ", cell " << c << ", cosine " << q;
+            }
+            // Most cells are sure: the unsure ones lie along the 200 steps.
+            EXPECT_GT(sure, t.count * 9 / 10) << t.name << ", function " << number;
         }
-        // Nearly all cells are sure: the unsure ones lie along the 200 steps.
-        EXPECT_GT(sure, kernel::cell_count - 4000) << number;
+        EXPECT_GT(std::count(lookup.cells(), lookup.cells() + kernel::cell_count, kernel::unsure), 0);
+    }
+}
+
+// sure_entry gives an entry only when every cosine within the tolerance has
+// it: at random, with tolerances from 2^-30 to 2^-8, and straddling the
+// bands' edges.
+TEST(EntryByCosine, SureEntryOnlyWhenTheWholeToleranceAgrees)
+{
+    std::mt19937_64 random(21);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    for (int number = 1; number <= weight_function_count; ++number) {
+        const WeightFunction w = weight_function(number);
+        const EntryByCosine lookup(*find_misfit_steps(w), w);
+        const auto check = [&](double q, double tolerance) {
+            const std::int8_t e = lookup.sure_entry(q, tolerance);
+            if (e == kernel::unsure)
+                return false;
+            // The entry falls with the angle, so it rises with the cosine:
+            // the ends of the range decide.
+            for (double c : {q - tolerance, q, q + tolerance})
+                EXPECT_EQ(e, reference_entry(w, std::clamp(c, -1.0, 1.0)))
+                    << "function " << number << ", cosine " << q << " within " << tolerance;
+            return true;
+        };
+        int decided = 0;
+        for (int k = 0; k < 20000; ++k)
+            decided += check(uniform(random), std::ldexp(1.0, -8 - int(random() % 23)));
+        EXPECT_GT(decided, 15000) << number;
+        for (std::size_t b = 0; b < lookup.band_low().size(); ++b)
+            for (double edge : {lookup.band_low()[b], lookup.band_high()[b]})
+                for (double tolerance : {0x1p-30, 0x1p-20, 0x1p-16})
+                    for (double q : {edge - tolerance, edge, edge + tolerance}) {
+                        EXPECT_EQ(lookup.sure_entry(q, tolerance), kernel::unsure) << number << " band " << b;
+                    }
+        for (std::size_t b = 0; b < lookup.band_low().size(); ++b)
+            for (double tolerance : {0x1p-30, 0x1p-20, 0x1p-16}) {
+                check(lookup.band_low()[b] - 1.5 * tolerance - 0x1p-38, tolerance);
+                check(lookup.band_high()[b] + 1.5 * tolerance + 0x1p-38, tolerance);
+            }
+        EXPECT_EQ(lookup.sure_entry(std::nan(""), 0x1p-20), kernel::unsure);
+        EXPECT_EQ(lookup.sure_entry(0.5, std::nan("")), kernel::unsure);
     }
 }
 
@@ -479,13 +547,163 @@ TEST(FastFitness, KernelsReadTheCellOfTheCosine)
     }
 }
 
+// The grid's blocks of whole orientations, every step-th one.
+std::vector<std::pair<std::size_t, std::unique_ptr<kernel::OrientationBlock>>> orientation_blocks(std::size_t step)
+{
+    std::vector<std::pair<std::size_t, std::unique_ptr<kernel::OrientationBlock>>> blocks;
+    for (std::size_t k0 = 0; k0 + kernel::block_size <= the_grid().size(); k0 += step * kernel::block_size) {
+        auto b = std::make_unique<kernel::OrientationBlock>();
+        EXPECT_TRUE(kernel::orientation_block(&the_grid()[k0], kernel::block_size, *b)) << k0;
+        blocks.emplace_back(k0, std::move(b));
+    }
+    return blocks;
+}
+
+// Data for the orientation kernels' bound: random planes and lineations, and
+// planes normal to some grid orientations' principal axes and close to them,
+// where the shear stress is small and the bound wide.
+FaultSlipData data_near_the_axes()
+{
+    FaultSlipData data = random_valid_data(16, 12);
+    std::mt19937_64 random(13);
+    std::uniform_real_distribution<double> nudge(-1e-3, 1e-3);
+    for (std::size_t k = 0; k < the_grid().size(); k += 59400 / 6 + 11) {
+        const StressGridPoint& p = the_grid()[k];
+        const RotationMatrix r = euler_rotation_matrix(p.euler_theta, p.euler_phi, p.euler_psi);
+        for (int axis = 0; axis < 3; ++axis)
+            for (double size : {0.0, 1.0, 30.0}) {
+                double n[3];
+                for (int c = 0; c < 3; ++c)
+                    n[c] = r.m[axis][c] + size * nudge(random);
+                const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+                const DirectionCosines normal{float(n[0] / length), float(n[1] / length), float(n[2] / length)};
+                const DirectionCosines other{r.m[(axis + 1) % 3][0], r.m[(axis + 1) % 3][1], r.m[(axis + 1) % 3][2]};
+                data.push_back(datum_of_vectors(normal, normalize_vector(project_onto_plane(normal, other))));
+            }
+    }
+    return data;
+}
+
+// The orientation kernels' bound against the actual differences over the
+// whole grid: wherever y G is within the limit, the cosine lies within
+// y G + orientation_rounding_error of the reference's.
+TEST(FastFitness, OrientationCosineWithinItsBound)
+{
+    const FaultSlipData data = data_near_the_axes();
+    double worst = 0.0; // the largest difference as a share of its bound
+    std::size_t within = 0, pairs = 0;
+    for (const auto& [k0, block] : orientation_blocks(1))
+        for (const FaultSlipDatum& f : data) {
+            const kernel::OrientationDatum d = kernel::orientation_datum(f);
+            for (int l = 0; l < kernel::block_size; ++l) {
+                ++pairs;
+                double bound;
+                const double q = kernel::orientation_cosine(*block, d, l / kernel::ratios_per_orientation,
+                                                            l % kernel::ratios_per_orientation, bound);
+                if (!(bound <= kernel::orientation_limit))
+                    continue;
+                ++within;
+                const float* tensor = the_grid()[k0 + std::size_t(l)].tensor;
+                const double reference = misfit_cosine(predicted_slip_direction(tensor, f.normal), f.slip);
+                worst = std::max(worst, std::fabs(q - reference) / (bound + kernel::orientation_rounding_error));
+            }
+        }
+    EXPECT_LT(worst, 1.0);
+    // The bound is wide only for planes with little shear stress.
+    EXPECT_GT(double(within) / double(pairs), 0.98);
+}
+
+// A tensor that is not its orientation's (here one ratio's tensor moved by
+// a few floats, or another ratio's) widens the bound of its orientation
+// beyond the limit, so that the pair kernel scores it; a block whose runs
+// do not share their angles is no orientation block.
+TEST(FastFitness, OrientationBlocksMeasureTheirTensors)
+{
+    std::vector<StressGridPoint> points(the_grid().begin(), the_grid().begin() + kernel::block_size);
+    kernel::OrientationBlock block;
+    ASSERT_TRUE(kernel::orientation_block(points.data(), kernel::block_size, block));
+    for (int o = 0; o < kernel::orientations_per_block; ++o)
+        EXPECT_LT(block.mismatch[o], 3 * 0x1p-24) << o;
+
+    // Point 5's largest entry two floats up: off by at least one and a half
+    // floats from its ideal value.
+    float& moved = *std::max_element(std::begin(points[5].tensor), std::end(points[5].tensor),
+                                     [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+    moved = std::nextafter(std::nextafter(moved, 4.0f * moved), 4.0f * moved);
+    std::copy(std::begin(points[30].tensor), std::end(points[30].tensor), points[29].tensor);
+    ASSERT_TRUE(kernel::orientation_block(points.data(), kernel::block_size, block));
+    EXPECT_GT(block.mismatch[0], 1.5 * 0x1p-24 * std::fabs(moved));
+    EXPECT_GT(block.mismatch[2], 0.05);
+    // Every point of orientation 2 goes past the limit.
+    const kernel::OrientationDatum d = kernel::orientation_datum(datum(30, 60, 100, 20, 'N'));
+    for (int i = 0; i < kernel::ratios_per_orientation; ++i) {
+        double bound;
+        kernel::orientation_cosine(block, d, 2, i, bound);
+        EXPECT_GT(bound, kernel::orientation_limit) << i;
+    }
+
+    points[40].euler_psi = std::nextafter(points[40].euler_psi, 10.0f);
+    EXPECT_FALSE(kernel::orientation_block(points.data(), kernel::block_size, block));
+    EXPECT_FALSE(kernel::orientation_block(points.data(), kernel::block_size - 11, block));
+}
+
+// Each orientation kernel looks up the cell of its cosine: with coarse
+// cells numbered (modulo 100), every point it scores read a cell within
+// the coarse tolerance of the reference's cosine.
+TEST(FastFitness, OrientationKernelsReadTheCellOfTheCosine)
+{
+    std::vector<std::int8_t> numbered(std::size_t(kernel::coarse_cell_count));
+    for (int c = 0; c < kernel::coarse_cell_count; ++c)
+        numbered[std::size_t(c)] = std::int8_t(c % 100);
+    numbered.front() = numbered.back() = kernel::unsure;
+    struct Kernel {
+        VectorUnit unit;
+        kernel::OrientationKernel score;
+    };
+    std::vector<Kernel> kernels{{VectorUnit::plain, kernel::score_orientations_plain}};
+#if defined(TARSEL_X86_KERNELS)
+    if (vector_unit_available(VectorUnit::avx2))
+        kernels.push_back({VectorUnit::avx2, kernel::score_orientations_avx2});
+    if (vector_unit_available(VectorUnit::avx512))
+        kernels.push_back({VectorUnit::avx512, kernel::score_orientations_avx512});
+#endif
+    const FaultSlipData data = data_near_the_axes();
+    const auto blocks = orientation_blocks(5);
+    std::int8_t entries[kernel::block_size];
+    const auto cell = [](double c) { return int((c - kernel::cell_origin) * kernel::coarse_cells_per_unit); };
+    for (const Kernel& k : kernels) {
+        std::size_t read = 0, pairs = 0;
+        for (const auto& [k0, block] : blocks)
+            for (const FaultSlipDatum& f : data) {
+                k.score(*block, kernel::orientation_datum(f), numbered.data(), entries);
+                for (int l = 0; l < kernel::block_size; ++l) {
+                    ++pairs;
+                    if (entries[l] == kernel::unsure)
+                        continue;
+                    ++read;
+                    const float* tensor = the_grid()[k0 + std::size_t(l)].tensor;
+                    const double q = misfit_cosine(predicted_slip_direction(tensor, f.normal), f.slip);
+                    bool reached = false;
+                    for (int c = cell(q - kernel::coarse_cosine_tolerance);
+                         c <= cell(q + kernel::coarse_cosine_tolerance); ++c)
+                        reached = reached || entries[l] == c % 100;
+                    ASSERT_TRUE(reached) << vector_unit_name(k.unit) << ": cell " << int(entries[l])
+                                         << " (mod 100) for cosine " << q;
+                }
+            }
+        EXPECT_GT(double(read) / double(pairs), 0.98) << vector_unit_name(k.unit);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Whole fills against the reference.
 
 TEST(FastFitness, SameTablesAsTheReference)
 {
-    // Every fourth grid point: all stress ratios, turns and sigma3 axes.
-    const std::vector<StressGridPoint> points = grid_points(4);
+    // Every fourth grid point (all stress ratios, turns and sigma3 axes),
+    // which the block kernels score, and every fourth orientation whole,
+    // which the orientation kernels score.
+    const std::vector<StressGridPoint> points = grid_points(4), orientations = grid_orientations(4);
 
     FaultSlipData senses;
     // Every sense letter on planes of several attitudes, with lineations on
@@ -512,10 +730,12 @@ TEST(FastFitness, SameTablesAsTheReference)
         any_vectors.push_back(datum(180.0f * (uniform(random) + 1), 45.0f * (uniform(random) + 1),
                                     180.0f * (uniform(random) + 1), 45.0f * uniform(random), "NRDS"[i % 4]));
 
-    expect_same_as_reference(points, random_valid_data(10, 1), "random valid data");
-    expect_same_as_reference(points, any_vectors, "lineations off their planes");
-    expect_same_as_reference(points, senses, "every sense letter");
-    expect_same_as_reference(points, flat_and_steep, "horizontal and vertical planes");
+    for (const auto& [pool, name] : {std::pair{&points, "points"}, std::pair{&orientations, "orientations"}}) {
+        expect_same_as_reference(*pool, random_valid_data(10, 1), std::string("random valid data, ") + name);
+        expect_same_as_reference(*pool, any_vectors, std::string("lineations off their planes, ") + name);
+        expect_same_as_reference(*pool, senses, std::string("every sense letter, ") + name);
+        expect_same_as_reference(*pool, flat_and_steep, std::string("horizontal and vertical planes, ") + name);
+    }
 }
 
 // Planes without shear stress: normals along the principal axes of simple
@@ -549,14 +769,31 @@ TEST(FastFitness, PlanesWithoutShearStress)
     for (float dd : {0.0f, 33.0f, 90.0f})
         data.push_back(datum(dd, 0.0f, dd, 0.0f, 'N'));
     expect_same_as_reference(points, data, "planes without shear stress");
+
+    // Whole orientations (ratios 0 to 1) against planes normal to their
+    // principal axes, exactly as floats and nudged off them.
+    const std::vector<StressGridPoint> orientations = grid_orientations(225);
+    FaultSlipData on_the_axes;
+    for (std::size_t k = 0; k < orientations.size(); k += 5 * kernel::ratios_per_orientation) {
+        const StressGridPoint& p = orientations[k];
+        const RotationMatrix r = euler_rotation_matrix(p.euler_theta, p.euler_phi, p.euler_psi);
+        for (int axis = 0; axis < 3; ++axis)
+            for (float nudge : {0.0f, 1e-7f, 1e-5f}) {
+                const DirectionCosines n{r.m[axis][0] + nudge, r.m[axis][1], r.m[axis][2] - nudge};
+                const int other = (axis + 1) % 3;
+                on_the_axes.push_back(datum_of_vectors(n, {r.m[other][0], r.m[other][1], r.m[other][2]}));
+            }
+    }
+    expect_same_as_reference(orientations, on_the_axes, "planes normal to the principal axes");
 }
 
 // Data whose misfit angle with one grid point is exactly a step's angle, the
 // float before it or the float after it, for every step of every function.
 TEST(FastFitness, DataOnTheSteps)
 {
-    // A pool of grid points; the data are built on them.
-    std::vector<StressGridPoint> pool;
+    // A pool of grid points (24 whole orientations, as the orientation
+    // kernels take them, and 48 single points); the data are built on them.
+    std::vector<StressGridPoint> pool = grid_orientations(225);
     for (std::size_t k = 5; k < the_grid().size(); k += 59400 / 48)
         pool.push_back(the_grid()[k]);
     std::mt19937_64 random(17);
@@ -657,19 +894,21 @@ TEST(FastFitness, NoDataGivesZeroFitness)
     EXPECT_EQ(report.pairs, 0u);
 }
 
-// The fill is fast because the cells decide nearly every pair: the exact
-// path must stay rare on ordinary data.
+// The fill is fast because the cells decide nearly every pair: the pair
+// kernel and the exact path must stay rare on ordinary data, for the grid's
+// whole orientations and for single points.
 TEST(FastFitness, CellsDecideNearlyEveryPair)
 {
-    const std::vector<StressGridPoint> points = grid_points(3);
     const FaultSlipData data = random_valid_data(20, 4);
-    for (int number = 1; number <= weight_function_count; ++number) {
-        FastFitnessReport report;
-        fast_scores(points, data, weight_function(number), {}, &report);
-        EXPECT_TRUE(report.stepped);
-        EXPECT_EQ(report.pairs, points.size() * data.size());
-        EXPECT_LT(double(report.exact_cosine_pairs) / double(report.pairs), 0.005) << number;
-    }
+    for (const auto& points : {grid_orientations(3), grid_points(3)})
+        for (int number = 1; number <= weight_function_count; ++number) {
+            FastFitnessReport report;
+            fast_scores(points, data, weight_function(number), {}, &report);
+            EXPECT_TRUE(report.stepped);
+            EXPECT_EQ(report.pairs, points.size() * data.size());
+            EXPECT_LT(double(report.pair_kernel_pairs) / double(report.pairs), 0.01) << number;
+            EXPECT_LT(double(report.exact_cosine_pairs) / double(report.pairs), 0.005) << number;
+        }
 }
 
 // The program's fill: the whole grid, in place, against the reference fill
