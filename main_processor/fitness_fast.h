@@ -18,11 +18,13 @@
 //    registers, and look its cell up in a table of cells over the cosine; a
 //    cell holds an entry only when every cosine within the kernel's
 //    tolerance of it lies between the same two bands. The grid's blocks go
-//    to the orientation kernels (tolerance 2^-16, a per-point error bound
-//    decides which points they may score); the points they leave (one or
-//    two in a hundred), and blocks that are not whole orientations, go to
-//    the pair and block kernels (tolerance 2^-20). Pairs these leave too (a
-//    few in a thousand) take the reference's exact cosine and step 2.
+//    to the orientation kernels (tolerance 2^-17, a per-point error bound
+//    decides which points they may score); of the points they leave (about
+//    one in a hundred) the bands decide most within their own bound, and
+//    the rest (two in a thousand), like blocks that are not whole
+//    orientations, go to the pair and block kernels (tolerance 2^-20).
+//    Pairs these leave too (a few in ten thousand) take the reference's
+//    exact cosine and step 2.
 #pragma once
 
 #include "fault_data.h"

@@ -12,7 +12,7 @@
 // over the cosine (fitness_fast.h); a cell holds an entry only when every
 // cosine within the kernel's tolerance of it has that entry.
 //
-// 1. Orientation kernels (tolerance coarse_cosine_tolerance = 2^-16). The
+// 1. Orientation kernels (tolerance coarse_cosine_tolerance = 2^-17). The
 //    grid's tensors are the floats nearest c0 c0^T + R c1 c1^T, where c0 and
 //    c1 are the first two rows of the orientation's rotation (floats) and R
 //    the stress ratio. With a = c0 . n and b = c1 . n the ideal shear is
@@ -26,17 +26,21 @@
 //    Error bound. The reference's float traction differs from the ideal
 //    one by D <= Delta |n| + 2^-24 |T n|, where Delta is the Frobenius norm
 //    of the point's float tensor less the ideal one (measured for every
-//    point), and |T n| <= |a| + |R| |b| + Delta; moving t by D turns the
-//    unit shear by at most 2 D / |s|. The double evaluation, the approximate
+//    point), and |T n| <= |a| + |R| |b| + Delta. Moving t by D moves s by
+//    at most D, and the unit shear s / |s| (whose derivative has norm
+//    1 / |s|) by at most D / (|s| - D), which is D / |s| within a factor
+//    1 + 2^-14 where D / |s| <= 2^-15. The double evaluation, the approximate
 //    1 / |s| (relative error below 2^-27) and the reference's own roundings
-//    add less than 6 2^-24 + 2^-26. A kernel decides a point only when
-//        y G <= coarse_cosine_tolerance - (6 2^-24 + 2^-26),
-//        G = 2.01 (Delta + 2^-24 (|a| + Rmax |b|)),
-//    with y its 1 / |s| and Rmax the largest |R| of the orientation; Delta
-//    carries a floor of 2^-36, which keeps out planes with |s| below 2^-19
-//    (where the reference may call the direction zero). Anything else, and
-//    every point whose tensor is not its orientation's (large Delta), is
-//    left to the pair kernel.
+//    add less than 6 2^-24 + 2^-26. So the cosine is within
+//        y G + 6 2^-24 + 2^-26,   G = 1.01 (Delta + 2^-24 (|a| + Rmax |b|)),
+//    of the reference's wherever that is at most 2^-16 (orientation_limit),
+//    with y the kernel's 1 / |s| and Rmax the largest |R| of the
+//    orientation. A kernel reads the coarse cells only where it is at most
+//    the coarse tolerance; the bands decide the points within 2^-16 that
+//    the cells leave. Delta carries a floor of 2^-35, which keeps out planes
+//    with |s| below 2^-19 (where the reference may call the direction zero).
+//    Anything else, and every point whose tensor is not its orientation's
+//    (large Delta), is left to the pair kernel.
 //
 // 2. Block and pair kernels (tolerance cosine_tolerance = 2^-20), for blocks
 //    that are not whole orientations and for the points the orientation
@@ -100,20 +104,23 @@ inline constexpr int cell_count = 557056;
 inline constexpr std::int8_t unsure = -128;
 
 // The cell table of the orientation kernels: as above, coarser.
-inline constexpr double coarse_cosine_tolerance = 0x1p-16;
+inline constexpr double coarse_cosine_tolerance = 0x1p-17;
 inline constexpr double coarse_cells_per_unit = 131072.0;
 inline constexpr int coarse_cell_count = 278528;
 inline constexpr double coarse_cell_offset = -cell_origin * coarse_cells_per_unit;
 // What the reference's roundings, the double evaluation and the approximate
-// 1 / |s| may add to the orientation kernels' cosine besides 2 D / |s|.
+// 1 / |s| may add to the orientation kernels' cosine besides D / |s|.
 inline constexpr double orientation_rounding_error = 6 * 0x1p-24 + 0x1p-26;
-// y G may be at most this.
-inline constexpr double orientation_limit = coarse_cosine_tolerance - orientation_rounding_error;
-// G = shear_turn (Delta + 2^-24 (|a| + Rmax |b|)): the 2 of 2 D / |s| with
-// room for the roundings of the factors.
-inline constexpr double shear_turn = 2.01;
+// Where y G is at most this, the bound holds (D / |s| <= 2^-15).
+inline constexpr double orientation_limit = 0x1p-16 - orientation_rounding_error;
+// Where it is at most this, the coarse cells may decide.
+inline constexpr double coarse_limit = coarse_cosine_tolerance - orientation_rounding_error;
+static_assert(coarse_limit <= orientation_limit);
+// G = shear_turn (Delta + 2^-24 (|a| + Rmax |b|)): D / |s| with room for
+// the second order and the roundings of the factors.
+inline constexpr double shear_turn = 1.01;
 // Added to every Delta measured.
-inline constexpr double tensor_mismatch_floor = 0x1p-36;
+inline constexpr double tensor_mismatch_floor = 0x1p-35;
 
 // One datum as the block and pair kernels read it.
 // w is formed from the slip normalised as the reference normalises it,

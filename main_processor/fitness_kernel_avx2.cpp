@@ -90,7 +90,7 @@ void score_orientations_avx2(const OrientationBlock& b, const OrientationDatum& 
     const __m256d v0 = _mm256_set1_pd(d.v[0]), v1 = _mm256_set1_pd(d.v[1]), v2 = _mm256_set1_pd(d.v[2]);
     const __m256d nv = _mm256_set1_pd(d.nv), kappa = _mm256_set1_pd(d.kappa);
     const __m256d turn = _mm256_set1_pd(shear_turn), ulp = _mm256_set1_pd(0x1p-24);
-    const __m256d limit = _mm256_set1_pd(orientation_limit), offset = _mm256_set1_pd(coarse_cell_offset);
+    const __m256d limit = _mm256_set1_pd(coarse_limit), offset = _mm256_set1_pd(coarse_cell_offset);
     const __m256d one = _mm256_set1_pd(1.0);
 
     alignas(32) std::int32_t cell[ratios_per_orientation][orientations_per_block];

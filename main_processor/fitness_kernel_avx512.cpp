@@ -85,7 +85,7 @@ void score_orientations_avx512(const OrientationBlock& b, const OrientationDatum
     const __m512d v0 = _mm512_set1_pd(d.v[0]), v1 = _mm512_set1_pd(d.v[1]), v2 = _mm512_set1_pd(d.v[2]);
     const __m512d nv = _mm512_set1_pd(d.nv), kappa = _mm512_set1_pd(d.kappa);
     const __m512d turn = _mm512_set1_pd(shear_turn), ulp = _mm512_set1_pd(0x1p-24);
-    const __m512d limit = _mm512_set1_pd(orientation_limit), offset = _mm512_set1_pd(coarse_cell_offset);
+    const __m512d limit = _mm512_set1_pd(coarse_limit), offset = _mm512_set1_pd(coarse_cell_offset);
     const __m512d half = _mm512_set1_pd(0.5), three_halves = _mm512_set1_pd(1.5);
 
     // Cells first, lane by lane, then the table: the two loops overlap

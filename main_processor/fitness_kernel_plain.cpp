@@ -76,7 +76,7 @@ void score_orientations_plain(const OrientationBlock& b, const OrientationDatum&
             const double q = orientation_cosine(b, d, o, i, bound);
             // Written so that a NaN fails it; the cell is then in range.
             entries[o * ratios_per_orientation + i] =
-                coarse_cells[bound <= orientation_limit ? int(q * coarse_cells_per_unit + coarse_cell_offset) : 0];
+                coarse_cells[bound <= coarse_limit ? int(q * coarse_cells_per_unit + coarse_cell_offset) : 0];
         }
 }
 
