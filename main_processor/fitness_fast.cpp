@@ -331,7 +331,9 @@ std::int8_t reference_entry(const float tensor[9], const FaultSlipDatum& f, Weig
     return fitness_entry(w(angle_between_vectors(predicted_slip_direction(tensor, f.normal), f.slip)));
 }
 
-struct Tally {
+// A cache line of its own: each thread counts into its tally all through the
+// fill, and two tallies in one line would pass it between the cores.
+struct alignas(64) Tally {
     std::uint64_t pairs = 0, pair_kernel = 0, exact_cosine = 0, arccosine = 0;
 };
 
@@ -356,6 +358,7 @@ struct BlockPlan {
 // One thread's scratch: a run's tensors or orientations, entries and sums.
 struct alignas(64) RunScratch {
     kernel::OrientationBlock orientations[blocks_per_run];
+    kernel::OrientationCosines found;
     double rows[blocks_per_run][9 * kernel::block_size];
     std::int16_t lanes[kernel::block_size];
     std::int8_t entries[run_size];
@@ -469,8 +472,9 @@ FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t cou
             tally.exact_cosine += std::uint64_t(n);
             return;
         }
+        kernel::OrientationCosines& found = scratch.found;
         if (plan.orientations)
-            score_orientations(*plan.orientations, orientation_datums[j], lookup->coarse_cells(), entries);
+            score_orientations(*plan.orientations, orientation_datums[j], lookup->coarse_cells(), entries, found);
         else
             score_block(plan.rows, n, datums[j], lookup->cells(), entries);
         std::int16_t* const lanes = scratch.lanes;
@@ -480,12 +484,11 @@ FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t cou
             if (plan.orientations) {
                 // Left by the coarse cells: within its own bound the bands
                 // decide; beyond it the traction as the reference rounds it.
-                double bound;
-                const double q = kernel::orientation_cosine(*plan.orientations, orientation_datums[j],
-                                                            l / kernel::ratios_per_orientation,
-                                                            l % kernel::ratios_per_orientation, bound);
+                const int o = l / kernel::ratios_per_orientation, i = l % kernel::ratios_per_orientation;
+                const double bound = found.bound[i][o];
                 if (bound <= kernel::orientation_limit)
-                    entries[l] = lookup->sure_entry(q, bound + kernel::orientation_rounding_error);
+                    entries[l] = lookup->sure_entry(found.cosine[i][o] / kernel::coarse_cells_per_unit,
+                                                    bound + kernel::orientation_rounding_error);
                 if (entries[l] == kernel::unsure) {
                     ++tally.pair_kernel;
                     entries[l] =
@@ -503,7 +506,15 @@ FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t cou
     };
 
     const std::size_t runs = (count + run_size - 1) / run_size;
-    std::atomic<std::size_t> next_run{0};
+    int threads = options.threads > 0 ? options.threads : int(std::thread::hardware_concurrency());
+    threads = int(std::clamp<std::size_t>(std::size_t(std::max(threads, 1)), 1, std::max<std::size_t>(runs, 1)));
+    // Neighbouring runs share a cache line in every column; scored at the
+    // same time by two threads, the line would pass between their cores
+    // datum after datum. So the runs are dealt out in stripes: ticket t is
+    // run (t % threads) stripe + t / threads, and the threads, taking
+    // tickets in turn, work a stripe apart.
+    const std::size_t stripe = (runs + std::size_t(threads) - 1) / std::size_t(threads);
+    std::atomic<std::size_t> next_ticket{0};
 
     auto work = [&](Tally& tally) {
         const auto scratch = std::make_unique<RunScratch>();
@@ -511,9 +522,12 @@ FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t cou
         std::int32_t* const sums = scratch->sums;
         std::int16_t* const short_sums = scratch->short_sums;
         for (;;) {
-            const std::size_t r = next_run.fetch_add(1);
-            if (r >= runs)
+            const std::size_t ticket = next_ticket.fetch_add(1);
+            if (ticket >= stripe * std::size_t(threads))
                 break;
+            const std::size_t r = ticket % std::size_t(threads) * stripe + ticket / std::size_t(threads);
+            if (r >= runs)
+                continue;
             const std::size_t k0 = r * run_size;
             const int n = int(std::min<std::size_t>(run_size, count - k0));
             const StressGridPoint* const run = points + k0;
@@ -545,6 +559,13 @@ FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t cou
             std::fill(short_sums, short_sums + run_size, std::int16_t(0));
             std::size_t until_carry = short_sum_span;
             for (std::size_t j = 0; j < data.size(); ++j) {
+                // The next column's partial end lines are read before they
+                // are written: ask for them a datum ahead.
+                if (j + 1 < data.size()) {
+                    std::int8_t* const next = table + k0 + (j + 1) * column_stride;
+                    __builtin_prefetch(next, 1);
+                    __builtin_prefetch(next + n - 1, 1);
+                }
                 for (int b = 0; b * kernel::block_size < n; ++b) {
                     const int first = b * kernel::block_size;
                     score(run + first, std::min(kernel::block_size, n - first), plans[b], *scratch, j, entries + first,
@@ -571,8 +592,6 @@ FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t cou
 #endif
     };
 
-    int threads = options.threads > 0 ? options.threads : int(std::thread::hardware_concurrency());
-    threads = int(std::clamp<std::size_t>(std::size_t(std::max(threads, 1)), 1, std::max<std::size_t>(runs, 1)));
     std::vector<Tally> tallies(static_cast<std::size_t>(threads));
     std::vector<std::thread> helpers;
     for (int i = 1; i < threads; ++i) {

@@ -167,24 +167,34 @@ struct OrientationDatum {
 // Defined in fitness_fast.cpp.
 OrientationDatum orientation_datum(const FaultSlipDatum& datum);
 
+// What an orientation kernel found for every point: its cosine and y G, by
+// ratio i and orientation o. The error bound holds where
+// bound <= orientation_limit; there the cosine is within
+// bound + orientation_rounding_error of the reference's (elsewhere either
+// may be anything, NaN included).
+struct alignas(64) OrientationCosines {
+    double cosine[ratios_per_orientation][orientations_per_block];
+    double bound[ratios_per_orientation][orientations_per_block];
+};
+
 // Scores the block_size points of an orientation block against one datum:
 // writes the entry of every point that the coarse cell table decides and
-// `unsure` for the others; entries holds block_size.
+// `unsure` for the others (entries holds block_size), and every point's
+// cosine and bound, for the points the cells leave.
 using OrientationKernel = void (*)(const OrientationBlock& block, const OrientationDatum& datum,
-                                   const std::int8_t* coarse_cells, std::int8_t* entries);
+                                   const std::int8_t* coarse_cells, std::int8_t* entries,
+                                   OrientationCosines& found);
 
 void score_orientations_plain(const OrientationBlock& block, const OrientationDatum& datum,
-                              const std::int8_t* coarse_cells, std::int8_t* entries);
+                              const std::int8_t* coarse_cells, std::int8_t* entries, OrientationCosines& found);
 void score_orientations_avx2(const OrientationBlock& block, const OrientationDatum& datum,
-                             const std::int8_t* coarse_cells, std::int8_t* entries);
+                             const std::int8_t* coarse_cells, std::int8_t* entries, OrientationCosines& found);
 void score_orientations_avx512(const OrientationBlock& block, const OrientationDatum& datum,
-                               const std::int8_t* coarse_cells, std::int8_t* entries);
+                               const std::int8_t* coarse_cells, std::int8_t* entries, OrientationCosines& found);
 
 // The orientation kernels' cosine of point o * ratios_per_orientation + i
 // with one datum, one point at a time (with an exact 1 / |s|), and its y G
-// in bound. The error bound holds where bound <= orientation_limit; there
-// the cosine is within bound + orientation_rounding_error of the
-// reference's (elsewhere either may be anything, NaN included).
+// in bound.
 double orientation_cosine(const OrientationBlock& block, const OrientationDatum& datum, int o, int i, double& bound);
 
 // The pair kernel: one point's cosine with one datum as the block kernels

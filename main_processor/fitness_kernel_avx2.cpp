@@ -84,7 +84,7 @@ void score_block_avx2(const double* rows, int count, const Datum& d, const std::
 }
 
 void score_orientations_avx2(const OrientationBlock& b, const OrientationDatum& d, const std::int8_t* coarse_cells,
-                             std::int8_t* entries)
+                             std::int8_t* entries, OrientationCosines& found)
 {
     const __m256d n0 = _mm256_set1_pd(d.n[0]), n1 = _mm256_set1_pd(d.n[1]), n2 = _mm256_set1_pd(d.n[2]);
     const __m256d v0 = _mm256_set1_pd(d.v[0]), v1 = _mm256_set1_pd(d.v[1]), v2 = _mm256_set1_pd(d.v[2]);
@@ -111,11 +111,14 @@ void score_orientations_avx2(const OrientationBlock& b, const OrientationDatum& 
             const __m256d R = at(b.ratio[i]);
             // 1 / |s| to the last bit or so: AVX2 has no double estimate.
             const __m256d y = _mm256_div_pd(one, _mm256_sqrt_pd(add(gamma, mul(R, add(delta2, mul(R, epsilon))))));
+            const __m256d bound = mul(y, G), q = mul(add(alpha, mul(R, beta)), y);
+            _mm256_store_pd(&found.cosine[i][o], q);
+            _mm256_store_pd(&found.bound[i][o], bound);
             // An ordered comparison: NaN fails it.
-            const __m256d ok = _mm256_cmp_pd(mul(y, G), limit, _CMP_LE_OQ);
+            const __m256d ok = _mm256_cmp_pd(bound, limit, _CMP_LE_OQ);
             // Failed points read cell 0 (unsure); the others' cells are in
             // range by the bound.
-            const __m256d c = _mm256_and_pd(ok, add(mul(add(alpha, mul(R, beta)), y), offset));
+            const __m256d c = _mm256_and_pd(ok, add(q, offset));
             _mm_store_si128(reinterpret_cast<__m128i*>(&cell[i][o]), _mm256_cvttpd_epi32(c));
         }
     }

@@ -79,7 +79,7 @@ void score_block_avx512(const double* rows, int count, const Datum& d, const std
 }
 
 void score_orientations_avx512(const OrientationBlock& b, const OrientationDatum& d, const std::int8_t* coarse_cells,
-                               std::int8_t* entries)
+                               std::int8_t* entries, OrientationCosines& found)
 {
     const __m512d n0 = _mm512_set1_pd(d.n[0]), n1 = _mm512_set1_pd(d.n[1]), n2 = _mm512_set1_pd(d.n[2]);
     const __m512d v0 = _mm512_set1_pd(d.v[0]), v1 = _mm512_set1_pd(d.v[1]), v2 = _mm512_set1_pd(d.v[2]);
@@ -113,8 +113,11 @@ void score_orientations_avx512(const OrientationBlock& b, const OrientationDatum
             y = mul(y, sub(three_halves, mul(mul(half, ss), mul(y, y))));
             // An ordered comparison: NaN (no shear, or a tensor not its
             // orientation's) fails it and goes to cell 0, which is unsure.
-            const __mmask8 ok = _mm512_cmp_pd_mask(mul(y, G), limit, _CMP_LE_OQ);
-            const __m256i c = _mm512_maskz_cvttpd_epi32(ok, add(mul(add(alpha, mul(R, beta)), y), offset));
+            const __m512d bound = mul(y, G), q = mul(add(alpha, mul(R, beta)), y);
+            _mm512_store_pd(&found.cosine[i][o], q);
+            _mm512_store_pd(&found.bound[i][o], bound);
+            const __mmask8 ok = _mm512_cmp_pd_mask(bound, limit, _CMP_LE_OQ);
+            const __m256i c = _mm512_maskz_cvttpd_epi32(ok, add(q, offset));
             _mm256_store_si256(reinterpret_cast<__m256i*>(&cell[i][o]), c);
         }
     }

@@ -68,15 +68,16 @@ double orientation_cosine(const OrientationBlock& b, const OrientationDatum& d, 
 }
 
 void score_orientations_plain(const OrientationBlock& b, const OrientationDatum& d, const std::int8_t* coarse_cells,
-                              std::int8_t* entries)
+                              std::int8_t* entries, OrientationCosines& found)
 {
     for (int o = 0; o < orientations_per_block; ++o)
         for (int i = 0; i < ratios_per_orientation; ++i) {
-            double bound;
-            const double q = orientation_cosine(b, d, o, i, bound);
+            double& bound = found.bound[i][o];
+            const double q = orientation_cosine(b, d, o, i, bound) * coarse_cells_per_unit;
+            found.cosine[i][o] = q;
             // Written so that a NaN fails it; the cell is then in range.
             entries[o * ratios_per_orientation + i] =
-                coarse_cells[bound <= coarse_limit ? int(q * coarse_cells_per_unit + coarse_cell_offset) : 0];
+                coarse_cells[bound <= coarse_limit ? int(q + coarse_cell_offset) : 0];
         }
 }
 

@@ -649,7 +649,9 @@ TEST(FastFitness, OrientationBlocksMeasureTheirTensors)
 
 // Each orientation kernel looks up the cell of its cosine: with coarse
 // cells numbered (modulo 100), every point it scores read a cell within
-// the coarse tolerance of the reference's cosine.
+// the coarse tolerance of the reference's cosine. And the cosine and bound
+// it leaves for the other points keep the bound wherever it is within the
+// limit.
 TEST(FastFitness, OrientationKernelsReadTheCellOfTheCosine)
 {
     std::vector<std::int8_t> numbered(std::size_t(kernel::coarse_cell_count));
@@ -670,19 +672,25 @@ TEST(FastFitness, OrientationKernelsReadTheCellOfTheCosine)
     const FaultSlipData data = data_near_the_axes();
     const auto blocks = orientation_blocks(5);
     std::int8_t entries[kernel::block_size];
+    kernel::OrientationCosines found;
     const auto cell = [](double c) { return int((c - kernel::cell_origin) * kernel::coarse_cells_per_unit); };
     for (const Kernel& k : kernels) {
         std::size_t read = 0, pairs = 0;
+        double worst = 0.0;
         for (const auto& [k0, block] : blocks)
             for (const FaultSlipDatum& f : data) {
-                k.score(*block, kernel::orientation_datum(f), numbered.data(), entries);
+                k.score(*block, kernel::orientation_datum(f), numbered.data(), entries, found);
                 for (int l = 0; l < kernel::block_size; ++l) {
                     ++pairs;
+                    const float* tensor = the_grid()[k0 + std::size_t(l)].tensor;
+                    const double q = misfit_cosine(predicted_slip_direction(tensor, f.normal), f.slip);
+                    const int o = l / kernel::ratios_per_orientation, i = l % kernel::ratios_per_orientation;
+                    if (found.bound[i][o] <= kernel::orientation_limit)
+                        worst = std::max(worst, std::fabs(found.cosine[i][o] / kernel::coarse_cells_per_unit - q) /
+                                                    (found.bound[i][o] + kernel::orientation_rounding_error));
                     if (entries[l] == kernel::unsure)
                         continue;
                     ++read;
-                    const float* tensor = the_grid()[k0 + std::size_t(l)].tensor;
-                    const double q = misfit_cosine(predicted_slip_direction(tensor, f.normal), f.slip);
                     bool reached = false;
                     for (int c = cell(q - kernel::coarse_cosine_tolerance);
                          c <= cell(q + kernel::coarse_cosine_tolerance); ++c)
@@ -692,6 +700,7 @@ TEST(FastFitness, OrientationKernelsReadTheCellOfTheCosine)
                 }
             }
         EXPECT_GT(double(read) / double(pairs), 0.98) << vector_unit_name(k.unit);
+        EXPECT_LT(worst, 1.0) << vector_unit_name(k.unit);
     }
 }
 
