@@ -358,13 +358,24 @@ struct BlockPlan {
 // One thread's scratch: a run's tensors or orientations, entries and sums.
 struct alignas(64) RunScratch {
     kernel::OrientationBlock orientations[blocks_per_run];
-    kernel::OrientationCosines found;
+    kernel::OrientationCosines found[blocks_per_run];
     double rows[blocks_per_run][9 * kernel::block_size];
-    std::int16_t lanes[kernel::block_size];
+    std::int16_t lanes[run_size];
     std::int8_t entries[run_size];
     std::int16_t short_sums[run_size];
     std::int32_t sums[run_size];
 };
+
+// short_sums[l] += entries[l] over a run, in the widest vectors the
+// processor has (integer sums: the same whatever the width).
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__)
+__attribute__((target_clones("arch=skylake-avx512", "avx2", "default")))
+#endif
+void add_entries(std::int16_t* short_sums, const std::int8_t* entries)
+{
+    for (int l = 0; l < run_size; ++l)
+        short_sums[l] = std::int16_t(short_sums[l] + entries[l]);
+}
 
 // Writes the positions of the unsure entries among n to lanes, ascending;
 // returns how many. Sixteen entries at a time: they are few.
@@ -457,52 +468,50 @@ FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t cou
         datum_ok.push_back(kernel_input_ok(f));
     }
 
-    // Scores the n points of one block against datum j into entries.
-    auto score = [&](const StressGridPoint* block, int n, const BlockPlan& plan, RunScratch& scratch, std::size_t j,
-                     std::int8_t* entries, Tally& tally) {
+    // Scores the n points of one block against datum j into entries; the
+    // kernels leave some unsure, for settle.
+    auto score = [&](const StressGridPoint* block, int n, const BlockPlan& plan, kernel::OrientationCosines& found,
+                     std::size_t j, std::int8_t* entries, Tally& tally) {
         const FaultSlipDatum& f = data[j];
         if (!lookup) {
             for (int l = 0; l < n; ++l)
                 entries[l] = reference_entry(block[l].tensor, f, w);
-            return;
-        }
-        if (!plan.kernel_ok || !datum_ok[j]) {
+        } else if (!plan.kernel_ok || !datum_ok[j]) {
             for (int l = 0; l < n; ++l)
                 entries[l] = lookup->entry(misfit_cosine(predicted_slip_direction(block[l].tensor, f.normal), f.slip));
             tally.exact_cosine += std::uint64_t(n);
-            return;
-        }
-        kernel::OrientationCosines& found = scratch.found;
-        if (plan.orientations)
+        } else if (plan.orientations) {
             score_orientations(*plan.orientations, orientation_datums[j], lookup->coarse_cells(), entries, found);
-        else
+        } else {
             score_block(plan.rows, n, datums[j], lookup->cells(), entries);
-        std::int16_t* const lanes = scratch.lanes;
-        const int open = unsure_lanes(entries, n, lanes);
-        for (int k = 0; k < open; ++k) {
-            const int l = lanes[k];
-            if (plan.orientations) {
-                // Left by the coarse cells: within its own bound the bands
-                // decide; beyond it the traction as the reference rounds it.
-                const int o = l / kernel::ratios_per_orientation, i = l % kernel::ratios_per_orientation;
-                const double bound = found.bound[i][o];
-                if (bound <= kernel::orientation_limit)
-                    entries[l] = lookup->sure_entry(found.cosine[i][o] / kernel::coarse_cells_per_unit,
-                                                    bound + kernel::orientation_rounding_error);
-                if (entries[l] == kernel::unsure) {
-                    ++tally.pair_kernel;
-                    entries[l] =
-                        lookup->sure_entry(kernel::pair_cosine(block[l].tensor, datums[j]), kernel::cosine_tolerance);
-                }
-            }
-            // Still open: the reference's cosine, then the gaps between the
-            // steps' bands, or acos and w.
-            if (entries[l] == kernel::unsure) {
-                const double q = misfit_cosine(predicted_slip_direction(block[l].tensor, f.normal), f.slip);
-                entries[l] = lookup->entry(q, &tally.arccosine);
-                ++tally.exact_cosine;
-            }
         }
+    };
+
+    // The entry of point l of a block that a kernel left unsure.
+    auto settle = [&](const StressGridPoint* block, int l, const BlockPlan& plan,
+                      const kernel::OrientationCosines& found, std::size_t j, Tally& tally) {
+        if (plan.orientations) {
+            // Left by the coarse cells: within its own bound the bands
+            // decide; beyond it the traction as the reference rounds it.
+            const int o = l / kernel::ratios_per_orientation, i = l % kernel::ratios_per_orientation;
+            const double bound = found.bound[i][o];
+            std::int8_t e = kernel::unsure;
+            if (bound <= kernel::orientation_limit)
+                e = lookup->sure_entry(found.cosine[i][o] / kernel::coarse_cells_per_unit,
+                                       bound + kernel::orientation_rounding_error);
+            if (e != kernel::unsure)
+                return e;
+            ++tally.pair_kernel;
+            e = lookup->sure_entry(kernel::pair_cosine(block[l].tensor, datums[j]), kernel::cosine_tolerance);
+            if (e != kernel::unsure)
+                return e;
+        }
+        // Still open: the reference's cosine, then the gaps between the
+        // steps' bands, or acos and w.
+        const FaultSlipDatum& f = data[j];
+        ++tally.exact_cosine;
+        return lookup->entry(misfit_cosine(predicted_slip_direction(block[l].tensor, f.normal), f.slip),
+                             &tally.arccosine);
     };
 
     const std::size_t runs = (count + run_size - 1) / run_size;
@@ -521,6 +530,7 @@ FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t cou
         std::int8_t* const entries = scratch->entries;
         std::int32_t* const sums = scratch->sums;
         std::int16_t* const short_sums = scratch->short_sums;
+        std::int16_t* const lanes = scratch->lanes;
         for (;;) {
             const std::size_t ticket = next_ticket.fetch_add(1);
             if (ticket >= stripe * std::size_t(threads))
@@ -568,12 +578,18 @@ FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t cou
                 }
                 for (int b = 0; b * kernel::block_size < n; ++b) {
                     const int first = b * kernel::block_size;
-                    score(run + first, std::min(kernel::block_size, n - first), plans[b], *scratch, j, entries + first,
-                          tally);
+                    score(run + first, std::min(kernel::block_size, n - first), plans[b], scratch->found[b], j,
+                          entries + first, tally);
+                }
+                // Read back after all the blocks, when the kernels' stores
+                // of the first blocks at least have reached the cache.
+                const int open = unsure_lanes(entries, n, lanes);
+                for (int k = 0; k < open; ++k) {
+                    const int b = lanes[k] / kernel::block_size, first = b * kernel::block_size;
+                    entries[lanes[k]] = settle(run + first, lanes[k] - first, plans[b], scratch->found[b], j, tally);
                 }
                 write_column(table + k0 + j * column_stride, entries, n);
-                for (int l = 0; l < run_size; ++l)
-                    short_sums[l] = std::int16_t(short_sums[l] + entries[l]);
+                add_entries(short_sums, entries);
                 if (--until_carry == 0 || j + 1 == data.size()) {
                     for (int l = 0; l < run_size; ++l) {
                         sums[l] += short_sums[l];
