@@ -103,6 +103,9 @@ EntryByCosine::EntryByCosine(const MisfitSteps& steps, WeightFunction w) : w_(w)
         gap_.push_back(steps.entry[i]);
     }
 
+    for (std::size_t b = 0; b < low_.size(); ++b)
+        bands_.push_back({high_[b], low_[b], gap_[b]});
+    bands_.push_back({HUGE_VAL, HUGE_VAL, gap_.back()});
     const int parts = int(-2 * kernel::cell_origin * band_index_per_unit);
     for (int k = 0, g = 0; k < parts; ++k) {
         const double start = kernel::cell_origin + k / band_index_per_unit;
@@ -143,12 +146,10 @@ std::int8_t EntryByCosine::sure_entry(double q, double tolerance) const
     // q + tolerance (the slack as in the cell tables).
     const double slack = tolerance + 0x1p-40;
     const double x = q - slack;
-    std::size_t g = first_band_[std::size_t((x - kernel::cell_origin) * band_index_per_unit)];
-    while (g < high_.size() && high_[g] < x)
-        ++g;
-    if (g == low_.size() || q + slack < low_[g])
-        return gap_[g];
-    return kernel::unsure;
+    const Band* band = &bands_[first_band_[std::size_t((x - kernel::cell_origin) * band_index_per_unit)]];
+    while (band->high < x)
+        ++band;
+    return q + slack < band->low ? band->gap : kernel::unsure;
 }
 
 bool EntryByCosine::needs_arccosine(double q) const
@@ -358,10 +359,10 @@ struct BlockPlan {
 // One thread's scratch: a run's tensors or orientations, entries and sums.
 struct alignas(64) RunScratch {
     kernel::OrientationBlock orientations[blocks_per_run];
-    kernel::OrientationCosines found[blocks_per_run];
+    kernel::OrientationCosines found[2][blocks_per_run];
     double rows[blocks_per_run][9 * kernel::block_size];
     std::int16_t lanes[run_size];
-    std::int8_t entries[run_size];
+    std::int8_t entries[2][run_size];
     std::int16_t short_sums[run_size];
     std::int32_t sums[run_size];
 };
@@ -527,7 +528,6 @@ FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t cou
 
     auto work = [&](Tally& tally) {
         const auto scratch = std::make_unique<RunScratch>();
-        std::int8_t* const entries = scratch->entries;
         std::int32_t* const sums = scratch->sums;
         std::int16_t* const short_sums = scratch->short_sums;
         std::int16_t* const lanes = scratch->lanes;
@@ -568,29 +568,35 @@ FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t cou
             std::fill(sums, sums + run_size, 0);
             std::fill(short_sums, short_sums + run_size, std::int16_t(0));
             std::size_t until_carry = short_sum_span;
-            for (std::size_t j = 0; j < data.size(); ++j) {
-                // The next column's partial end lines are read before they
-                // are written: ask for them a datum ahead.
-                if (j + 1 < data.size()) {
-                    std::int8_t* const next = table + k0 + (j + 1) * column_stride;
-                    __builtin_prefetch(next, 1);
-                    __builtin_prefetch(next + n - 1, 1);
+            // Datum j is scored while datum j - 1 is settled and stored: the
+            // kernels store entries byte by byte, and reading them back at
+            // once would wait for those stores to reach the cache.
+            for (std::size_t j = 0; j <= data.size(); ++j) {
+                if (j < data.size()) {
+                    // The partial end lines of the column are read before
+                    // they are written: ask for them ahead.
+                    std::int8_t* const column = table + k0 + j * column_stride;
+                    __builtin_prefetch(column, 1);
+                    __builtin_prefetch(column + n - 1, 1);
+                    for (int b = 0; b * kernel::block_size < n; ++b) {
+                        const int first = b * kernel::block_size;
+                        score(run + first, std::min(kernel::block_size, n - first), plans[b],
+                              scratch->found[j % 2][b], j, scratch->entries[j % 2] + first, tally);
+                    }
                 }
-                for (int b = 0; b * kernel::block_size < n; ++b) {
-                    const int first = b * kernel::block_size;
-                    score(run + first, std::min(kernel::block_size, n - first), plans[b], scratch->found[b], j,
-                          entries + first, tally);
-                }
-                // Read back after all the blocks, when the kernels' stores
-                // of the first blocks at least have reached the cache.
+                if (j == 0)
+                    continue;
+                const std::size_t p = j - 1;
+                std::int8_t* const entries = scratch->entries[p % 2];
                 const int open = unsure_lanes(entries, n, lanes);
                 for (int k = 0; k < open; ++k) {
                     const int b = lanes[k] / kernel::block_size, first = b * kernel::block_size;
-                    entries[lanes[k]] = settle(run + first, lanes[k] - first, plans[b], scratch->found[b], j, tally);
+                    entries[lanes[k]] =
+                        settle(run + first, lanes[k] - first, plans[b], scratch->found[p % 2][b], p, tally);
                 }
-                write_column(table + k0 + j * column_stride, entries, n);
+                write_column(table + k0 + p * column_stride, entries, n);
                 add_entries(short_sums, entries);
-                if (--until_carry == 0 || j + 1 == data.size()) {
+                if (--until_carry == 0 || j == data.size()) {
                     for (int l = 0; l < run_size; ++l) {
                         sums[l] += short_sums[l];
                         short_sums[l] = 0;

@@ -87,6 +87,14 @@ private:
     // gap_[i]: the entry of the cosines below band i (above the previous).
     std::vector<std::int8_t> gap_;
     std::vector<std::int8_t> cells_, coarse_cells_;
+    // The bands again, each with the entry below it, in one array for
+    // sure_entry (one cache line rather than three), ending in an endless
+    // band with the entry above the last.
+    struct Band {
+        double high, low;
+        std::int8_t gap;
+    };
+    std::vector<Band> bands_;
     // first_band_[k]: the first band reaching above the start of the k-th
     // of band_index_per_unit parts of the cosine from kernel::cell_origin.
     static constexpr double band_index_per_unit = 1024.0;
