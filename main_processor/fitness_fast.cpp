@@ -503,7 +503,7 @@ FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t cou
             if (e != kernel::unsure)
                 return e;
             ++tally.pair_kernel;
-            e = lookup->sure_entry(kernel::pair_cosine(block[l].tensor, datums[j]), kernel::cosine_tolerance);
+            e = lookup->sure_entry(kernel::pair_cosine(block[l].tensor, datums[j]), kernel::pair_cosine_tolerance);
             if (e != kernel::unsure)
                 return e;
         }

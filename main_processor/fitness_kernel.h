@@ -50,10 +50,12 @@
 //    and |s|^2 = |t|^2 - kappa (n . t)^2 in double, and q with an
 //    approximate 1 / |s|.
 //    Error bound. Besides the reference's 5 2^-24 and the double sums
-//    (2^-47 |t|^2 / |s|^2 on each side), the approximate 1 / |s| (relative
-//    error below 2^-26) adds 2^-26. With the guard below (|t| <= 2^12 |s|)
-//    the two cosines differ by less than 5.8 2^-24 = 3.5e-7;
-//    cosine_tolerance = 2^-20 = 9.5e-7 leaves a factor 2.7.
+//    (less than 2^-47 |t|^2 / |s|^2 on the two sides together, at most
+//    2 2^-24 under the guard below, |t| <= 2^12 |s|), the approximate
+//    1 / |s| of the block kernels (relative error below 2^-26) adds 2^-26:
+//    less than 7.25 2^-24 = 4.3e-7 in all, and cosine_tolerance = 2^-20
+//    leaves a factor 2.2. The pair kernel takes 1 / |s| to the last bit:
+//    less than 7 2^-24, within pair_cosine_tolerance = 2^-21.
 //
 // Both bounds hold for unit normals and tensors of moderate size; the caller
 // sends anything else (kernel_input_ok) to the exact path. The tests
@@ -198,9 +200,10 @@ void score_orientations_avx512(const OrientationBlock& block, const OrientationD
 double orientation_cosine(const OrientationBlock& block, const OrientationDatum& datum, int o, int i, double& bound);
 
 // The pair kernel: one point's cosine with one datum as the block kernels
-// form it (within cosine_tolerance of the reference's), or NaN when it
-// fails their guard.
+// form it, with an exact 1 / |s| (within pair_cosine_tolerance of the
+// reference's), or NaN when it fails their guard.
 double pair_cosine(const float tensor[9], const Datum& datum);
+inline constexpr double pair_cosine_tolerance = 0x1p-21;
 
 // Scores count grid points (count <= block_size) of one block against one
 // datum. tensor_rows holds 9 rows of block_size doubles, row c * 3 + r

@@ -418,26 +418,11 @@ TEST(EntryByCosine, SureEntryOnlyWhenTheWholeToleranceAgrees)
 // ---------------------------------------------------------------------------
 // The kernels' approximate cosine.
 
-// One traction component rounded to float. Out of line: GCC 12 at -O3 pairs
-// the three components in vector registers and then loses the rounding of
-// two of them.
-[[gnu::noinline]] double traction(const float tensor[9], const double n[3], int r)
-{
-    return float(double(tensor[r]) * n[0] + double(tensor[3 + r]) * n[1] + double(tensor[6 + r]) * n[2]);
-}
-
-// The kernels' cosine, written out as they form it (with an exact 1 / |s|).
+// The pair kernel's cosine, nothing when it fails the kernels' guard.
 std::optional<double> approximate_cosine(const float tensor[9], const FaultSlipDatum& f)
 {
-    const kernel::Datum d = kernel::kernel_datum(f);
-    const double t[3] = {traction(tensor, d.n, 0), traction(tensor, d.n, 1), traction(tensor, d.n, 2)};
-    const double nt = d.n[0] * t[0] + d.n[1] * t[1] + d.n[2] * t[2];
-    const double tt = t[0] * t[0] + t[1] * t[1] + t[2] * t[2];
-    const double ss = tt - d.kappa * nt * nt;
-    if (!(ss >= kernel::min_shear_squared && tt <= kernel::max_traction_to_shear_squared * ss))
-        return std::nullopt;
-    const double sv = d.w[0] * t[0] + d.w[1] * t[1] + d.w[2] * t[2];
-    return sv / std::sqrt(ss) / kernel::cells_per_unit;
+    const double q = kernel::pair_cosine(tensor, kernel::kernel_datum(f));
+    return std::isnan(q) ? std::nullopt : std::optional<double>(q);
 }
 
 FaultSlipData random_valid_data(int count, std::uint64_t seed)
@@ -462,8 +447,9 @@ FaultSlipData random_valid_data(int count, std::uint64_t seed)
     return data;
 }
 
-// The bound of fitness_kernel.h, 5.8 2^-24, against the actual differences
-// over the whole grid, with the kernels' guard.
+// The pair kernel's cosine (the block kernels' with an exact 1 / |s|)
+// against the reference's over the whole grid: fitness_kernel.h bounds the
+// difference by 7 2^-24; it stays below 5.8 2^-24.
 TEST(FastFitness, ApproximateCosineWithinBound)
 {
     const double bound = 5.8 * 0x1p-24;
@@ -485,6 +471,8 @@ TEST(FastFitness, ApproximateCosineWithinBound)
         }
     EXPECT_LT(worst, bound) << "worst difference " << worst / 0x1p-24 << " 2^-24";
     EXPECT_LT(worst, kernel::cosine_tolerance / 2);
+    // The pair kernel forms this very cosine.
+    EXPECT_LT(worst, kernel::pair_cosine_tolerance * 0.75);
     // The guard turns away only planes with (almost) no shear stress.
     EXPECT_LT(double(guarded) / double(pairs), 1e-3);
 }
