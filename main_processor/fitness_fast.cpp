@@ -121,19 +121,30 @@ EntryByCosine::EntryByCosine(const MisfitSteps& steps, WeightFunction w) : w_(w)
 std::vector<std::int8_t> EntryByCosine::cell_table(int count, double per_unit, double tolerance) const
 {
     // A cell is sure when the cosines within tolerance of it, and a little
-    // more for the rounding of the kernels' cell number, lie in one gap.
-    // Cells and bands both ascend, so one sweep finds each cell's gap. The
-    // first and last cells stay unsure.
+    // more for the rounding of the kernels' cell number, lie in one gap:
+    // when its widened interval [a(c), b(c)] lies above the band below the
+    // gap and below the band above it. The sure cells of a gap are a run,
+    // filled at once; the first and last cells stay unsure.
     const double slack = tolerance + 0x1p-40;
+    const auto a = [&](int c) { return kernel::cell_origin + c / per_unit - slack; };
+    const auto b = [&](int c) { return kernel::cell_origin + (c + 1) / per_unit + slack; };
     std::vector<std::int8_t> cells(std::size_t(count), kernel::unsure);
-    std::size_t g = 0;
-    for (int c = 1; c + 1 < count; ++c) {
-        const double a = kernel::cell_origin + c / per_unit - slack;
-        const double b = kernel::cell_origin + (c + 1) / per_unit + slack;
-        while (g < high_.size() && high_[g] < a)
-            ++g;
-        if (g == low_.size() || b < low_[g])
-            cells[std::size_t(c)] = gap_[g];
+    for (std::size_t g = 0; g <= low_.size(); ++g) {
+        // From the first cell above band g - 1 to the last below band g,
+        // each found near its estimate and settled by the test itself.
+        int first = 1, last = count - 2;
+        if (g > 0) {
+            first = std::max(first, int((high_[g - 1] + slack - kernel::cell_origin) * per_unit) - 2);
+            while (first <= last && !(a(first) > high_[g - 1]))
+                ++first;
+        }
+        if (g < low_.size()) {
+            last = std::min(last, int((low_[g] - slack - kernel::cell_origin) * per_unit) + 2);
+            while (last >= first && !(b(last) < low_[g]))
+                --last;
+        }
+        if (first <= last)
+            std::fill(cells.begin() + first, cells.begin() + last + 1, gap_[g]);
     }
     return cells;
 }
