@@ -295,38 +295,27 @@ bool kernel::orientation_block(const StressGridPoint* points, int count, Orienta
 
 namespace {
 
-kernel::OrientationKernel orientation_kernel_of(VectorUnit unit)
-{
-#if defined(TARSEL_X86_KERNELS)
-    switch (unit) {
-    case VectorUnit::avx2:
-        return kernel::score_orientations_avx2;
-    case VectorUnit::avx512:
-        return kernel::score_orientations_avx512;
-    case VectorUnit::plain:
-        break;
-    }
-#else
-    (void)unit;
-#endif
-    return kernel::score_orientations_plain;
-}
+// The kernels of one vector unit.
+struct Kernels {
+    kernel::OrientationKernel score_orientations = kernel::score_orientations_plain;
+    kernel::BlockKernel score_block = kernel::score_block_plain;
+};
 
-kernel::BlockKernel kernel_of(VectorUnit unit)
+Kernels kernels_of(VectorUnit unit)
 {
 #if defined(TARSEL_X86_KERNELS)
     switch (unit) {
     case VectorUnit::avx2:
-        return kernel::score_block_avx2;
+        return {kernel::score_orientations_avx2, kernel::score_block_avx2};
     case VectorUnit::avx512:
-        return kernel::score_block_avx512;
+        return {kernel::score_orientations_avx512, kernel::score_block_avx512};
     case VectorUnit::plain:
         break;
     }
 #else
     (void)unit;
 #endif
-    return kernel::score_block_plain;
+    return {};
 }
 
 bool is_one_of_the_four(WeightFunction w)
@@ -459,8 +448,7 @@ FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t cou
 {
     FastFitnessReport report;
     report.unit = options.unit && vector_unit_available(*options.unit) ? *options.unit : widest_vector_unit();
-    const kernel::BlockKernel score_block = kernel_of(report.unit);
-    const kernel::OrientationKernel score_orientations = orientation_kernel_of(report.unit);
+    const Kernels kernels = kernels_of(report.unit);
 
     std::optional<EntryByCosine> lookup;
     if (!data.empty() && is_one_of_the_four(w))
@@ -493,9 +481,10 @@ FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t cou
                 entries[l] = lookup->entry(misfit_cosine(predicted_slip_direction(block[l].tensor, f.normal), f.slip));
             tally.exact_cosine += std::uint64_t(n);
         } else if (plan.orientations) {
-            score_orientations(*plan.orientations, orientation_datums[j], lookup->coarse_cells(), entries, found);
+            kernels.score_orientations(*plan.orientations, orientation_datums[j], lookup->coarse_cells(), entries,
+                                       found);
         } else {
-            score_block(plan.rows, n, datums[j], lookup->cells(), entries);
+            kernels.score_block(plan.rows, n, datums[j], lookup->cells(), entries);
         }
     };
 
