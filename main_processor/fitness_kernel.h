@@ -59,8 +59,9 @@
 //
 // Both bounds hold for unit normals and tensors of moderate size; the caller
 // sends anything else (kernel_input_ok) to the exact path. The tests
-// FastFitness.ApproximateCosineWithinBound and
-// FastFitness.KernelsReadTheCellOfTheCosine measure the actual differences.
+// FastFitness.ApproximateCosineWithinBound,
+// FastFitness.OrientationCosineWithinItsBound and the two
+// ...ReadTheCellOfTheCosine tests measure the actual differences.
 //
 // This header is included by translation units compiled for different
 // instruction sets, so it declares data and functions only and defines no
