@@ -86,30 +86,27 @@ EntryByCosine::EntryByCosine(const MisfitSteps& steps, WeightFunction w) : w_(w)
     const double pad = 0x1p-50;
     const double pi = 3.141592653589793;
     const std::size_t n = steps.angle.size();
-    gap_.push_back(steps.entry[n]);
+    // The entry below the band to come: from angle PI down.
+    std::int8_t gap = steps.entry[n];
     for (std::size_t i = n; i-- > 0;) {
         const float x = steps.angle[i];
         const double m = (double(std::nextafter(x, 0.0f)) + double(x)) * 0.5;
         const double lo = m + band_half_width >= pi ? -2.0 : std::cos(m + band_half_width) - pad;
         const double hi = m - band_half_width <= 0.0 ? 2.0 : std::cos(m - band_half_width) + pad;
-        if (!high_.empty() && lo <= high_.back()) {
+        if (!bands_.empty() && lo <= bands_.back().high) {
             // Two steps too close to leave a gap between their bands.
-            high_.back() = std::max(high_.back(), hi);
-            gap_.back() = steps.entry[i];
-            continue;
+            bands_.back().high = std::max(bands_.back().high, hi);
+        } else {
+            bands_.push_back({hi, lo, gap});
         }
-        low_.push_back(lo);
-        high_.push_back(hi);
-        gap_.push_back(steps.entry[i]);
+        gap = steps.entry[i];
     }
+    bands_.push_back({HUGE_VAL, HUGE_VAL, gap});
 
-    for (std::size_t b = 0; b < low_.size(); ++b)
-        bands_.push_back({high_[b], low_[b], gap_[b]});
-    bands_.push_back({HUGE_VAL, HUGE_VAL, gap_.back()});
     const int parts = int(-2 * kernel::cell_origin * band_index_per_unit);
     for (int k = 0, g = 0; k < parts; ++k) {
         const double start = kernel::cell_origin + k / band_index_per_unit;
-        while (g < int(high_.size()) && high_[std::size_t(g)] < start)
+        while (bands_[std::size_t(g)].high < start)
             ++g;
         first_band_.push_back(std::uint16_t(g));
     }
@@ -129,22 +126,24 @@ std::vector<std::int8_t> EntryByCosine::cell_table(int count, double per_unit, d
     const auto a = [&](int c) { return kernel::cell_origin + c / per_unit - slack; };
     const auto b = [&](int c) { return kernel::cell_origin + (c + 1) / per_unit + slack; };
     std::vector<std::int8_t> cells(std::size_t(count), kernel::unsure);
-    for (std::size_t g = 0; g <= low_.size(); ++g) {
+    for (std::size_t g = 0; g < bands_.size(); ++g) {
         // From the first cell above band g - 1 to the last below band g,
         // each found near its estimate and settled by the test itself.
         int first = 1, last = count - 2;
         if (g > 0) {
-            first = std::max(first, int((high_[g - 1] + slack - kernel::cell_origin) * per_unit) - 2);
-            while (first <= last && !(a(first) > high_[g - 1]))
+            const double below = bands_[g - 1].high;
+            first = std::max(first, int((below + slack - kernel::cell_origin) * per_unit) - 2);
+            while (first <= last && !(a(first) > below))
                 ++first;
         }
-        if (g < low_.size()) {
-            last = std::min(last, int((low_[g] - slack - kernel::cell_origin) * per_unit) + 2);
-            while (last >= first && !(b(last) < low_[g]))
+        if (g + 1 < bands_.size()) {
+            const double above = bands_[g].low;
+            last = std::min(last, int((above - slack - kernel::cell_origin) * per_unit) + 2);
+            while (last >= first && !(b(last) < above))
                 --last;
         }
         if (first <= last)
-            std::fill(cells.begin() + first, cells.begin() + last + 1, gap_[g]);
+            std::fill(cells.begin() + first, cells.begin() + last + 1, bands_[g].gap);
     }
     return cells;
 }
@@ -163,20 +162,25 @@ std::int8_t EntryByCosine::sure_entry(double q, double tolerance) const
     return q + slack < band->low ? band->gap : kernel::unsure;
 }
 
+const EntryByCosine::Band& EntryByCosine::first_band_reaching(double q) const
+{
+    return *std::lower_bound(bands_.begin(), bands_.end(), q,
+                             [](const Band& band, double c) { return band.high < c; });
+}
+
 bool EntryByCosine::needs_arccosine(double q) const
 {
     if (!(q >= -1.0 && q <= 1.0))
         return true;
-    const std::size_t g = std::size_t(std::lower_bound(high_.begin(), high_.end(), q) - high_.begin());
-    return g < low_.size() && q >= low_[g];
+    return !(q < first_band_reaching(q).low);
 }
 
 std::int8_t EntryByCosine::entry(double q, std::uint64_t* arccosine_count) const
 {
     if (q >= -1.0 && q <= 1.0) {
-        const std::size_t g = std::size_t(std::lower_bound(high_.begin(), high_.end(), q) - high_.begin());
-        if (g == low_.size() || q < low_[g])
-            return gap_[g];
+        const Band& band = first_band_reaching(q);
+        if (q < band.low)
+            return band.gap;
     }
     if (arccosine_count)
         ++*arccosine_count;

@@ -34,6 +34,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace tarsel {
@@ -77,29 +78,29 @@ public:
     const std::int8_t* cells() const { return cells_.data(); }
     // kernel::coarse_cell_count cells at coarse_cosine_tolerance.
     const std::int8_t* coarse_cells() const { return coarse_cells_.data(); }
-    // The bands in ascending cosine, overlapping ones merged.
-    const std::vector<double>& band_low() const { return low_; }
-    const std::vector<double>& band_high() const { return high_; }
-
-private:
-    WeightFunction w_;
-    std::vector<double> low_, high_;
-    // gap_[i]: the entry of the cosines below band i (above the previous).
-    std::vector<std::int8_t> gap_;
-    std::vector<std::int8_t> cells_, coarse_cells_;
-    // The bands again, each with the entry below it, in one array for
-    // sure_entry (one cache line rather than three), ending in an endless
-    // band with the entry above the last.
+    // A band of cosines [low, high] and the entry of the cosines below it
+    // (above the band before).
     struct Band {
         double high, low;
         std::int8_t gap;
     };
+    // The bands in ascending cosine, overlapping ones merged.
+    std::span<const Band> bands() const { return {bands_.data(), bands_.size() - 1}; }
+
+private:
+    WeightFunction w_;
+    // bands() and then an endless band with the entry above the last one,
+    // where every search ends.
     std::vector<Band> bands_;
+    std::vector<std::int8_t> cells_, coarse_cells_;
     // first_band_[k]: the first band reaching above the start of the k-th
     // of band_index_per_unit parts of the cosine from kernel::cell_origin.
     static constexpr double band_index_per_unit = 1024.0;
     std::vector<std::uint16_t> first_band_;
 
+    // The first band whose high end is at or above q (the endless one when
+    // no other is).
+    const Band& first_band_reaching(double q) const;
     // count cells of width 1 / per_unit from kernel::cell_origin, each sure
     // when the cosines within tolerance of it lie in one gap.
     std::vector<std::int8_t> cell_table(int count, double per_unit, double tolerance) const;

@@ -278,8 +278,8 @@ TEST(EntryByCosine, AgreesWithArccosineAndWeightAcrossEveryStep)
                 ASSERT_EQ(lookup.entry(c), reference_entry(w, c)) << number << " step " << i << " q " << c;
         }
         // Around the edges of every band.
-        for (std::size_t b = 0; b < lookup.band_low().size(); ++b)
-            for (double edge : {lookup.band_low()[b], lookup.band_high()[b]}) {
+        for (std::size_t b = 0; b < lookup.bands().size(); ++b)
+            for (double edge : {lookup.bands()[b].low, lookup.bands()[b].high}) {
                 double c = edge;
                 for (int k = 0; k < 8; ++k)
                     c = std::nextafter(c, -2.0);
@@ -316,8 +316,8 @@ TEST(EntryByCosine, ArccosineErrsFarLessThanTheBandHalfWidth)
     for (int number = 1; number <= weight_function_count; ++number) {
         const WeightFunction w = weight_function(number);
         const EntryByCosine lookup(*find_misfit_steps(w), w);
-        for (std::size_t b = 0; b < lookup.band_low().size(); ++b)
-            for (double edge : {lookup.band_low()[b], lookup.band_high()[b]}) {
+        for (std::size_t b = 0; b < lookup.bands().size(); ++b)
+            for (double edge : {lookup.bands()[b].low, lookup.bands()[b].high}) {
                 double c = edge;
                 for (int k = 0; k < 64; ++k)
                     c = std::nextafter(c, -2.0);
@@ -399,16 +399,16 @@ TEST(EntryByCosine, SureEntryOnlyWhenTheWholeToleranceAgrees)
         for (int k = 0; k < 20000; ++k)
             decided += check(uniform(random), std::ldexp(1.0, -8 - int(random() % 23)));
         EXPECT_GT(decided, 15000) << number;
-        for (std::size_t b = 0; b < lookup.band_low().size(); ++b)
-            for (double edge : {lookup.band_low()[b], lookup.band_high()[b]})
+        for (std::size_t b = 0; b < lookup.bands().size(); ++b)
+            for (double edge : {lookup.bands()[b].low, lookup.bands()[b].high})
                 for (double tolerance : {0x1p-30, 0x1p-20, 0x1p-16})
                     for (double q : {edge - tolerance, edge, edge + tolerance}) {
                         EXPECT_EQ(lookup.sure_entry(q, tolerance), kernel::unsure) << number << " band " << b;
                     }
-        for (std::size_t b = 0; b < lookup.band_low().size(); ++b)
+        for (const EntryByCosine::Band& band : lookup.bands())
             for (double tolerance : {0x1p-30, 0x1p-20, 0x1p-16}) {
-                check(lookup.band_low()[b] - 1.5 * tolerance - 0x1p-38, tolerance);
-                check(lookup.band_high()[b] + 1.5 * tolerance + 0x1p-38, tolerance);
+                check(band.low - 1.5 * tolerance - 0x1p-38, tolerance);
+                check(band.high + 1.5 * tolerance + 0x1p-38, tolerance);
             }
         EXPECT_EQ(lookup.sure_entry(std::nan(""), 0x1p-20), kernel::unsure);
         EXPECT_EQ(lookup.sure_entry(0.5, std::nan("")), kernel::unsure);
