@@ -153,19 +153,21 @@ std::int8_t EntryByCosine::sure_entry(double q, double tolerance) const
     if (!(q >= -1.0 - tolerance && q <= 1.0 + tolerance && tolerance <= 0x1p-6))
         return kernel::unsure;
     // The first band reaching above q - tolerance must start above
-    // q + tolerance (the slack as in the cell tables).
+    // q + tolerance (the slack as in the cell tables). The tolerance is
+    // small enough to keep q - tolerance within the part index.
     const double slack = tolerance + 0x1p-40;
-    const double x = q - slack;
-    const Band* band = &bands_[first_band_[std::size_t((x - kernel::cell_origin) * band_index_per_unit)]];
-    while (band->high < x)
-        ++band;
-    return q + slack < band->low ? band->gap : kernel::unsure;
+    const Band& band = first_band_reaching(q - slack);
+    return q + slack < band.low ? band.gap : kernel::unsure;
 }
 
 const EntryByCosine::Band& EntryByCosine::first_band_reaching(double q) const
 {
-    return *std::lower_bound(bands_.begin(), bands_.end(), q,
-                             [](const Band& band, double c) { return band.high < c; });
+    // From the first band reaching above the start of q's part, a step or
+    // two at most.
+    const Band* band = &bands_[first_band_[std::size_t((q - kernel::cell_origin) * band_index_per_unit)]];
+    while (band->high < q)
+        ++band;
+    return *band;
 }
 
 bool EntryByCosine::needs_arccosine(double q) const

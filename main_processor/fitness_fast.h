@@ -99,7 +99,7 @@ private:
     std::vector<std::uint16_t> first_band_;
 
     // The first band whose high end is at or above q (the endless one when
-    // no other is).
+    // no other is), for q from kernel::cell_origin up to -cell_origin.
     const Band& first_band_reaching(double q) const;
     // count cells of width 1 / per_unit from kernel::cell_origin, each sure
     // when the cosines within tolerance of it lie in one gap.

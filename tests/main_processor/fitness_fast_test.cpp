@@ -477,6 +477,27 @@ TEST(FastFitness, ApproximateCosineWithinBound)
     EXPECT_LT(double(guarded) / double(pairs), 1e-3);
 }
 
+// A kernel of each vector unit this processor has.
+template <class Score>
+struct UnitKernel {
+    VectorUnit unit;
+    Score score;
+};
+#if defined(TARSEL_X86_KERNELS)
+#define KERNEL_OF_UNIT(k) k
+#else
+#define KERNEL_OF_UNIT(k) nullptr
+#endif
+template <class Score>
+std::vector<UnitKernel<Score>> available_kernels(Score plain, Score avx2, Score avx512)
+{
+    std::vector<UnitKernel<Score>> kernels{{VectorUnit::plain, plain}};
+    for (const UnitKernel<Score>& k : {UnitKernel<Score>{VectorUnit::avx2, avx2}, {VectorUnit::avx512, avx512}})
+        if (vector_unit_available(k.unit))
+            kernels.push_back(k);
+    return kernels;
+}
+
 // Each kernel looks up the cell of its cosine: with cells numbered (modulo
 // 100) the cell it read must be one that the reference's cosine, widened by
 // the bound, reaches.
@@ -486,22 +507,13 @@ TEST(FastFitness, KernelsReadTheCellOfTheCosine)
     for (int c = 0; c < kernel::cell_count; ++c)
         numbered[std::size_t(c)] = std::int8_t(c % 100);
     numbered.front() = numbered.back() = kernel::unsure;
-    struct Kernel {
-        VectorUnit unit;
-        kernel::BlockKernel score;
-    };
-    std::vector<Kernel> kernels{{VectorUnit::plain, kernel::score_block_plain}};
-#if defined(TARSEL_X86_KERNELS)
-    if (vector_unit_available(VectorUnit::avx2))
-        kernels.push_back({VectorUnit::avx2, kernel::score_block_avx2});
-    if (vector_unit_available(VectorUnit::avx512))
-        kernels.push_back({VectorUnit::avx512, kernel::score_block_avx512});
-#endif
+    const auto kernels = available_kernels<kernel::BlockKernel>(
+        kernel::score_block_plain, KERNEL_OF_UNIT(kernel::score_block_avx2), KERNEL_OF_UNIT(kernel::score_block_avx512));
     const FaultSlipData data = random_valid_data(12, 5);
     alignas(64) static double rows[9 * kernel::block_size];
     std::int8_t entries[kernel::block_size];
     const double bound = 5.8 * 0x1p-24;
-    for (const Kernel& k : kernels) {
+    for (const auto& k : kernels) {
         std::size_t read = 0;
         for (std::size_t k0 = 0; k0 < the_grid().size(); k0 += 7 * kernel::block_size) {
             const int n = int(std::min<std::size_t>(kernel::block_size, the_grid().size() - k0));
@@ -646,23 +658,15 @@ TEST(FastFitness, OrientationKernelsReadTheCellOfTheCosine)
     for (int c = 0; c < kernel::coarse_cell_count; ++c)
         numbered[std::size_t(c)] = std::int8_t(c % 100);
     numbered.front() = numbered.back() = kernel::unsure;
-    struct Kernel {
-        VectorUnit unit;
-        kernel::OrientationKernel score;
-    };
-    std::vector<Kernel> kernels{{VectorUnit::plain, kernel::score_orientations_plain}};
-#if defined(TARSEL_X86_KERNELS)
-    if (vector_unit_available(VectorUnit::avx2))
-        kernels.push_back({VectorUnit::avx2, kernel::score_orientations_avx2});
-    if (vector_unit_available(VectorUnit::avx512))
-        kernels.push_back({VectorUnit::avx512, kernel::score_orientations_avx512});
-#endif
+    const auto kernels = available_kernels<kernel::OrientationKernel>(
+        kernel::score_orientations_plain, KERNEL_OF_UNIT(kernel::score_orientations_avx2),
+        KERNEL_OF_UNIT(kernel::score_orientations_avx512));
     const FaultSlipData data = data_near_the_axes();
     const auto blocks = orientation_blocks(5);
     std::int8_t entries[kernel::block_size];
     kernel::OrientationCosines found;
     const auto cell = [](double c) { return int((c - kernel::cell_origin) * kernel::coarse_cells_per_unit); };
-    for (const Kernel& k : kernels) {
+    for (const auto& k : kernels) {
         std::size_t read = 0, pairs = 0;
         double worst = 0.0;
         for (const auto& [k0, block] : blocks)
