@@ -7,11 +7,13 @@
 #include "free_form.h"
 #include "stress_grid.h"
 #include "weight_functions.h"
+#include "work_memory.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <ostream>
 
 namespace tarsel {
@@ -81,10 +83,11 @@ void free_work_tables(WorkTables& tables)
 }
 
 // The grid exists for the whole program; it is never allocated per run.
+// It lives in work memory, mapped at once rather than page by page.
 StressGrid& the_stress_grid()
 {
-    static StressGrid grid;
-    return grid;
+    static StressGrid* const grid = new (allocate_work_memory(sizeof(StressGrid))) StressGrid;
+    return *grid;
 }
 
 } // namespace
@@ -154,7 +157,6 @@ void CDM_inversion(const std::string& data_file_name, const std::string& result_
 {
     // The work tables are released on every way out, a fatal error included.
     WorkTables tables;
-    StressGrid& grid = the_stress_grid();
     using Clock = std::chrono::steady_clock;
     Clock::time_point start = Clock::now();
     // Adds the time since the previous stage ended to one of times.
@@ -170,6 +172,13 @@ void CDM_inversion(const std::string& data_file_name, const std::string& result_
     FaultSlipData& data = tables.fault_slip_data;
     prepare_fault_slip_data(data);
     lap(&CdmStageTimes::read);
+    StressGrid* grid_memory = nullptr;
+    try {
+        grid_memory = &the_stress_grid();
+    } catch (const std::bad_alloc&) {
+        throw FatalError("CDM_execute", "Memory allocation error");
+    }
+    StressGrid& grid = *grid_memory;
     if (!build_stress_grid(grid))
         throw FatalError("CDM_execute", "");
     fill_grid_tensors(grid);

@@ -6,12 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
-#include <system_error>
-#include <thread>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace tarsel {
 
@@ -51,62 +45,6 @@ float angle_between_vectors(DirectionCosines a, DirectionCosines b)
 std::int8_t fitness_entry(double weight)
 {
     return std::int8_t(round_half_away(weight * 200.0 - 100.0));
-}
-
-namespace {
-// Blocks of this size and more go to huge pages of 2 MiB.
-constexpr std::size_t huge_page = std::size_t(2) << 20;
-constexpr std::size_t huge_block = 8 * huge_page;
-
-#if defined(__linux__)
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
-// Has the system map the whole table at once, half on each of two cores,
-// rather than one page fault at a time during the fill. Only a head start:
-// a system without it faults the pages in as they are written.
-void populate_table_memory(char* memory, std::size_t bytes)
-{
-    const std::size_t half = bytes / 2 / huge_page * huge_page;
-    std::thread other;
-    try {
-        other = std::thread([=] { ::madvise(memory + half, bytes - half, MADV_POPULATE_WRITE); });
-    } catch (const std::system_error&) {
-        ::madvise(memory + half, bytes - half, MADV_POPULATE_WRITE);
-    }
-    ::madvise(memory, half, MADV_POPULATE_WRITE);
-    if (other.joinable())
-        other.join();
-}
-#endif
-} // namespace
-
-void* allocate_table_memory(std::size_t bytes)
-{
-#if defined(__linux__)
-    if (bytes >= huge_block) {
-        const std::size_t rounded = (bytes + huge_page - 1) / huge_page * huge_page;
-        void* memory = std::aligned_alloc(huge_page, rounded);
-        if (!memory)
-            throw std::bad_alloc();
-        // Only advice: without huge pages the table works the same.
-        ::madvise(memory, rounded, MADV_HUGEPAGE);
-        populate_table_memory(static_cast<char*>(memory), rounded);
-        return memory;
-    }
-#endif
-    return ::operator new(bytes);
-}
-
-void free_table_memory(void* memory, std::size_t bytes) noexcept
-{
-#if defined(__linux__)
-    if (bytes >= huge_block) {
-        std::free(memory);
-        return;
-    }
-#endif
-    ::operator delete(memory);
 }
 
 void fill_fitness_table(FitnessTable& table, int data_count)

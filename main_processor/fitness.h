@@ -9,6 +9,7 @@
 #include "fault_data.h"
 #include "stress_grid.h"
 #include "weight_functions.h"
+#include "work_memory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,15 +19,8 @@
 
 namespace tarsel {
 
-// Memory for the fitness table: large blocks are laid out in huge pages
-// where the system offers them, so that the threads that fill a table of up
-// to two gigabytes take hundreds of page faults rather than hundreds of
-// thousands. Throws std::bad_alloc.
-void* allocate_table_memory(std::size_t bytes);
-void free_table_memory(void* memory, std::size_t bytes) noexcept;
-
-// The fitness table's allocator. New entries are left uninitialised rather
-// than cleared only to be overwritten.
+// The fitness table's allocator (work memory). New entries are left
+// uninitialised rather than cleared only to be overwritten.
 template <class T>
 struct FitnessTableAllocator {
     using value_type = T;
@@ -35,8 +29,8 @@ struct FitnessTableAllocator {
     FitnessTableAllocator(const FitnessTableAllocator<U>&) noexcept
     {
     }
-    T* allocate(std::size_t n) { return static_cast<T*>(allocate_table_memory(n * sizeof(T))); }
-    void deallocate(T* p, std::size_t n) noexcept { free_table_memory(p, n * sizeof(T)); }
+    T* allocate(std::size_t n) { return static_cast<T*>(allocate_work_memory(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { free_work_memory(p, n * sizeof(T)); }
     template <class U>
     void construct(U* p) noexcept
     {
