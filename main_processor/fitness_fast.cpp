@@ -110,9 +110,15 @@ EntryByCosine::EntryByCosine(const MisfitSteps& steps, WeightFunction w) : w_(w)
             ++g;
         first_band_.push_back(std::uint16_t(g));
     }
-    cells_ = cell_table(kernel::cell_count, kernel::cells_per_unit, kernel::cosine_tolerance);
     coarse_cells_ = cell_table(kernel::coarse_cell_count, kernel::coarse_cells_per_unit,
                                kernel::coarse_cosine_tolerance);
+}
+
+const std::int8_t* EntryByCosine::cells() const
+{
+    std::call_once(cells_made_,
+                   [this] { cells_ = cell_table(kernel::cell_count, kernel::cells_per_unit, kernel::cosine_tolerance); });
+    return cells_.data();
 }
 
 std::vector<std::int8_t> EntryByCosine::cell_table(int count, double per_unit, double tolerance) const
@@ -533,7 +539,9 @@ FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t cou
     std::atomic<std::size_t> next_ticket{0};
 
     auto work = [&](Tally& tally) {
-        const auto scratch = std::make_unique<RunScratch>();
+        // Not cleared: every part is written before it is read, and the rows
+        // that only other point sets use are then never touched at all.
+        const auto scratch = std::make_unique_for_overwrite<RunScratch>();
         std::int32_t* const sums = scratch->sums;
         std::int16_t* const short_sums = scratch->short_sums;
         std::int16_t* const lanes = scratch->lanes;

@@ -33,6 +33,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <vector>
@@ -74,8 +75,9 @@ public:
     std::int8_t sure_entry(double q, double tolerance) const;
     // Whether entry(q) needs acos and w.
     bool needs_arccosine(double q) const;
-    // kernel::cell_count cells at cosine_tolerance (fitness_kernel.h).
-    const std::int8_t* cells() const { return cells_.data(); }
+    // kernel::cell_count cells at cosine_tolerance (fitness_kernel.h), made
+    // at the first call: the grid's own blocks never need them.
+    const std::int8_t* cells() const;
     // kernel::coarse_cell_count cells at coarse_cosine_tolerance.
     const std::int8_t* coarse_cells() const { return coarse_cells_.data(); }
     // A band of cosines [low, high] and the entry of the cosines below it
@@ -92,7 +94,9 @@ private:
     // bands() and then an endless band with the entry above the last one,
     // where every search ends.
     std::vector<Band> bands_;
-    std::vector<std::int8_t> cells_, coarse_cells_;
+    std::vector<std::int8_t> coarse_cells_;
+    mutable std::vector<std::int8_t> cells_;
+    mutable std::once_flag cells_made_;
     // first_band_[k]: the first band reaching above the start of the k-th
     // of band_index_per_unit parts of the cosine from kernel::cell_origin.
     static constexpr double band_index_per_unit = 1024.0;
