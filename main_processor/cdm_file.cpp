@@ -4,7 +4,9 @@
 #include "rounding.h"
 #include "orientation.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -162,17 +164,21 @@ struct TemporaryFile {
     }
 };
 
-bool write_all(int fd, const char* data, std::size_t size)
+// Writes size bytes at offset of the file.
+bool write_all_at(int fd, const char* data, std::size_t size, off_t offset)
 {
     while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
+        const ssize_t written = ::pwrite(fd, data, size, offset);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
             return false;
         }
+        if (written == 0)
+            return false;
         data += written;
         size -= std::size_t(written);
+        offset += off_t(written);
     }
     return true;
 }
@@ -207,32 +213,42 @@ void CDM_save_results(const std::string& result_file_name, const StressGrid& gri
     if (::fchmod(tmp.fd, mode) != 0)
         file_io_error();
 
-    // The lines are independent: the axes' trigonometry of the two halves
-    // of the grid runs on two cores, each into its own lines of the text.
+    // The lines are independent and all of one width: each half of the grid
+    // (the axes' trigonometry of each on a core of its own) is formatted a
+    // piece at a time into a small buffer, and each piece is written at its
+    // place in the file. No copy of the whole text (1.5 MB of memory to be
+    // mapped) is made, and the writing overlaps the formatting.
     constexpr std::size_t line_size = cdm_line_length + 2;
-    std::string text(std::size_t(grid_point_count) * line_size, ' ');
-    const auto format_lines = [&](std::size_t first, std::size_t last) {
+    constexpr std::size_t lines_per_piece = 1024;
+    std::atomic<bool> failed{false};
+    const auto write_lines = [&](std::size_t first, std::size_t last) {
         AxisFieldsMemo axes;
-        for (std::size_t k = first; k < last; ++k) {
-            char* line = text.data() + k * line_size;
-            put_cdm_line(line, cdm_fields_of(grid[k], axes.of(grid[k])));
-            line[cdm_line_length] = '\r';
-            line[cdm_line_length + 1] = '\n';
+        std::array<char, lines_per_piece * line_size> piece;
+        for (std::size_t start = first; start < last && !failed; start += lines_per_piece) {
+            const std::size_t end = std::min(last, start + lines_per_piece);
+            for (std::size_t k = start; k < end; ++k) {
+                char* line = piece.data() + (k - start) * line_size;
+                put_cdm_line(line, cdm_fields_of(grid[k], axes.of(grid[k])));
+                line[cdm_line_length] = '\r';
+                line[cdm_line_length + 1] = '\n';
+            }
+            if (!write_all_at(tmp.fd, piece.data(), (end - start) * line_size, off_t(start * line_size)))
+                failed = true;
         }
     };
     const std::size_t half = std::size_t(grid_point_count) / 2;
     std::thread other;
     try {
-        other = std::thread(format_lines, half, std::size_t(grid_point_count));
+        other = std::thread(write_lines, half, std::size_t(grid_point_count));
     } catch (const std::system_error&) {
         // No second thread to be had: this one does both halves.
     }
-    format_lines(0, half);
+    write_lines(0, half);
     if (other.joinable())
         other.join();
     else
-        format_lines(half, std::size_t(grid_point_count));
-    if (!write_all(tmp.fd, text.data(), text.size()) || ::fsync(tmp.fd) != 0)
+        write_lines(half, std::size_t(grid_point_count));
+    if (failed || ::fsync(tmp.fd) != 0)
         file_io_error();
     const int fd = tmp.fd;
     tmp.fd = -1;
