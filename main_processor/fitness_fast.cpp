@@ -581,6 +581,9 @@ FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t cou
 
             std::fill(sums, sums + run_size, 0);
             std::fill(short_sums, short_sums + run_size, std::int16_t(0));
+            // The sums run over whole runs; a short last run adds zeros.
+            for (std::int8_t* entries : scratch->entries)
+                std::fill(entries + n, entries + run_size, std::int8_t(0));
             std::size_t until_carry = short_sum_span;
             // Datum j is scored while datum j - 1 is settled and stored: the
             // kernels store entries byte by byte, and reading them back at
