@@ -581,7 +581,9 @@ FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t cou
 
             std::fill(sums, sums + run_size, 0);
             std::fill(short_sums, short_sums + run_size, std::int16_t(0));
-            // The sums run over whole runs; a short last run adds zeros.
+            // The sums run over whole runs; beyond a short last run's points
+            // they add zeros (or what a vector kernel wrote into its padding),
+            // into sums that are never stored.
             for (std::int8_t* entries : scratch->entries)
                 std::fill(entries + n, entries + run_size, std::int8_t(0));
             std::size_t until_carry = short_sum_span;
