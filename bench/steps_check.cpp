@@ -57,8 +57,8 @@ int main(int argc, char** argv)
                     break;
                 const std::uint64_t hi = std::min<std::uint64_t>(lo + chunk, std::uint64_t(top) + 1);
                 const float x0 = std::bit_cast<float>(std::uint32_t(lo));
-                std::size_t k = std::size_t(std::upper_bound(steps->angle.begin(), steps->angle.end(), x0) -
-                                            steps->angle.begin());
+                std::size_t k =
+                    std::size_t(std::upper_bound(steps->angle.begin(), steps->angle.end(), x0) - steps->angle.begin());
                 for (std::uint64_t b = lo; b < hi; ++b) {
                     const float x = std::bit_cast<float>(std::uint32_t(b));
                     while (k < steps->angle.size() && steps->angle[k] <= x)

@@ -226,8 +226,8 @@ ChildResult fitness_stage(const fs::path& data_file, int weight, FitnessFill fil
             estimate_fitness_reference(*grid, data, weight_function(weight), table);
             total_fitness(*grid, table, int(data.size()));
         } else {
-            p.report = estimate_fitness_fast(grid->data(), grid->size(), data, weight_function(weight),
-                                             table.data(), grid->size());
+            p.report = estimate_fitness_fast(grid->data(), grid->size(), data, weight_function(weight), table.data(),
+                                             grid->size());
         }
         p.seconds = seconds_since(start);
         p.report.pairs = std::uint64_t(grid->size()) * data.size();
@@ -330,7 +330,8 @@ int main(int argc, char** argv)
             row.size = size;
             row.weight = weight;
             row.limit_mib = (59400.0 * size) / (1024.0 * 1024.0) + 64.0;
-            const fs::path fast_result = o.folder / ("fast_" + std::to_string(size) + "_" + std::to_string(weight) + ".cdm");
+            const fs::path fast_result =
+                o.folder / ("fast_" + std::to_string(size) + "_" + std::to_string(weight) + ".cdm");
             const fs::path reference_result =
                 o.folder / ("reference_" + std::to_string(size) + "_" + std::to_string(weight) + ".cdm");
 
@@ -388,18 +389,18 @@ int main(int argc, char** argv)
     }
 
     std::cout << "| data | weight function | fitness fast (ns/pair) | fitness reference (ns/pair) | fitness speed-up "
-                 "| whole run fast (ms) | its processor time (ms) | whole run reference (ms) | whole-run speed-up | peak memory (MiB) "
+                 "| whole run fast (ms) | its processor time (ms) | whole run reference (ms) | whole-run speed-up | "
+                 "peak memory (MiB) "
                  "| table + 64 MiB | exact-cosine pairs | result files |\n"
               << "|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n";
     for (const Row& r : rows) {
-        std::cout << "| " << r.size << " | " << display_name(r.weight) << " | "
-                  << fixed(r.fast_ns, 2) << " | " << fixed(r.reference_ns, 1) << (r.reference_whole ? "" : " (slice)")
-                  << " | " << fixed(r.reference_ns / r.fast_ns, 0) << "x | " << fixed(r.fast_ms, 0) << " | "
-                  << fixed(r.fast_cpu_ms, 0) << " | "
-                  << (r.reference_whole ? fixed(r.reference_ms, 0) : "-") << " | "
+        std::cout << "| " << r.size << " | " << display_name(r.weight) << " | " << fixed(r.fast_ns, 2) << " | "
+                  << fixed(r.reference_ns, 1) << (r.reference_whole ? "" : " (slice)") << " | "
+                  << fixed(r.reference_ns / r.fast_ns, 0) << "x | " << fixed(r.fast_ms, 0) << " | "
+                  << fixed(r.fast_cpu_ms, 0) << " | " << (r.reference_whole ? fixed(r.reference_ms, 0) : "-") << " | "
                   << (r.reference_whole ? fixed(r.reference_ms / r.fast_ms, 0) + "x" : "-") << " | "
-                  << fixed(r.peak_mib, 1) << " | " << fixed(r.limit_mib, 1) << " | "
-                  << fixed(100.0 * r.exact_share, 3) << "% | " << r.identical << " |\n";
+                  << fixed(r.peak_mib, 1) << " | " << fixed(r.limit_mib, 1) << " | " << fixed(100.0 * r.exact_share, 3)
+                  << "% | " << r.identical << " |\n";
     }
     std::cout << "\nStages of the fast whole runs (ms, median; the largest over the weight functions):\n\n"
               << "| data | reading | grid | table | fitness | sort | saving (with fsync) |\n"
@@ -415,8 +416,8 @@ int main(int argc, char** argv)
                 worst.sort = std::max(worst.sort, r.stages.sort);
                 worst.save = std::max(worst.save, r.stages.save);
             }
-        std::cout << "| " << size << " | " << fixed(1e3 * worst.read, 1) << " | " << fixed(1e3 * worst.grid, 1)
-                  << " | " << fixed(1e3 * worst.table, 1) << " | " << fixed(1e3 * worst.fitness, 1) << " | "
+        std::cout << "| " << size << " | " << fixed(1e3 * worst.read, 1) << " | " << fixed(1e3 * worst.grid, 1) << " | "
+                  << fixed(1e3 * worst.table, 1) << " | " << fixed(1e3 * worst.fitness, 1) << " | "
                   << fixed(1e3 * worst.sort, 1) << " | " << fixed(1e3 * worst.save, 1) << " |\n";
     }
     std::cout << "\nProcessors at hand at the end: " << fixed(processors_at_hand(), 2) << "\n";

@@ -13,96 +13,105 @@
 
 namespace {
 
-QFont ArialPixels(int pixels) {
-  QFont font("Arial");
-  font.setPixelSize(pixels);
-  return font;
+QFont ArialPixels(int pixels)
+{
+    QFont font("Arial");
+    font.setPixelSize(pixels);
+    return font;
 }
 
-QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, int x, int y) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(name);
-  label->move(x, y);
-  return label;
+QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, int x, int y)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->move(x, y);
+    return label;
 }
 
-}  // namespace
+} // namespace
 
-QIcon ProgramIconImage() { return QIcon(":/tarselip/tarselip.png"); }
-
-TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
-  setObjectName("AboutBox");
-  setWindowTitle("About This Application");
-  setWindowIcon(ProgramIconImage());
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                 Qt::MSWindowsFixedSizeDialogHint);
-  setFont(ArialPixels(12));
-  setFixedSize(256, 218);
-  setModal(false);
-  setAttribute(Qt::WA_QuitOnClose, false);
-
-  Panel1 = new QFrame(this);
-  Panel1->setObjectName("Panel1");
-  Panel1->setGeometry(0, 0, 257, 105);
-  // Box + Sunken: a lowered outer and a raised inner bevel.
-  Panel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
-  Panel1->setAutoFillBackground(true);
-  QPalette white = Panel1->palette();
-  white.setColor(QPalette::Window, Qt::white);
-  Panel1->setPalette(white);
-
-  ProgramIcon = new QLabel(Panel1);
-  ProgramIcon->setObjectName("ProgramIcon");
-  ProgramIcon->setGeometry(24, 32, 32, 32);
-  ProgramIcon->setScaledContents(true);
-  ProgramIcon->setPixmap(ProgramIconImage().pixmap(64, 64));
-
-  Label_ProductName = AddLabel(Panel1, "Label_ProductName", "Intermediary Processor for", 48, 8);
-  Label_ProductName->setFont(ArialPixels(16));
-  Version = AddLabel(Panel1, "Version", "Tarsel Method", 90, 32);
-  Version->setFont(ArialPixels(16));
-  Comments = AddLabel(Panel1, "Comments", "Version 1.0", 104, 56);
-  Comments->setWordWrap(true);
-  Maker = AddLabel(Panel1, "Maker", "The Tarsel toolkit project", 23, 80);
-  Maker->setFixedSize(222, 15);
-  for (QLabel* label : {Label_ProductName, Version, Comments}) label->adjustSize();
-
-  Memo1 = new QTextEdit(this);
-  Memo1->setObjectName("Memo1");
-  Memo1->setGeometry(0, 112, 257, 65);
-  Memo1->setReadOnly(true);
-  Memo1->setFrameStyle(QFrame::NoFrame);
-  QPalette face = Memo1->palette();
-  face.setColor(QPalette::Base, face.color(QPalette::Button));
-  Memo1->setPalette(face);
-  Memo1->setPlainText(
-      "This program read outputs of the main \n"
-      "processor Tarsel.exe and makes two bitmap \n"
-      "files: hue and saturation files. They are \n"
-      "combined by a Painting software to visualize\n"
-      "the object function of stress inversioin. ");
-  // Five lines of a 12-pixel font in 65 pixels: each line as it stands, 13
-  // pixels apart, with no margin and no scroll bar taking room from them.
-  Memo1->setLineWrapMode(QTextEdit::NoWrap);
-  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  Memo1->document()->setDocumentMargin(0);
-  QTextCursor all(Memo1->document());
-  all.select(QTextCursor::Document);
-  QTextBlockFormat centred;
-  centred.setAlignment(Qt::AlignHCenter);
-  centred.setLineHeight(13, QTextBlockFormat::FixedHeight);
-  all.mergeBlockFormat(centred);
-
-  OKButton = new QPushButton("OK", this);
-  OKButton->setObjectName("OKButton");
-  OKButton->setGeometry(95, 188, 75, 25);
-  OKButton->setDefault(true);
-  connect(OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
-
-  // Centred on the screen once, where it stays however often it is shown.
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+QIcon ProgramIconImage()
+{
+    return QIcon(":/tarselip/tarselip.png");
 }
 
-void TAboutBox::OKButtonClick() { hide(); }
+TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("AboutBox");
+    setWindowTitle("About This Application");
+    setWindowIcon(ProgramIconImage());
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFont(ArialPixels(12));
+    setFixedSize(256, 218);
+    setModal(false);
+    setAttribute(Qt::WA_QuitOnClose, false);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName("Panel1");
+    Panel1->setGeometry(0, 0, 257, 105);
+    // Box + Sunken: a lowered outer and a raised inner bevel.
+    Panel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    Panel1->setAutoFillBackground(true);
+    QPalette white = Panel1->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    Panel1->setPalette(white);
+
+    ProgramIcon = new QLabel(Panel1);
+    ProgramIcon->setObjectName("ProgramIcon");
+    ProgramIcon->setGeometry(24, 32, 32, 32);
+    ProgramIcon->setScaledContents(true);
+    ProgramIcon->setPixmap(ProgramIconImage().pixmap(64, 64));
+
+    Label_ProductName = AddLabel(Panel1, "Label_ProductName", "Intermediary Processor for", 48, 8);
+    Label_ProductName->setFont(ArialPixels(16));
+    Version = AddLabel(Panel1, "Version", "Tarsel Method", 90, 32);
+    Version->setFont(ArialPixels(16));
+    Comments = AddLabel(Panel1, "Comments", "Version 1.0", 104, 56);
+    Comments->setWordWrap(true);
+    Maker = AddLabel(Panel1, "Maker", "The Tarsel toolkit project", 23, 80);
+    Maker->setFixedSize(222, 15);
+    for (QLabel* label : {Label_ProductName, Version, Comments})
+        label->adjustSize();
+
+    Memo1 = new QTextEdit(this);
+    Memo1->setObjectName("Memo1");
+    Memo1->setGeometry(0, 112, 257, 65);
+    Memo1->setReadOnly(true);
+    Memo1->setFrameStyle(QFrame::NoFrame);
+    QPalette face = Memo1->palette();
+    face.setColor(QPalette::Base, face.color(QPalette::Button));
+    Memo1->setPalette(face);
+    Memo1->setPlainText("This program read outputs of the main \n"
+                        "processor Tarsel.exe and makes two bitmap \n"
+                        "files: hue and saturation files. They are \n"
+                        "combined by a Painting software to visualize\n"
+                        "the object function of stress inversioin. ");
+    // Five lines of a 12-pixel font in 65 pixels: each line as it stands, 13
+    // pixels apart, with no margin and no scroll bar taking room from them.
+    Memo1->setLineWrapMode(QTextEdit::NoWrap);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->document()->setDocumentMargin(0);
+    QTextCursor all(Memo1->document());
+    all.select(QTextCursor::Document);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    centred.setLineHeight(13, QTextBlockFormat::FixedHeight);
+    all.mergeBlockFormat(centred);
+
+    OKButton = new QPushButton("OK", this);
+    OKButton->setObjectName("OKButton");
+    OKButton->setGeometry(95, 188, 75, 25);
+    OKButton->setDefault(true);
+    connect(OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
+
+    // Centred on the screen once, where it stays however often it is shown.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+void TAboutBox::OKButtonClick()
+{
+    hide();
+}

@@ -11,21 +11,21 @@ class QPushButton;
 class QTextEdit;
 
 class TAboutBox : public QDialog {
-  Q_OBJECT
+    Q_OBJECT
 
 public:
-  explicit TAboutBox(QWidget* parent = nullptr);
+    explicit TAboutBox(QWidget* parent = nullptr);
 
-  QFrame* Panel1 = nullptr;
-  QLabel* ProgramIcon = nullptr;
-  QLabel* Label_ProductName = nullptr;
-  QLabel* Version = nullptr;
-  QLabel* Comments = nullptr;
-  QLabel* Maker = nullptr;
-  QTextEdit* Memo1 = nullptr;
-  QPushButton* OKButton = nullptr;
+    QFrame* Panel1 = nullptr;
+    QLabel* ProgramIcon = nullptr;
+    QLabel* Label_ProductName = nullptr;
+    QLabel* Version = nullptr;
+    QLabel* Comments = nullptr;
+    QLabel* Maker = nullptr;
+    QTextEdit* Memo1 = nullptr;
+    QPushButton* OKButton = nullptr;
 
-  void OKButtonClick();
+    void OKButtonClick();
 };
 
 // The program icon, from the program's resources.

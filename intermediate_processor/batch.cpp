@@ -14,89 +14,92 @@ namespace {
 // messages are printed after the name of the file they concern.
 class BatchView : public OpenCommandView {
 public:
-  BatchView(std::ostream& err, bool wulff) : err_(err), wulff_(wulff) {}
-  void SetFile(const std::string& file) { file_ = file; }
-  void SetStage(const std::string&) override {}
-  void SetProgress1(int) override {}
-  void RaiseProgress1() override {}
-  void SetProgress2Max(int) override {}
-  void SetProgress2(int) override {}
-  void ShowMessage(const std::string& text) override { err_ << file_ << ": " << text << '\n'; }
-  bool WulffChecked() const override { return wulff_; }
-  void ShowFileNames(const std::string&, const std::string&, const std::string&) override {}
-  void ShowPicture(const Picture&) override {}
+    BatchView(std::ostream& err, bool wulff) : err_(err), wulff_(wulff) {}
+    void SetFile(const std::string& file) { file_ = file; }
+    void SetStage(const std::string&) override {}
+    void SetProgress1(int) override {}
+    void RaiseProgress1() override {}
+    void SetProgress2Max(int) override {}
+    void SetProgress2(int) override {}
+    void ShowMessage(const std::string& text) override { err_ << file_ << ": " << text << '\n'; }
+    bool WulffChecked() const override { return wulff_; }
+    void ShowFileNames(const std::string&, const std::string&, const std::string&) override {}
+    void ShowPicture(const Picture&) override {}
 
 private:
-  std::ostream& err_;
-  bool wulff_;
-  std::string file_;
+    std::ostream& err_;
+    bool wulff_;
+    std::string file_;
 };
 
-}  // namespace
+} // namespace
 
-std::string UsageText() {
-  return "Usage: TarselIP --batch [--wulff] FILE.cdm ...\n"
-         "\n"
-         "Draws the hue and saturation pictures of each CDM result file written by\n"
-         "Tarsel, without opening a window, and saves them beside the file as\n"
-         "FILE_hue.bmp and FILE_sat.bmp (an existing picture of that name is replaced).\n"
-         "The hue picture marks every grid point's sigma1 axis (left net) and sigma3\n"
-         "axis (right net) in the colour of its stress ratio; the saturation picture\n"
-         "puts the same marks in the grey level of its fitness. Combine the two in a\n"
-         "painting program, one as hue and the other as saturation, to see the\n"
-         "objective function of the inversion.\n"
-         "\n"
-         "  --wulff   equal-angle (Wulff) nets instead of equal-area (Schmidt) nets\n"
-         "  --help    this text\n"
-         "\n"
-         "The templates RBW.bmp and GRY.bmp are taken from the folder of TarselIP.\n"
-         "Messages go to standard error. The exit status is 0 when every file gave\n"
-         "both pictures, 1 when any file failed and 2 for a wrong command line.\n";
+std::string UsageText()
+{
+    return "Usage: TarselIP --batch [--wulff] FILE.cdm ...\n"
+           "\n"
+           "Draws the hue and saturation pictures of each CDM result file written by\n"
+           "Tarsel, without opening a window, and saves them beside the file as\n"
+           "FILE_hue.bmp and FILE_sat.bmp (an existing picture of that name is replaced).\n"
+           "The hue picture marks every grid point's sigma1 axis (left net) and sigma3\n"
+           "axis (right net) in the colour of its stress ratio; the saturation picture\n"
+           "puts the same marks in the grey level of its fitness. Combine the two in a\n"
+           "painting program, one as hue and the other as saturation, to see the\n"
+           "objective function of the inversion.\n"
+           "\n"
+           "  --wulff   equal-angle (Wulff) nets instead of equal-area (Schmidt) nets\n"
+           "  --help    this text\n"
+           "\n"
+           "The templates RBW.bmp and GRY.bmp are taken from the folder of TarselIP.\n"
+           "Messages go to standard error. The exit status is 0 when every file gave\n"
+           "both pictures, 1 when any file failed and 2 for a wrong command line.\n";
 }
 
 int RunBatch(const std::vector<std::string>& args, const std::string& templateFolder, std::ostream& out,
-             std::ostream& err) {
-  bool wulff = false;
-  std::vector<std::string> files;
-  bool optionsEnded = false;
-  for (const std::string& a : args) {
-    if (!optionsEnded && a == "--wulff") {
-      wulff = true;
-    } else if (!optionsEnded && a == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
-      err << "TarselIP: unknown option " << a << "\n" << UsageText();
-      return 2;
-    } else {
-      files.push_back(a);
+             std::ostream& err)
+{
+    bool wulff = false;
+    std::vector<std::string> files;
+    bool optionsEnded = false;
+    for (const std::string& a : args) {
+        if (!optionsEnded && a == "--wulff") {
+            wulff = true;
+        } else if (!optionsEnded && a == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
+            err << "TarselIP: unknown option " << a << "\n" << UsageText();
+            return 2;
+        } else {
+            files.push_back(a);
+        }
     }
-  }
-  if (files.empty()) {
-    err << "TarselIP: no CDM file given\n" << UsageText();
-    return 2;
-  }
+    if (files.empty()) {
+        err << "TarselIP: no CDM file given\n" << UsageText();
+        return 2;
+    }
 
-  // Heap: the entry table is far too large for the stack.
-  auto state = std::make_unique<NetState>();
-  state->ProgramFolder = templateFolder;
-  BatchView view(err, wulff);
-  bool allSaved = true;
-  for (const std::string& file : files) {
-    view.SetFile(file);
-    std::string cdm = file;
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
-    if (!ec) cdm = absolute.string();
-    try {
-      if (RunOpenCommand(*state, cdm, view)) {
-        out << file << ": wrote " << state->HueFileName << " and " << state->SatFileName << '\n';
-      } else {
-        allSaved = false;
-      }
-    } catch (const std::exception& e) {
-      err << file << ": " << e.what() << '\n';
-      allSaved = false;
+    // Heap: the entry table is far too large for the stack.
+    auto state = std::make_unique<NetState>();
+    state->ProgramFolder = templateFolder;
+    BatchView view(err, wulff);
+    bool allSaved = true;
+    for (const std::string& file : files) {
+        view.SetFile(file);
+        std::string cdm = file;
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+        if (!ec)
+            cdm = absolute.string();
+        try {
+            if (RunOpenCommand(*state, cdm, view)) {
+                out << file << ": wrote " << state->HueFileName << " and " << state->SatFileName << '\n';
+            } else {
+                allSaved = false;
+            }
+        } catch (const std::exception& e) {
+            err << file << ": " << e.what() << '\n';
+            allSaved = false;
+        }
     }
-  }
-  return allSaved ? 0 : 1;
+    return allSaved ? 0 : 1;
 }

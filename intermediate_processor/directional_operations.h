@@ -10,15 +10,15 @@
 #pragma once
 
 struct Vector3 {
-  float x = 0, y = 0, z = 0;
+    float x = 0, y = 0, z = 0;
 };
 
 struct PolarDegrees {
-  float Colatitude = 0, Longitude = 0;
+    float Colatitude = 0, Longitude = 0;
 };
 
 struct AxisDegrees {
-  float Azimuth = 0, Plunge = 0;
+    float Azimuth = 0, Plunge = 0;
 };
 
 constexpr double kDegreesToRadians = 3.14159265358979323846 / 180.0;

@@ -10,5 +10,5 @@
 
 class TarselIPError : public std::runtime_error {
 public:
-  explicit TarselIPError(const std::string& message) : std::runtime_error(message) {}
+    explicit TarselIPError(const std::string& message) : std::runtime_error(message) {}
 };

@@ -26,87 +26,88 @@ class QStatusBar;
 inline constexpr const char* kApplicationTitle = "TarselIP";
 
 class TFormMain : public QMainWindow, private OpenCommandView {
-  Q_OBJECT
+    Q_OBJECT
 
 public:
-  // programFolder: where RBW.bmp and GRY.bmp are looked up, ending with a
-  // separator (the program's own folder in the real program).
-  TFormMain(TFormNet& formNet, TAboutBox& aboutBox, const QString& programFolder, QWidget* parent = nullptr);
+    // programFolder: where RBW.bmp and GRY.bmp are looked up, ending with a
+    // separator (the program's own folder in the real program).
+    TFormMain(TFormNet& formNet, TAboutBox& aboutBox, const QString& programFolder, QWidget* parent = nullptr);
 
-  // Stage text of the open command, with the two progress bars on it.
-  QLabel* Panel = nullptr;
-  QProgressBar* ProgressBar1 = nullptr;  // picture stage, 0 to 2
-  QProgressBar* ProgressBar2 = nullptr;  // entry of the pass running
-  QStatusBar* StatusBar1 = nullptr;
-  QLabel* StatusPanels[2] = {nullptr, nullptr};  // hue picture, saturation picture
+    // Stage text of the open command, with the two progress bars on it.
+    QLabel* Panel = nullptr;
+    QProgressBar* ProgressBar1 = nullptr; // picture stage, 0 to 2
+    QProgressBar* ProgressBar2 = nullptr; // entry of the pass running
+    QStatusBar* StatusBar1 = nullptr;
+    QLabel* StatusPanels[2] = {nullptr, nullptr}; // hue picture, saturation picture
 
-  QMenuBar* MainMenu1 = nullptr;
-  QMenu* Menu_File = nullptr;
-  QMenu* Edit1 = nullptr;
-  QMenu* Projection1 = nullptr;
-  QMenu* Menu_Help = nullptr;
-  QAction* MenuSchmidt = nullptr;
-  QAction* MenuWulff = nullptr;
-  QActionGroup* ProjectionGroup = nullptr;
-  QAction* Menu_About = nullptr;
+    QMenuBar* MainMenu1 = nullptr;
+    QMenu* Menu_File = nullptr;
+    QMenu* Edit1 = nullptr;
+    QMenu* Projection1 = nullptr;
+    QMenu* Menu_Help = nullptr;
+    QAction* MenuSchmidt = nullptr;
+    QAction* MenuWulff = nullptr;
+    QActionGroup* ProjectionGroup = nullptr;
+    QAction* Menu_About = nullptr;
 
-  // ActionList1 holds the two commands; the File menu shows them as its items.
-  QObject* ActionList1 = nullptr;
-  QAction* Action_Open = nullptr;  // Ctrl+O
-  QAction* Action_Exit = nullptr;
+    // ActionList1 holds the two commands; the File menu shows them as its items.
+    QObject* ActionList1 = nullptr;
+    QAction* Action_Open = nullptr; // Ctrl+O
+    QAction* Action_Exit = nullptr;
 
-  // Copies of the names of the last successful load, full paths.
-  QString CdmFileName, HueFileName, SatFileName;
+    // Copies of the names of the last successful load, full paths.
+    QString CdmFileName, HueFileName, SatFileName;
 
-  // How the program's own messages and the errors that end a command reach
-  // the user. By default a modal box captioned "TarselIP" with an OK button:
-  // a plain one for messages, a critical one for errors. Tests and scripted
-  // runs put their own answer here.
-  std::function<void(const QString&)> ShowMessageBox;
-  std::function<void(const QString&)> ShowErrorBox;
+    // How the program's own messages and the errors that end a command reach
+    // the user. By default a modal box captioned "TarselIP" with an OK button:
+    // a plain one for messages, a critical one for errors. Tests and scripted
+    // runs put their own answer here.
+    std::function<void(const QString&)> ShowMessageBox;
+    std::function<void(const QString&)> ShowErrorBox;
 
-  // File > Open: ask FormNet for a CDM file, load it, draw and save both
-  // pictures.
-  void Action_OpenExecute();
-  // The same command on a file already chosen (a file named on the command
-  // line). Returns true when both pictures were saved.
-  bool OpenFile(const QString& cdmFileName);
-  void Action_ExitExecute();
-  void MenuSchmidtClick();
-  void MenuWulffClick();
-  void Menu_AboutClick();
+    // File > Open: ask FormNet for a CDM file, load it, draw and save both
+    // pictures.
+    void Action_OpenExecute();
+    // The same command on a file already chosen (a file named on the command
+    // line). Returns true when both pictures were saved.
+    bool OpenFile(const QString& cdmFileName);
+    void Action_ExitExecute();
+    void MenuSchmidtClick();
+    void MenuWulffClick();
+    void Menu_AboutClick();
 
 private:
-  void SetStage(const std::string& text) override;
-  void SetProgress1(int position) override;
-  void RaiseProgress1() override;
-  void SetProgress2Max(int maximum) override;
-  void SetProgress2(int position) override;
-  void ShowMessage(const std::string& text) override;
-  bool WulffChecked() const override;
-  void ShowFileNames(const std::string& cdm, const std::string& hue, const std::string& sat) override;
-  void ShowPicture(const Picture& picture) override;
+    void SetStage(const std::string& text) override;
+    void SetProgress1(int position) override;
+    void RaiseProgress1() override;
+    void SetProgress2Max(int maximum) override;
+    void SetProgress2(int position) override;
+    void ShowMessage(const std::string& text) override;
+    bool WulffChecked() const override;
+    void ShowFileNames(const std::string& cdm, const std::string& hue, const std::string& sat) override;
+    void ShowPicture(const Picture& picture) override;
 
-  void BuildMenus();
+    void BuildMenus();
 
-  TFormNet& FormNet;
-  TAboutBox& AboutBox;
+    TFormNet& FormNet;
+    TAboutBox& AboutBox;
 };
 
 // The three windows of TarselIP, created at start and kept until it ends.
 // Closing the picture window or the About box only hides it; closing the main
 // window ends the program.
 struct TarselIPWindows {
-  explicit TarselIPWindows(const QString& programFolder) : FormMain(FormNet, AboutBox, programFolder) {}
-  // The main window and the picture window appear at start; the About box
-  // waits for Help > About.
-  void Show() {
-    FormNet.show();
-    FormMain.show();
-  }
-  TAboutBox AboutBox;
-  TFormNet FormNet;
-  TFormMain FormMain;  // last: it is built over the other two
+    explicit TarselIPWindows(const QString& programFolder) : FormMain(FormNet, AboutBox, programFolder) {}
+    // The main window and the picture window appear at start; the About box
+    // waits for Help > About.
+    void Show()
+    {
+        FormNet.show();
+        FormMain.show();
+    }
+    TAboutBox AboutBox;
+    TFormNet FormNet;
+    TFormMain FormMain; // last: it is built over the other two
 };
 
 // The folder of a path's file, ending with a separator.

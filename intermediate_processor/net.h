@@ -17,38 +17,38 @@ class QFileDialog;
 class QLabel;
 
 class TFormNet : public QWidget {
-  Q_OBJECT
+    Q_OBJECT
 
 public:
-  explicit TFormNet(QWidget* parent = nullptr);
-  ~TFormNet() override;
+    explicit TFormNet(QWidget* parent = nullptr);
+    ~TFormNet() override;
 
-  // The picture of the last picture stage, shown stretched over the window.
-  QLabel* Image = nullptr;
-  // Asks for a CDM file; filter "CDM file (*.cdm)".
-  QFileDialog* OpenDialog1 = nullptr;
+    // The picture of the last picture stage, shown stretched over the window.
+    QLabel* Image = nullptr;
+    // Asks for a CDM file; filter "CDM file (*.cdm)".
+    QFileDialog* OpenDialog1 = nullptr;
 
-  // Asks the user for the CDM file to open and gives its full path, or an
-  // empty text when the user cancelled. By default it runs OpenDialog1 as a
-  // modal dialog; tests and scripted runs put their own answer here.
-  std::function<QString()> ChooseCdmFile;
+    // Asks the user for the CDM file to open and gives its full path, or an
+    // empty text when the user cancelled. By default it runs OpenDialog1 as a
+    // modal dialog; tests and scripted runs put their own answer here.
+    std::function<QString()> ChooseCdmFile;
 
-  // Entries, extremes, file names and template folder, kept between commands.
-  NetState& State() { return *state_; }
-  const NetState& State() const { return *state_; }
+    // Entries, extremes, file names and template folder, kept between commands.
+    NetState& State() { return *state_; }
+    const NetState& State() const { return *state_; }
 
-  // Puts the picture into Image and repaints the window at once, so the
-  // picture is seen while the open command still runs.
-  void ShowPicture(const Picture& picture);
-  // The picture last shown, in its own size and colours (null before any).
-  const QImage& ShownPicture() const { return shown_; }
+    // Puts the picture into Image and repaints the window at once, so the
+    // picture is seen while the open command still runs.
+    void ShowPicture(const Picture& picture);
+    // The picture last shown, in its own size and colours (null before any).
+    const QImage& ShownPicture() const { return shown_; }
 
 private:
-  QString RunOpenDialog();
+    QString RunOpenDialog();
 
-  // On the heap: the entry table alone is 1.4 MB.
-  std::unique_ptr<NetState> state_;
-  QImage shown_;
+    // On the heap: the entry table alone is 1.4 MB.
+    std::unique_ptr<NetState> state_;
+    QImage shown_;
 };
 
 // A picture with a colour table as an indexed QImage of the same size and

@@ -13,8 +13,8 @@
 
 // One field taken off a line, with whether it was a valid decimal number.
 struct CdmField {
-  float Value = 0;
-  bool Valid = false;
+    float Value = 0;
+    bool Valid = false;
 };
 
 // Takes the next field off the front of rest: the text up to the first blank

@@ -19,73 +19,74 @@ constexpr std::uint32_t kEntryTableSize = 60000;
 // ratio in tenths (the colour entry of the hue picture); Fitness drives the
 // saturation picture.
 struct CdmEntry {
-  float Sigma1Azimuth = 0;
-  float Sigma1Plunge = 0;
-  float Sigma3Azimuth = 0;
-  float Sigma3Plunge = 0;
-  std::uint8_t PhiTenths = 0;
-  std::uint32_t Fitness = 0;
+    float Sigma1Azimuth = 0;
+    float Sigma1Plunge = 0;
+    float Sigma3Azimuth = 0;
+    float Sigma3Plunge = 0;
+    std::uint8_t PhiTenths = 0;
+    std::uint32_t Fitness = 0;
 };
 
 // A pixel position on the picture.
 struct PixelPoint {
-  std::int32_t X = 0, Y = 0;
-  bool operator==(const PixelPoint&) const = default;
+    std::int32_t X = 0, Y = 0;
+    bool operator==(const PixelPoint&) const = default;
 };
 
 // One net circle: its centre and radius in pixels, and Radius * sqrt(2)
 // rounded to a whole number (the radius of the equal-area projection of the
 // whole hemisphere), held as float32.
 struct NetFrame {
-  std::int32_t CenterX = 0, CenterY = 0;
-  std::int16_t Radius = 0;
-  float AreaRadius = 0;
+    std::int32_t CenterX = 0, CenterY = 0;
+    std::int16_t Radius = 0;
+    float AreaRadius = 0;
 };
 
 // The uniform generator whose sequence fixes where every mark falls: the state
 // becomes state * 134775813 + 1 modulo 2^32, and a draw gives state / 2^32.
 struct RandomGenerator {
-  std::uint32_t State = 0;
-  double Draw() {
-    State = State * 134775813u + 1u;
-    return State / 4294967296.0;
-  }
+    std::uint32_t State = 0;
+    double Draw()
+    {
+        State = State * 134775813u + 1u;
+        return State / 4294967296.0;
+    }
 };
 
 struct NetState {
-  // Entry k of the file (k from 1) is Entries[k - 1]. The table is never
-  // cleared: a load overwrites the entries of its own lines only.
-  std::array<CdmEntry, kEntryTableSize> Entries{};
-  std::uint32_t EntryCount = 0;
-  std::uint32_t MinFitness = 0;
-  std::uint32_t MaxFitness = 0;
-  std::string CdmFileName, HueFileName, SatFileName;
+    // Entry k of the file (k from 1) is Entries[k - 1]. The table is never
+    // cleared: a load overwrites the entries of its own lines only.
+    std::array<CdmEntry, kEntryTableSize> Entries{};
+    std::uint32_t EntryCount = 0;
+    std::uint32_t MinFitness = 0;
+    std::uint32_t MaxFitness = 0;
+    std::string CdmFileName, HueFileName, SatFileName;
 
-  // Folder of the template bitmaps RBW.bmp and GRY.bmp (the program's folder).
-  std::string ProgramFolder;
+    // Folder of the template bitmaps RBW.bmp and GRY.bmp (the program's folder).
+    std::string ProgramFolder;
 
-  // Geometry of the last picture: MarkUnit is its height / 10; Nets[0] is the
-  // left net (sigma1 axes), Nets[1] the right one (sigma3 axes).
-  std::uint8_t MarkUnit = 0;
-  std::array<NetFrame, 2> Nets{};
-  RandomGenerator Random;
-  Picture Image;  // the last picture drawn
+    // Geometry of the last picture: MarkUnit is its height / 10; Nets[0] is the
+    // left net (sigma1 axes), Nets[1] the right one (sigma3 axes).
+    std::uint8_t MarkUnit = 0;
+    std::array<NetFrame, 2> Nets{};
+    RandomGenerator Random;
+    Picture Image; // the last picture drawn
 };
 
 // Receiver of what the open command shows. The window maps these to its
 // panel, progress bars, message box and image; the batch mode prints messages.
 class OpenCommandView {
 public:
-  virtual ~OpenCommandView() = default;
-  virtual void SetStage(const std::string& text) = 0;   // caption of the stage panel
-  virtual void SetProgress1(int position) = 0;          // picture stage bar, 0 to 2
-  virtual void RaiseProgress1() = 0;                    // picture stage bar one up
-  virtual void SetProgress2Max(int maximum) = 0;        // entry bar
-  virtual void SetProgress2(int position) = 0;
-  virtual void ShowMessage(const std::string& text) = 0;  // a message box with OK
-  virtual bool WulffChecked() const = 0;  // true: equal-angle nets; false: equal-area
-  // The three names of a successful load, before any picture is drawn.
-  virtual void ShowFileNames(const std::string& cdm, const std::string& hue, const std::string& sat) = 0;
-  // A picture is drawn and about to be saved.
-  virtual void ShowPicture(const Picture& picture) = 0;
+    virtual ~OpenCommandView() = default;
+    virtual void SetStage(const std::string& text) = 0; // caption of the stage panel
+    virtual void SetProgress1(int position) = 0;        // picture stage bar, 0 to 2
+    virtual void RaiseProgress1() = 0;                  // picture stage bar one up
+    virtual void SetProgress2Max(int maximum) = 0;      // entry bar
+    virtual void SetProgress2(int position) = 0;
+    virtual void ShowMessage(const std::string& text) = 0; // a message box with OK
+    virtual bool WulffChecked() const = 0;                 // true: equal-angle nets; false: equal-area
+    // The three names of a successful load, before any picture is drawn.
+    virtual void ShowFileNames(const std::string& cdm, const std::string& hue, const std::string& sat) = 0;
+    // A picture is drawn and about to be saved.
+    virtual void ShowPicture(const Picture& picture) = 0;
 };

@@ -11,22 +11,22 @@
 #include <vector>
 
 struct PaletteColour {
-  std::uint8_t Red = 0, Green = 0, Blue = 0;
-  bool operator==(const PaletteColour&) const = default;
+    std::uint8_t Red = 0, Green = 0, Blue = 0;
+    bool operator==(const PaletteColour&) const = default;
 };
 
 struct Picture {
-  int Width = 0;
-  int Height = 0;
-  int BitsPerPixel = 8;                     // 1, 4 or 8: how the picture is saved
-  std::vector<PaletteColour> ColourTable;   // 1 to 2^BitsPerPixel entries
-  std::vector<std::uint8_t> Pixels;         // Width * Height entry numbers, top row first
-  std::int32_t XPelsPerMeter = 0;           // resolution, kept from the template
-  std::int32_t YPelsPerMeter = 0;
+    int Width = 0;
+    int Height = 0;
+    int BitsPerPixel = 8;                   // 1, 4 or 8: how the picture is saved
+    std::vector<PaletteColour> ColourTable; // 1 to 2^BitsPerPixel entries
+    std::vector<std::uint8_t> Pixels;       // Width * Height entry numbers, top row first
+    std::int32_t XPelsPerMeter = 0;         // resolution, kept from the template
+    std::int32_t YPelsPerMeter = 0;
 
-  std::uint8_t& At(int x, int y) { return Pixels[std::size_t(y) * std::size_t(Width) + std::size_t(x)]; }
-  std::uint8_t At(int x, int y) const { return Pixels[std::size_t(y) * std::size_t(Width) + std::size_t(x)]; }
-  bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < Width && y < Height; }
+    std::uint8_t& At(int x, int y) { return Pixels[std::size_t(y) * std::size_t(Width) + std::size_t(x)]; }
+    std::uint8_t At(int x, int y) const { return Pixels[std::size_t(y) * std::size_t(Width) + std::size_t(x)]; }
+    bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < Width && y < Height; }
 };
 
 // A picture of the given size, colour table and depth, every pixel entry 0.
@@ -42,13 +42,13 @@ int NearestColourIndex(const Picture& picture, PaletteColour c);
 // table paints with entry 0, so a saved picture never holds an entry the table
 // does not have.
 struct Canvas {
-  Picture& Target;
-  int PenColour = 0;
-  int PenWidth = 1;
-  int BrushColour = 0;
-  int PenX = 0, PenY = 0;
+    Picture& Target;
+    int PenColour = 0;
+    int PenWidth = 1;
+    int BrushColour = 0;
+    int PenX = 0, PenY = 0;
 
-  explicit Canvas(Picture& picture) : Target(picture) {}
+    explicit Canvas(Picture& picture) : Target(picture) {}
 };
 
 // Fills [left, right) x [top, bottom) with the brush: left and top edges

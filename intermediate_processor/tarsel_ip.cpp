@@ -30,43 +30,46 @@ namespace {
 
 #ifdef TARSEL_IP_WITH_WINDOW
 
-const char kWindowUsage[] =
-    "Usage: TarselIP [FILE.cdm]\n"
-    "\n"
-    "Opens the window of TarselIP. File > Open (Ctrl+O) asks for a CDM result\n"
-    "file, draws its two pictures and saves them beside it; Projection chooses\n"
-    "Schmidt (equal-area) or Wulff (equal-angle) nets. With FILE.cdm the window\n"
-    "opens that file at once.\n"
-    "\n";
+const char kWindowUsage[] = "Usage: TarselIP [FILE.cdm]\n"
+                            "\n"
+                            "Opens the window of TarselIP. File > Open (Ctrl+O) asks for a CDM result\n"
+                            "file, draws its two pictures and saves them beside it; Projection chooses\n"
+                            "Schmidt (equal-area) or Wulff (equal-angle) nets. With FILE.cdm the window\n"
+                            "opens that file at once.\n"
+                            "\n";
 
 // Whether Qt has somewhere to show a window; without one it would abort.
-bool HasDisplay() {
+bool HasDisplay()
+{
 #if defined(__unix__) && !defined(__APPLE__)
-  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return true;
-  }
-  return false;
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0')
+            return true;
+    }
+    return false;
 #else
-  return true;
+    return true;
 #endif
 }
 
 // Runs work once widget's window is on the screen (or after about five
 // seconds if the window system never says so), so that a command started
 // with the program is seen running.
-void WhenExposed(QWidget& widget, std::function<void()> work) {
-  auto* timer = new QTimer(&widget);
-  timer->setInterval(10);
-  int tries = 0;
-  QObject::connect(timer, &QTimer::timeout, &widget, [&widget, timer, tries, work]() mutable {
-    const QWindow* window = widget.windowHandle();
-    if (!(window != nullptr && window->isExposed()) && ++tries < 500) return;
-    timer->stop();
-    timer->deleteLater();
-    work();
-  });
-  timer->start();
+void WhenExposed(QWidget& widget, std::function<void()> work)
+{
+    auto* timer = new QTimer(&widget);
+    timer->setInterval(10);
+    int tries = 0;
+    QObject::connect(timer, &QTimer::timeout, &widget, [&widget, timer, tries, work]() mutable {
+        const QWindow* window = widget.windowHandle();
+        if (!(window != nullptr && window->isExposed()) && ++tries < 500)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        work();
+    });
+    timer->start();
 }
 
 // A scripted run, for the smoke test in a real X server: when
@@ -78,112 +81,119 @@ void WhenExposed(QWidget& widget, std::function<void()> work) {
 // Messages and errors go to standard error instead of boxes that would wait
 // for a person; the exit status is 1 if any was shown or the PNG could not be
 // written, else 0.
-bool ScriptedRun(TarselIPWindows& windows, const QString& fileToOpen) {
-  const QString screenshot = qEnvironmentVariable("TARSEL_IP_TEST_SCREENSHOT");
-  if (screenshot.isEmpty()) return false;
-  auto failed = std::make_shared<bool>(false);
-  auto report = [failed](const char* kind) {
-    return [failed, kind](const QString& text) {
-      std::cerr << "TarselIP: " << kind << ": " << text.toStdString() << '\n';
-      *failed = true;
+bool ScriptedRun(TarselIPWindows& windows, const QString& fileToOpen)
+{
+    const QString screenshot = qEnvironmentVariable("TARSEL_IP_TEST_SCREENSHOT");
+    if (screenshot.isEmpty())
+        return false;
+    auto failed = std::make_shared<bool>(false);
+    auto report = [failed](const char* kind) {
+        return [failed, kind](const QString& text) {
+            std::cerr << "TarselIP: " << kind << ": " << text.toStdString() << '\n';
+            *failed = true;
+        };
     };
-  };
-  windows.FormMain.ShowMessageBox = report("message");
-  windows.FormMain.ShowErrorBox = report("error");
-  const QString answer = qEnvironmentVariable("TARSEL_IP_TEST_OPEN");
-  windows.FormNet.ChooseCdmFile = [answer] { return answer; };
+    windows.FormMain.ShowMessageBox = report("message");
+    windows.FormMain.ShowErrorBox = report("error");
+    const QString answer = qEnvironmentVariable("TARSEL_IP_TEST_OPEN");
+    windows.FormNet.ChooseCdmFile = [answer] { return answer; };
 
-  WhenExposed(windows.FormMain, [&windows, fileToOpen, screenshot, failed] {
-    if (!fileToOpen.isEmpty()) windows.FormMain.OpenFile(fileToOpen);
-    const QStringList names = qEnvironmentVariable("TARSEL_IP_TEST_ACTIONS").split(',', Qt::SkipEmptyParts);
-    for (const QString& name : names) {
-      auto* action = windows.FormMain.findChild<QAction*>(name.trimmed());
-      if (action == nullptr) {
-        std::cerr << "TarselIP: no action named " << name.toStdString() << '\n';
-        *failed = true;
-        continue;
-      }
-      action->trigger();
-    }
-    // Let the last updates reach the X server before its screen is read.
-    for (int i = 0; i < 5; ++i) {
-      QCoreApplication::processEvents();
-      QGuiApplication::sync();
-    }
-    QRect area = windows.FormMain.frameGeometry();
-    if (windows.FormNet.isVisible()) area = area.united(windows.FormNet.frameGeometry());
-    if (windows.AboutBox.isVisible()) area = area.united(windows.AboutBox.frameGeometry());
-    QScreen* screen = windows.FormMain.screen();
-    area = area.adjusted(-8, -8, 8, 8).intersected(screen->geometry());
-    const QPixmap shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-    if (shot.isNull() || !shot.save(screenshot, "PNG")) {
-      std::cerr << "TarselIP: the screenshot could not be saved to " << screenshot.toStdString() << '\n';
-      *failed = true;
-    }
-    QCoreApplication::exit(*failed ? 1 : 0);
-  });
-  return true;
+    WhenExposed(windows.FormMain, [&windows, fileToOpen, screenshot, failed] {
+        if (!fileToOpen.isEmpty())
+            windows.FormMain.OpenFile(fileToOpen);
+        const QStringList names = qEnvironmentVariable("TARSEL_IP_TEST_ACTIONS").split(',', Qt::SkipEmptyParts);
+        for (const QString& name : names) {
+            auto* action = windows.FormMain.findChild<QAction*>(name.trimmed());
+            if (action == nullptr) {
+                std::cerr << "TarselIP: no action named " << name.toStdString() << '\n';
+                *failed = true;
+                continue;
+            }
+            action->trigger();
+        }
+        // Let the last updates reach the X server before its screen is read.
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+            QGuiApplication::sync();
+        }
+        QRect area = windows.FormMain.frameGeometry();
+        if (windows.FormNet.isVisible())
+            area = area.united(windows.FormNet.frameGeometry());
+        if (windows.AboutBox.isVisible())
+            area = area.united(windows.AboutBox.frameGeometry());
+        QScreen* screen = windows.FormMain.screen();
+        area = area.adjusted(-8, -8, 8, 8).intersected(screen->geometry());
+        const QPixmap shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+        if (shot.isNull() || !shot.save(screenshot, "PNG")) {
+            std::cerr << "TarselIP: the screenshot could not be saved to " << screenshot.toStdString() << '\n';
+            *failed = true;
+        }
+        QCoreApplication::exit(*failed ? 1 : 0);
+    });
+    return true;
 }
 
-int RunWindow(char* program, const std::string& fileArgument) {
-  // Qt gets no command-line words of its own: the one word TarselIP takes is
-  // a file, and Qt's options could be mistaken for it.
-  int qtArgc = 1;
-  char* qtArgv[] = {program, nullptr};
-  QApplication app(qtArgc, qtArgv);
-  QApplication::setApplicationName(kApplicationTitle);
-  QApplication::setWindowIcon(ProgramIconImage());
+int RunWindow(char* program, const std::string& fileArgument)
+{
+    // Qt gets no command-line words of its own: the one word TarselIP takes is
+    // a file, and Qt's options could be mistaken for it.
+    int qtArgc = 1;
+    char* qtArgv[] = {program, nullptr};
+    QApplication app(qtArgc, qtArgv);
+    QApplication::setApplicationName(kApplicationTitle);
+    QApplication::setWindowIcon(ProgramIconImage());
 
-  TarselIPWindows windows(QCoreApplication::applicationDirPath());
-  windows.Show();
-  const QString file = QFile::decodeName(QByteArray::fromStdString(fileArgument));
-  if (!ScriptedRun(windows, file) && !file.isEmpty())
-    WhenExposed(windows.FormMain, [&windows, file] { windows.FormMain.OpenFile(file); });
-  return QApplication::exec();
+    TarselIPWindows windows(QCoreApplication::applicationDirPath());
+    windows.Show();
+    const QString file = QFile::decodeName(QByteArray::fromStdString(fileArgument));
+    if (!ScriptedRun(windows, file) && !file.isEmpty())
+        WhenExposed(windows.FormMain, [&windows, file] { windows.FormMain.OpenFile(file); });
+    return QApplication::exec();
 }
 
 #endif
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--batch") == 0) {
-    try {
-      const std::vector<std::string> args(argv + 2, argv + argc);
-      return RunBatch(args, ProgramFolder(), std::cout, std::cerr);
-    } catch (const std::exception& e) {
-      std::cerr << "TarselIP: " << e.what() << '\n';
-      return 1;
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--batch") == 0) {
+        try {
+            const std::vector<std::string> args(argv + 2, argv + argc);
+            return RunBatch(args, ProgramFolder(), std::cout, std::cerr);
+        } catch (const std::exception& e) {
+            std::cerr << "TarselIP: " << e.what() << '\n';
+            return 1;
+        }
     }
-  }
-  if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
 #ifdef TARSEL_IP_WITH_WINDOW
-    std::cout << kWindowUsage;
+        std::cout << kWindowUsage;
 #endif
-    std::cout << UsageText();
-    return 0;
-  }
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  for (const std::string& a : args) {
-    if (a.size() > 1 && a[0] == '-') {
-      std::cerr << "TarselIP: unknown option " << a << "\n" << UsageText();
-      return 2;
+        std::cout << UsageText();
+        return 0;
     }
-  }
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    for (const std::string& a : args) {
+        if (a.size() > 1 && a[0] == '-') {
+            std::cerr << "TarselIP: unknown option " << a << "\n" << UsageText();
+            return 2;
+        }
+    }
 #ifdef TARSEL_IP_WITH_WINDOW
-  if (args.size() > 1) {
-    std::cerr << "TarselIP: the window opens one CDM file; TarselIP --batch draws several.\n" << kWindowUsage;
-    return 2;
-  }
-  if (!HasDisplay()) {
-    std::cerr << "TarselIP: there is no display to show the window on (DISPLAY is not set);\n"
-                 "TarselIP --batch [--wulff] FILE.cdm draws the pictures without one.\n";
-    return 1;
-  }
-  return RunWindow(argv[0], args.empty() ? std::string() : args[0]);
+    if (args.size() > 1) {
+        std::cerr << "TarselIP: the window opens one CDM file; TarselIP --batch draws several.\n" << kWindowUsage;
+        return 2;
+    }
+    if (!HasDisplay()) {
+        std::cerr << "TarselIP: there is no display to show the window on (DISPLAY is not set);\n"
+                     "TarselIP --batch [--wulff] FILE.cdm draws the pictures without one.\n";
+        return 1;
+    }
+    return RunWindow(argv[0], args.empty() ? std::string() : args[0]);
 #else
-  std::cerr << "TarselIP: this build has no window (it needs Qt 6 Widgets); use\n"
-               "TarselIP --batch [--wulff] FILE.cdm ... (TarselIP --help tells more).\n";
-  return 1;
+    std::cerr << "TarselIP: this build has no window (it needs Qt 6 Widgets); use\n"
+                 "TarselIP --batch [--wulff] FILE.cdm ... (TarselIP --help tells more).\n";
+    return 1;
 #endif
 }

@@ -1,8 +1,8 @@
 #include "cdm_file.h"
 
 #include "fatal_error.h"
-#include "rounding.h"
 #include "orientation.h"
+#include "rounding.h"
 
 #include <algorithm>
 #include <array>
@@ -81,8 +81,12 @@ static AxisFields axis_fields_of(const StressGridPoint& point)
 
 static CdmFields cdm_fields_of(const StressGridPoint& point, const AxisFields& a)
 {
-    return {a.sigma1_azimuth, a.sigma1_plunge, a.sigma3_azimuth, a.sigma3_plunge,
-            (long long)round_half_away(double(point.stress_ratio) * 10.0), point.fitness};
+    return {a.sigma1_azimuth,
+            a.sigma1_plunge,
+            a.sigma3_azimuth,
+            a.sigma3_plunge,
+            (long long)round_half_away(double(point.stress_ratio) * 10.0),
+            point.fitness};
 }
 
 CdmFields cdm_fields_of(const StressGridPoint& point)

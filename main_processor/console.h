@@ -31,8 +31,7 @@ public:
 // same dialogue as when they are typed.
 class StreamLineInput : public LineInput {
 public:
-    StreamLineInput(std::istream& in, std::ostream& out, bool echo = true)
-        : in_(in), out_(out), echo_(echo) {}
+    StreamLineInput(std::istream& in, std::ostream& out, bool echo = true) : in_(in), out_(out), echo_(echo) {}
     std::optional<std::string> next_line() override;
     void prompt(const std::string& text) override;
 

@@ -132,8 +132,7 @@ std::optional<std::string> select_data_file(LineInput& in, std::ostream& out)
     }
 }
 
-std::optional<std::string> select_result_file(LineInput& in, std::ostream& out,
-                                              const std::string& proposed)
+std::optional<std::string> select_result_file(LineInput& in, std::ostream& out, const std::string& proposed)
 {
     for (;;) {
         in.prompt("   CDM result file [" + proposed + "]: ");
@@ -142,8 +141,8 @@ std::optional<std::string> select_result_file(LineInput& in, std::ostream& out,
             out << NO_DATA_FILE;
             return std::nullopt;
         }
-        std::string path = trim_blanks(*reply).empty() ? proposed
-                                                        : full_path_of(with_default_extension(trim_blanks(*reply)));
+        std::string path =
+            trim_blanks(*reply).empty() ? proposed : full_path_of(with_default_extension(trim_blanks(*reply)));
         if (auto why = refusal(path)) {
             out << *why << "\n";
             continue;
@@ -167,7 +166,9 @@ void CDM_inversion(const std::string& data_file_name, const std::string& result_
         start = now;
     };
 
-    out << "\n" << "   * Initialization     *\n" << std::flush;
+    out << "\n"
+        << "   * Initialization     *\n"
+        << std::flush;
     tables.fault_slip_data = read_data_file(data_file_name);
     FaultSlipData& data = tables.fault_slip_data;
     prepare_fault_slip_data(data);
@@ -206,8 +207,8 @@ void CDM_inversion(const std::string& data_file_name, const std::string& result_
     free_work_tables(tables);
 }
 
-int CDM_execute(const std::string& data_file_name, const std::string& result_file_name,
-                LineInput& in, std::ostream& out)
+int CDM_execute(const std::string& data_file_name, const std::string& result_file_name, LineInput& in,
+                std::ostream& out)
 {
     try {
         const int number = determine_weightfunc(in, out);

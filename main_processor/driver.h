@@ -22,13 +22,12 @@ int run_tarsel(LineInput& in, std::ostream& out);
 std::optional<std::string> select_data_file(LineInput& in, std::ostream& out);
 // The chosen result file's full path, proposing the given name, which an
 // empty reply accepts; nothing at the end of input.
-std::optional<std::string> select_result_file(LineInput& in, std::ostream& out,
-                                              const std::string& proposed);
+std::optional<std::string> select_result_file(LineInput& in, std::ostream& out, const std::string& proposed);
 
 // One CDM inversion from the data file to the result file; returns the exit
 // status after the result file was written or a fatal error was reported.
-int CDM_execute(const std::string& data_file_name, const std::string& result_file_name,
-                LineInput& in, std::ostream& out);
+int CDM_execute(const std::string& data_file_name, const std::string& result_file_name, LineInput& in,
+                std::ostream& out);
 
 // How the fitness table is filled: the fast fill that the program uses, or
 // the straightforward reference fill that it is measured against.
@@ -41,7 +40,7 @@ struct CdmStageTimes {
     double table = 0.0;   // creating the fitness table
     double fitness = 0.0; // filling it and summing its rows
     double sort = 0.0;
-    double save = 0.0;    // shifting the fitness and writing the result file
+    double save = 0.0; // shifting the fitness and writing the result file
 };
 
 // The stages of CDM_execute once the weight function (1 to 4) is chosen,

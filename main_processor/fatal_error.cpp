@@ -13,10 +13,9 @@ static std::string without_trailing_blanks(std::string text)
 }
 
 FatalError::FatalError(std::string routine_, std::string message_, std::optional<std::int32_t> number_)
-    : std::runtime_error(routine_ + ": " + message_), routine(std::move(routine_)),
-      message(std::move(message_)), number(number_)
-{
-}
+    : std::runtime_error(routine_ + ": " + message_), routine(std::move(routine_)), message(std::move(message_)),
+      number(number_)
+{}
 
 std::string format_fatal_report(const FatalError& error)
 {

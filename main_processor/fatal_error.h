@@ -15,8 +15,7 @@ class LineInput;
 
 class FatalError : public std::runtime_error {
 public:
-    FatalError(std::string routine, std::string message,
-               std::optional<std::int32_t> number = std::nullopt);
+    FatalError(std::string routine, std::string message, std::optional<std::int32_t> number = std::nullopt);
 
     std::string routine;
     std::string message;

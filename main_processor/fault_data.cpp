@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
-#include <string_view>
 #include <fstream>
 #include <new>
+#include <optional>
+#include <string_view>
 
 namespace tarsel {
 
@@ -21,10 +21,7 @@ namespace {
 class TextLines {
 public:
     // A byte-order mark written by some spreadsheet exports is no datum.
-    explicit TextLines(std::string_view text)
-        : text_(text), pos_(text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0)
-    {
-    }
+    explicit TextLines(std::string_view text) : text_(text), pos_(text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0) {}
     std::optional<std::string_view> next_line()
     {
         if (pos_ >= text_.size())
@@ -59,8 +56,8 @@ bool read_datum(TextLines& lines, FaultSlipDatum& datum)
 {
     FreeFormValueView values[5];
     int taken = 0;
-    if (!scan_values(5, [&] { return lines.next_line(); },
-                     [&](const FreeFormValueView& value) { values[taken++] = value; }))
+    if (!scan_values(
+            5, [&] { return lines.next_line(); }, [&](const FreeFormValueView& value) { values[taken++] = value; }))
         return false;
     const auto a = view_to_real(values[0]), d = view_to_real(values[1]);
     const auto t = view_to_real(values[2]), p = view_to_real(values[3]);

@@ -27,8 +27,7 @@ struct FitnessTableAllocator {
     FitnessTableAllocator() = default;
     template <class U>
     FitnessTableAllocator(const FitnessTableAllocator<U>&) noexcept
-    {
-    }
+    {}
     T* allocate(std::size_t n) { return static_cast<T*>(allocate_work_memory(n * sizeof(T))); }
     void deallocate(T* p, std::size_t n) noexcept { free_work_memory(p, n * sizeof(T)); }
     template <class U>

@@ -110,14 +110,15 @@ EntryByCosine::EntryByCosine(const MisfitSteps& steps, WeightFunction w) : w_(w)
             ++g;
         first_band_.push_back(std::uint16_t(g));
     }
-    coarse_cells_ = cell_table(kernel::coarse_cell_count, kernel::coarse_cells_per_unit,
-                               kernel::coarse_cosine_tolerance);
+    coarse_cells_ =
+        cell_table(kernel::coarse_cell_count, kernel::coarse_cells_per_unit, kernel::coarse_cosine_tolerance);
 }
 
 const std::int8_t* EntryByCosine::cells() const
 {
-    std::call_once(cells_made_,
-                   [this] { cells_ = cell_table(kernel::cell_count, kernel::cells_per_unit, kernel::cosine_tolerance); });
+    std::call_once(cells_made_, [this] {
+        cells_ = cell_table(kernel::cell_count, kernel::cells_per_unit, kernel::cosine_tolerance);
+    });
     return cells_.data();
 }
 
@@ -398,8 +399,8 @@ int unsure_lanes(const std::int8_t* entries, int n, std::int16_t* lanes)
 #if defined(__x86_64__)
     const __m128i unsure = _mm_set1_epi8(kernel::unsure);
     for (; l + 16 <= n; l += 16) {
-        unsigned bits = unsigned(_mm_movemask_epi8(
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + l)), unsure)));
+        unsigned bits = unsigned(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + l)), unsure)));
         for (; bits != 0; bits &= bits - 1)
             lanes[count++] = std::int16_t(l + std::countr_zero(bits));
     }
@@ -437,8 +438,8 @@ void write_column(std::int8_t* column, const std::int8_t* entries, int n)
 // vectors.
 bool kernel_input_ok(const FaultSlipDatum& f)
 {
-    const double n2 = double(f.normal.x) * f.normal.x + double(f.normal.y) * f.normal.y +
-                      double(f.normal.z) * f.normal.z;
+    const double n2 =
+        double(f.normal.x) * f.normal.x + double(f.normal.y) * f.normal.y + double(f.normal.z) * f.normal.z;
     return std::fabs(n2 - 1.0) <= kernel::max_normal_length_error && std::isfinite(f.slip.x) &&
            std::isfinite(f.slip.y) && std::isfinite(f.slip.z);
 }
@@ -599,8 +600,8 @@ FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t cou
                     __builtin_prefetch(column + n - 1, 1);
                     for (int b = 0; b * kernel::block_size < n; ++b) {
                         const int first = b * kernel::block_size;
-                        score(run + first, std::min(kernel::block_size, n - first), plans[b],
-                              scratch->found[j % 2][b], j, scratch->entries[j % 2] + first, tally);
+                        score(run + first, std::min(kernel::block_size, n - first), plans[b], scratch->found[j % 2][b],
+                              j, scratch->entries[j % 2] + first, tally);
                     }
                 }
                 if (j == 0)

@@ -185,8 +185,7 @@ struct alignas(64) OrientationCosines {
 // `unsure` for the others (entries holds block_size), and every point's
 // cosine and bound, for the points the cells leave.
 using OrientationKernel = void (*)(const OrientationBlock& block, const OrientationDatum& datum,
-                                   const std::int8_t* coarse_cells, std::int8_t* entries,
-                                   OrientationCosines& found);
+                                   const std::int8_t* coarse_cells, std::int8_t* entries, OrientationCosines& found);
 
 void score_orientations_plain(const OrientationBlock& block, const OrientationDatum& datum,
                               const std::int8_t* coarse_cells, std::int8_t* entries, OrientationCosines& found);

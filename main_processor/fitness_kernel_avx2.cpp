@@ -10,23 +10,37 @@ namespace tarsel::kernel {
 namespace {
 
 // Internal to this unit, so never merged with code for other processors.
-inline __m256d add(__m256d a, __m256d b) { return _mm256_add_pd(a, b); }
-inline __m256d sub(__m256d a, __m256d b) { return _mm256_sub_pd(a, b); }
-inline __m256d mul(__m256d a, __m256d b) { return _mm256_mul_pd(a, b); }
+inline __m256d add(__m256d a, __m256d b)
+{
+    return _mm256_add_pd(a, b);
+}
+inline __m256d sub(__m256d a, __m256d b)
+{
+    return _mm256_sub_pd(a, b);
+}
+inline __m256d mul(__m256d a, __m256d b)
+{
+    return _mm256_mul_pd(a, b);
+}
 // (a0 b0 + a1 b1) + a2 b2, in that order.
 inline __m256d dot(__m256d a0, __m256d a1, __m256d a2, __m256d b0, __m256d b1, __m256d b2)
 {
     return add(add(mul(a0, b0), mul(a1, b1)), mul(a2, b2));
 }
-inline __m256d row(const double* rows, int r, int l) { return _mm256_load_pd(rows + r * block_size + l); }
-inline __m256d magnitude(__m256d a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
+inline __m256d row(const double* rows, int r, int l)
+{
+    return _mm256_load_pd(rows + r * block_size + l);
+}
+inline __m256d magnitude(__m256d a)
+{
+    return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a);
+}
 
 static_assert(orientations_per_block % 4 == 0, "whole vectors of orientations");
 
 } // namespace
 
-void score_block_avx2(const double* rows, int count, const Datum& d, const std::int8_t* cells,
-                      std::int8_t* entries)
+void score_block_avx2(const double* rows, int count, const Datum& d, const std::int8_t* cells, std::int8_t* entries)
 {
     const __m256d n0 = _mm256_set1_pd(d.n[0]), n1 = _mm256_set1_pd(d.n[1]), n2 = _mm256_set1_pd(d.n[2]);
     const __m256d w0 = _mm256_set1_pd(d.w[0]), w1 = _mm256_set1_pd(d.w[1]), w2 = _mm256_set1_pd(d.w[2]);
@@ -60,8 +74,8 @@ void score_block_avx2(const double* rows, int count, const Datum& d, const std::
             const __m256d tt = dot(t0, t1, t2, t0, t1, t2);
             const __m256d ss = sub(tt, mul(mul(kappa, nt), nt));
             const __m256d sv = dot(t0, t1, t2, w0, w1, w2);
-            const __m256d ok = _mm256_and_pd(_mm256_cmp_pd(ss, min_ss, _CMP_GE_OQ),
-                                             _mm256_cmp_pd(tt, mul(ratio, ss), _CMP_LE_OQ));
+            const __m256d ok =
+                _mm256_and_pd(_mm256_cmp_pd(ss, min_ss, _CMP_GE_OQ), _mm256_cmp_pd(tt, mul(ratio, ss), _CMP_LE_OQ));
             // 1 / |s|: the float estimate (relative error 1.5 2^-12; ss is
             // far inside the float range here) and two Newton steps, each
             // squaring the error.
@@ -72,8 +86,8 @@ void score_block_avx2(const double* rows, int count, const Datum& d, const std::
             const __m128i c = _mm256_cvttpd_epi32(add(mul(sv, y), offset));
             // Points that failed the guard go to cell 0, which is unsure.
             const __m256 ok32 = _mm256_castpd_ps(ok);
-            const __m128i keep = _mm_castps_si128(_mm_shuffle_ps(
-                _mm256_castps256_ps128(ok32), _mm256_extractf128_ps(ok32, 1), _MM_SHUFFLE(2, 0, 2, 0)));
+            const __m128i keep = _mm_castps_si128(
+                _mm_shuffle_ps(_mm256_castps256_ps128(ok32), _mm256_extractf128_ps(ok32, 1), _MM_SHUFFLE(2, 0, 2, 0)));
             _mm_store_si128(reinterpret_cast<__m128i*>(cell + i), _mm_and_si128(c, keep));
         }
         // A byte load per point: on some processors a gather is slower.

@@ -11,23 +11,37 @@ namespace tarsel::kernel {
 namespace {
 
 // Internal to this unit, so never merged with code for other processors.
-inline __m512d add(__m512d a, __m512d b) { return _mm512_add_pd(a, b); }
-inline __m512d sub(__m512d a, __m512d b) { return _mm512_sub_pd(a, b); }
-inline __m512d mul(__m512d a, __m512d b) { return _mm512_mul_pd(a, b); }
+inline __m512d add(__m512d a, __m512d b)
+{
+    return _mm512_add_pd(a, b);
+}
+inline __m512d sub(__m512d a, __m512d b)
+{
+    return _mm512_sub_pd(a, b);
+}
+inline __m512d mul(__m512d a, __m512d b)
+{
+    return _mm512_mul_pd(a, b);
+}
 // (a0 b0 + a1 b1) + a2 b2, in that order.
 inline __m512d dot(__m512d a0, __m512d a1, __m512d a2, __m512d b0, __m512d b1, __m512d b2)
 {
     return add(add(mul(a0, b0), mul(a1, b1)), mul(a2, b2));
 }
-inline __m512d row(const double* rows, int r, int l) { return _mm512_load_pd(rows + r * block_size + l); }
-inline __m512d magnitude(__m512d a) { return _mm512_abs_pd(a); }
+inline __m512d row(const double* rows, int r, int l)
+{
+    return _mm512_load_pd(rows + r * block_size + l);
+}
+inline __m512d magnitude(__m512d a)
+{
+    return _mm512_abs_pd(a);
+}
 
 static_assert(orientations_per_block % 8 == 0, "whole vectors of orientations");
 
 } // namespace
 
-void score_block_avx512(const double* rows, int count, const Datum& d, const std::int8_t* cells,
-                        std::int8_t* entries)
+void score_block_avx512(const double* rows, int count, const Datum& d, const std::int8_t* cells, std::int8_t* entries)
 {
     const __m512d n0 = _mm512_set1_pd(d.n[0]), n1 = _mm512_set1_pd(d.n[1]), n2 = _mm512_set1_pd(d.n[2]);
     const __m512d w0 = _mm512_set1_pd(d.w[0]), w1 = _mm512_set1_pd(d.w[1]), w2 = _mm512_set1_pd(d.w[2]);
@@ -50,9 +64,12 @@ void score_block_avx512(const double* rows, int count, const Datum& d, const std
         // in the same order, then rounded to float.
         for (int i = 0; i < n; i += 8) {
             const int l = base + i;
-            _mm256_store_ps(t0s + i, _mm512_cvtpd_ps(dot(row(rows, 0, l), row(rows, 3, l), row(rows, 6, l), n0, n1, n2)));
-            _mm256_store_ps(t1s + i, _mm512_cvtpd_ps(dot(row(rows, 1, l), row(rows, 4, l), row(rows, 7, l), n0, n1, n2)));
-            _mm256_store_ps(t2s + i, _mm512_cvtpd_ps(dot(row(rows, 2, l), row(rows, 5, l), row(rows, 8, l), n0, n1, n2)));
+            _mm256_store_ps(t0s + i,
+                            _mm512_cvtpd_ps(dot(row(rows, 0, l), row(rows, 3, l), row(rows, 6, l), n0, n1, n2)));
+            _mm256_store_ps(t1s + i,
+                            _mm512_cvtpd_ps(dot(row(rows, 1, l), row(rows, 4, l), row(rows, 7, l), n0, n1, n2)));
+            _mm256_store_ps(t2s + i,
+                            _mm512_cvtpd_ps(dot(row(rows, 2, l), row(rows, 5, l), row(rows, 8, l), n0, n1, n2)));
         }
         for (int i = 0; i < n; i += 8) {
             const __m512d t0 = _mm512_cvtps_pd(_mm256_load_ps(t0s + i));
@@ -62,8 +79,8 @@ void score_block_avx512(const double* rows, int count, const Datum& d, const std
             const __m512d tt = dot(t0, t1, t2, t0, t1, t2);
             const __m512d ss = sub(tt, mul(mul(kappa, nt), nt));
             const __m512d sv = dot(t0, t1, t2, w0, w1, w2);
-            const __mmask8 ok = _mm512_cmp_pd_mask(ss, min_ss, _CMP_GE_OQ) &
-                                _mm512_cmp_pd_mask(tt, mul(ratio, ss), _CMP_LE_OQ);
+            const __mmask8 ok =
+                _mm512_cmp_pd_mask(ss, min_ss, _CMP_GE_OQ) & _mm512_cmp_pd_mask(tt, mul(ratio, ss), _CMP_LE_OQ);
             // 1 / |s|: the estimate (relative error below 2^-14) and one
             // Newton step, which squares the error.
             __m512d y = _mm512_maskz_rsqrt14_pd(0xFF, ss);

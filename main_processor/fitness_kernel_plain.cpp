@@ -27,8 +27,7 @@ double scaled_cosine(const double T[9], const Datum& d)
 
 } // namespace
 
-void score_block_plain(const double* rows, int count, const Datum& d, const std::int8_t* cells,
-                       std::int8_t* entries)
+void score_block_plain(const double* rows, int count, const Datum& d, const std::int8_t* cells, std::int8_t* entries)
 {
     for (int l = 0; l < count; ++l) {
         double T[9];

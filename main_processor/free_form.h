@@ -18,8 +18,8 @@
 namespace tarsel {
 
 struct FreeFormValue {
-    std::string text;   // without quotes for a quoted value
-    bool null = false;  // a comma with no value before it
+    std::string text;  // without quotes for a quoted value
+    bool null = false; // a comma with no value before it
 };
 
 // One value as it stands in a line: its text (for a quoted value, what lies

@@ -7,8 +7,8 @@
 namespace tarsel {
 
 // The stress ratios are written as constants, not computed as r / 10.
-static constexpr float STRESS_RATIOS[stress_ratio_count] = {
-    0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f};
+static constexpr float STRESS_RATIOS[stress_ratio_count] = {0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f,
+                                                            0.6f, 0.7f, 0.8f, 0.9f, 1.0f};
 
 void adjust_first_GSS_point(std::vector<PolarAngles>& points)
 {

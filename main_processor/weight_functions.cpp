@@ -62,10 +62,14 @@ std::string weight_function_name(int number)
 
 int determine_weightfunc(LineInput& in, std::ostream& out)
 {
-    out << "\n" << "   Select a weight function\n" << "\n";
+    out << "\n"
+        << "   Select a weight function\n"
+        << "\n";
     for (int k = 1; k <= weight_function_count; ++k)
-        out << " " << "      " << k << " : " << weight_function_name(k) << "\n";
-    out << "\n" << "   ID number of the function = " << std::flush;
+        out << " "
+            << "      " << k << " : " << weight_function_name(k) << "\n";
+    out << "\n"
+        << "   ID number of the function = " << std::flush;
 
     FreeFormReader reader(in);
     std::optional<long long> reply = reader.read_integer();
@@ -73,7 +77,8 @@ int determine_weightfunc(LineInput& in, std::ostream& out)
     if (!reply || *reply < 1 || *reply > weight_function_count)
         throw FatalError("determine_weightfunc", "Invalid number of weight function specified");
     const int number = int(*reply);
-    out << " " << "  Weight function = " << weight_function_name(number) << "\n";
+    out << " "
+        << "  Weight function = " << weight_function_name(number) << "\n";
     return number;
 }
 

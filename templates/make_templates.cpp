@@ -23,53 +23,65 @@ constexpr int kHeight = 385;
 
 // Hue h in whole degrees (0 to 240, a multiple of 12) at full saturation and
 // value; 255 * f / 60 is whole for every such hue.
-PaletteColour Hue(int h) {
-  const int f = h % 60;
-  const std::uint8_t rising = std::uint8_t(255 * f / 60), falling = std::uint8_t(255 * (60 - f) / 60);
-  switch (h / 60) {
-    case 0: return {255, rising, 0};
-    case 1: return {falling, 255, 0};
-    case 2: return {0, 255, rising};
-    case 3: return {0, falling, 255};
-    default: return {0, 0, 255};
-  }
-}
-
-Picture HueTemplate() {
-  std::vector<PaletteColour> table(256, PaletteColour{128, 128, 128});
-  for (int i = 0; i <= 10; ++i) table[std::size_t(i)] = Hue(240 - 24 * i);
-  table[11] = {0, 0, 0};
-  table[12] = {255, 255, 255};
-  Picture p = MakePicture(kWidth, kHeight, 8, table);
-  std::fill(p.Pixels.begin(), p.Pixels.end(), std::uint8_t(12));
-  return p;
-}
-
-Picture SaturationTemplate() {
-  std::vector<PaletteColour> table(256);
-  for (int i = 0; i < 256; ++i) table[std::size_t(i)] = {std::uint8_t(i), std::uint8_t(i), std::uint8_t(i)};
-  Picture p = MakePicture(kWidth, kHeight, 8, table);
-  std::fill(p.Pixels.begin(), p.Pixels.end(), std::uint8_t(255));
-  return p;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc > 2) {
-    std::cerr << "Usage: make_templates [FOLDER]\n";
-    return 2;
-  }
-  const std::filesystem::path folder = argc == 2 ? argv[1] : ".";
-  try {
-    for (const auto& [name, picture] : {std::pair{"RBW.bmp", HueTemplate()}, std::pair{"GRY.bmp", SaturationTemplate()}}) {
-      const std::string path = (folder / name).string();
-      SaveBmpFile(picture, path);
-      std::cout << "wrote " << path << '\n';
+PaletteColour Hue(int h)
+{
+    const int f = h % 60;
+    const std::uint8_t rising = std::uint8_t(255 * f / 60), falling = std::uint8_t(255 * (60 - f) / 60);
+    switch (h / 60) {
+    case 0:
+        return {255, rising, 0};
+    case 1:
+        return {falling, 255, 0};
+    case 2:
+        return {0, 255, rising};
+    case 3:
+        return {0, falling, 255};
+    default:
+        return {0, 0, 255};
     }
-  } catch (const std::exception& e) {
-    std::cerr << "make_templates: " << e.what() << '\n';
-    return 1;
-  }
-  return 0;
+}
+
+Picture HueTemplate()
+{
+    std::vector<PaletteColour> table(256, PaletteColour{128, 128, 128});
+    for (int i = 0; i <= 10; ++i)
+        table[std::size_t(i)] = Hue(240 - 24 * i);
+    table[11] = {0, 0, 0};
+    table[12] = {255, 255, 255};
+    Picture p = MakePicture(kWidth, kHeight, 8, table);
+    std::fill(p.Pixels.begin(), p.Pixels.end(), std::uint8_t(12));
+    return p;
+}
+
+Picture SaturationTemplate()
+{
+    std::vector<PaletteColour> table(256);
+    for (int i = 0; i < 256; ++i)
+        table[std::size_t(i)] = {std::uint8_t(i), std::uint8_t(i), std::uint8_t(i)};
+    Picture p = MakePicture(kWidth, kHeight, 8, table);
+    std::fill(p.Pixels.begin(), p.Pixels.end(), std::uint8_t(255));
+    return p;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 2) {
+        std::cerr << "Usage: make_templates [FOLDER]\n";
+        return 2;
+    }
+    const std::filesystem::path folder = argc == 2 ? argv[1] : ".";
+    try {
+        for (const auto& [name, picture] :
+             {std::pair{"RBW.bmp", HueTemplate()}, std::pair{"GRY.bmp", SaturationTemplate()}}) {
+            const std::string path = (folder / name).string();
+            SaveBmpFile(picture, path);
+            std::cout << "wrote " << path << '\n';
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "make_templates: " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
 }

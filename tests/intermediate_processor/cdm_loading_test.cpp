@@ -11,281 +11,301 @@ namespace {
 
 using test::CdmLine;
 
-std::unique_ptr<NetState> NewState() { return std::make_unique<NetState>(); }
-
-TEST(NextField, SplitsOnBlanksOnlyAndRepeatsTheLastField) {
-  std::string_view rest = "12  -3.5e1\t7 +4";
-  CdmField f = NextField(rest);
-  EXPECT_TRUE(f.Valid);
-  EXPECT_EQ(f.Value, 12.0f);
-  EXPECT_EQ(rest, "-3.5e1\t7 +4");
-  f = NextField(rest);  // a tab does not separate: "-3.5e1\t7" is one field
-  EXPECT_FALSE(f.Valid);
-  EXPECT_EQ(rest, "+4");
-  f = NextField(rest);
-  EXPECT_TRUE(f.Valid);
-  EXPECT_EQ(f.Value, 4.0f);
-  EXPECT_EQ(rest, "+4");  // no blank: the last field stays to be taken again
+std::unique_ptr<NetState> NewState()
+{
+    return std::make_unique<NetState>();
 }
 
-TEST(NextField, DecimalNumbersOnly) {
-  struct Case {
-    const char* text;
-    bool valid;
-    float value;
-  } cases[] = {
-      {"0", true, 0},         {"359", true, 359},        {"-7", true, -7},       {"+7", true, 7},
-      {"2.5", true, 2.5f},    {"12.", true, 12},         {".5", true, 0.5f},     {"1e3", true, 1000},
-      {"1E+3", true, 1000},   {"25e-1", true, 2.5f},     {"0.1", true, 0.1f},    {"1e-60", true, 0},
-      {"", false, 0},         {"-", false, 0},           {".", false, 0},        {"1e", false, 0},
-      {"e5", false, 0},       {"1.2.3", false, 0},       {"12a", false, 0},      {"0x10", false, 0},
-      {"inf", false, 0},      {"nan", false, 0},         {"1e39", false, 0},     {"1,5", false, 0},
-      {"--1", false, 0},      {"1e+", false, 0},
-  };
-  for (const Case& c : cases) {
-    std::string_view rest = c.text;
-    const CdmField f = NextField(rest);
-    EXPECT_EQ(f.Valid, c.valid) << '"' << c.text << '"';
-    if (c.valid) {
-      EXPECT_EQ(f.Value, c.value) << '"' << c.text << '"';
+TEST(NextField, SplitsOnBlanksOnlyAndRepeatsTheLastField)
+{
+    std::string_view rest = "12  -3.5e1\t7 +4";
+    CdmField f = NextField(rest);
+    EXPECT_TRUE(f.Valid);
+    EXPECT_EQ(f.Value, 12.0f);
+    EXPECT_EQ(rest, "-3.5e1\t7 +4");
+    f = NextField(rest); // a tab does not separate: "-3.5e1\t7" is one field
+    EXPECT_FALSE(f.Valid);
+    EXPECT_EQ(rest, "+4");
+    f = NextField(rest);
+    EXPECT_TRUE(f.Valid);
+    EXPECT_EQ(f.Value, 4.0f);
+    EXPECT_EQ(rest, "+4"); // no blank: the last field stays to be taken again
+}
+
+TEST(NextField, DecimalNumbersOnly)
+{
+    struct Case {
+        const char* text;
+        bool valid;
+        float value;
+    } cases[] = {
+        {"0", true, 0},      {"359", true, 359}, {"-7", true, -7},    {"+7", true, 7},      {"2.5", true, 2.5f},
+        {"12.", true, 12},   {".5", true, 0.5f}, {"1e3", true, 1000}, {"1E+3", true, 1000}, {"25e-1", true, 2.5f},
+        {"0.1", true, 0.1f}, {"1e-60", true, 0}, {"", false, 0},      {"-", false, 0},      {".", false, 0},
+        {"1e", false, 0},    {"e5", false, 0},   {"1.2.3", false, 0}, {"12a", false, 0},    {"0x10", false, 0},
+        {"inf", false, 0},   {"nan", false, 0},  {"1e39", false, 0},  {"1,5", false, 0},    {"--1", false, 0},
+        {"1e+", false, 0},
+    };
+    for (const Case& c : cases) {
+        std::string_view rest = c.text;
+        const CdmField f = NextField(rest);
+        EXPECT_EQ(f.Valid, c.valid) << '"' << c.text << '"';
+        if (c.valid) {
+            EXPECT_EQ(f.Value, c.value) << '"' << c.text << '"';
+        }
     }
-  }
 }
 
 class ParseCdmLineTest : public ::testing::Test {
 protected:
-  std::unique_ptr<NetState> state = NewState();
-  test::RecordingView view;
-  void SetUp() override {
-    state->MinFitness = 0xFFFFFFFFu;
-    state->MaxFitness = 0;
-  }
+    std::unique_ptr<NetState> state = NewState();
+    test::RecordingView view;
+    void SetUp() override
+    {
+        state->MinFitness = 0xFFFFFFFFu;
+        state->MaxFitness = 0;
+    }
 };
 
-TEST_F(ParseCdmLineTest, FieldsOfAWellFormedLine) {
-  ASSERT_TRUE(ParseCdmLine(*state, 3, "123 45 300 12  5    1234", view));
-  const CdmEntry& e = state->Entries[2];
-  EXPECT_EQ(e.Sigma1Azimuth, 123.0f);
-  EXPECT_EQ(e.Sigma1Plunge, 45.0f);
-  EXPECT_EQ(e.Sigma3Azimuth, 300.0f);
-  EXPECT_EQ(e.Sigma3Plunge, 12.0f);
-  EXPECT_EQ(e.PhiTenths, 5);
-  EXPECT_EQ(e.Fitness, 1234u);
-  EXPECT_EQ(state->MinFitness, 1234u);
-  EXPECT_EQ(state->MaxFitness, 1234u);
-  EXPECT_TRUE(view.Messages.empty());
+TEST_F(ParseCdmLineTest, FieldsOfAWellFormedLine)
+{
+    ASSERT_TRUE(ParseCdmLine(*state, 3, "123 45 300 12  5    1234", view));
+    const CdmEntry& e = state->Entries[2];
+    EXPECT_EQ(e.Sigma1Azimuth, 123.0f);
+    EXPECT_EQ(e.Sigma1Plunge, 45.0f);
+    EXPECT_EQ(e.Sigma3Azimuth, 300.0f);
+    EXPECT_EQ(e.Sigma3Plunge, 12.0f);
+    EXPECT_EQ(e.PhiTenths, 5);
+    EXPECT_EQ(e.Fitness, 1234u);
+    EXPECT_EQ(state->MinFitness, 1234u);
+    EXPECT_EQ(state->MaxFitness, 1234u);
+    EXPECT_TRUE(view.Messages.empty());
 }
 
-TEST_F(ParseCdmLineTest, BlanksAroundAndBetweenFieldsAndExtraOrMissingFields) {
-  struct Case {
-    const char* line;
-    float a1, p1, a3, p3;
-    int phi;
-    std::uint32_t fitness;
-  } cases[] = {
-      {"  7  0  45 90 10       0", 7, 0, 45, 90, 10, 0},      // as Tarsel writes it
-      {"   1 2 3 4 5 6   \t ", 1, 2, 3, 4, 5, 6},              // blanks and a tab at the ends
-      {"1 2 3 4 5 6 7", 1, 2, 3, 4, 5, 6},                     // a seventh field is ignored
-      {"10 20 30", 10, 20, 30, 30, 30, 30},                    // the last field stands for the missing
-      {"1 2 3 4 2.5 12.5", 1, 2, 3, 4, 2, 12},                 // halves go to the even neighbour
-      {"1 2 3 4 3.5 13.5", 1, 2, 3, 4, 4, 14},
-      {"1 2 3 4 7 -1", 1, 2, 3, 4, 7, 4294967295u},            // lowest 32 bits
-      {"1 2 3 4 266 4294967808", 1, 2, 3, 4, 10, 512},         // lowest 8 and 32 bits (2^32 + 512)
-  };
-  std::uint32_t k = 1;
-  for (const Case& c : cases) {
-    ASSERT_TRUE(ParseCdmLine(*state, k, c.line, view)) << c.line;
-    const CdmEntry& e = state->Entries[k - 1];
-    EXPECT_EQ(e.Sigma1Azimuth, c.a1) << c.line;
-    EXPECT_EQ(e.Sigma1Plunge, c.p1) << c.line;
-    EXPECT_EQ(e.Sigma3Azimuth, c.a3) << c.line;
-    EXPECT_EQ(e.Sigma3Plunge, c.p3) << c.line;
-    EXPECT_EQ(e.PhiTenths, c.phi) << c.line;
-    EXPECT_EQ(e.Fitness, c.fitness) << c.line;
-    ++k;
-  }
-  EXPECT_TRUE(view.Messages.empty());
+TEST_F(ParseCdmLineTest, BlanksAroundAndBetweenFieldsAndExtraOrMissingFields)
+{
+    struct Case {
+        const char* line;
+        float a1, p1, a3, p3;
+        int phi;
+        std::uint32_t fitness;
+    } cases[] = {
+        {"  7  0  45 90 10       0", 7, 0, 45, 90, 10, 0}, // as Tarsel writes it
+        {"   1 2 3 4 5 6   \t ", 1, 2, 3, 4, 5, 6},        // blanks and a tab at the ends
+        {"1 2 3 4 5 6 7", 1, 2, 3, 4, 5, 6},               // a seventh field is ignored
+        {"10 20 30", 10, 20, 30, 30, 30, 30},              // the last field stands for the missing
+        {"1 2 3 4 2.5 12.5", 1, 2, 3, 4, 2, 12},           // halves go to the even neighbour
+        {"1 2 3 4 3.5 13.5", 1, 2, 3, 4, 4, 14},
+        {"1 2 3 4 7 -1", 1, 2, 3, 4, 7, 4294967295u},    // lowest 32 bits
+        {"1 2 3 4 266 4294967808", 1, 2, 3, 4, 10, 512}, // lowest 8 and 32 bits (2^32 + 512)
+    };
+    std::uint32_t k = 1;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(ParseCdmLine(*state, k, c.line, view)) << c.line;
+        const CdmEntry& e = state->Entries[k - 1];
+        EXPECT_EQ(e.Sigma1Azimuth, c.a1) << c.line;
+        EXPECT_EQ(e.Sigma1Plunge, c.p1) << c.line;
+        EXPECT_EQ(e.Sigma3Azimuth, c.a3) << c.line;
+        EXPECT_EQ(e.Sigma3Plunge, c.p3) << c.line;
+        EXPECT_EQ(e.PhiTenths, c.phi) << c.line;
+        EXPECT_EQ(e.Fitness, c.fitness) << c.line;
+        ++k;
+    }
+    EXPECT_TRUE(view.Messages.empty());
 }
 
-TEST_F(ParseCdmLineTest, MalformedLinesShowTheirNumberAndKeepTheExtremes) {
-  struct Case {
-    std::uint32_t k;
-    const char* line;
-    const char* message;
-  } cases[] = {
-      {12, "1\t2 3 4 5 6", "Format error at line #12"},
-      {7, "", "Format error at line #7"},
-      {1, "   ", "Format error at line #1"},
-      {60000, "1 2 3 4 5 x", "Format error at line #60000"},
-  };
-  ASSERT_TRUE(ParseCdmLine(*state, 1, "0 0 0 0 0 50", view));
-  for (const Case& c : cases) {
-    view.Messages.clear();
-    EXPECT_FALSE(ParseCdmLine(*state, c.k, c.line, view)) << c.line;
-    EXPECT_EQ(view.Messages, std::vector<std::string>{c.message});
-  }
-  EXPECT_EQ(state->MinFitness, 50u);
-  EXPECT_EQ(state->MaxFitness, 50u);
-  // Fields before the bad one are stored, later ones are not.
-  const CdmEntry& e = state->Entries[59999];
-  EXPECT_EQ(e.Sigma1Azimuth, 1.0f);
-  EXPECT_EQ(e.PhiTenths, 5);
-  EXPECT_EQ(e.Fitness, 0u);
+TEST_F(ParseCdmLineTest, MalformedLinesShowTheirNumberAndKeepTheExtremes)
+{
+    struct Case {
+        std::uint32_t k;
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {12, "1\t2 3 4 5 6", "Format error at line #12"},
+        {7, "", "Format error at line #7"},
+        {1, "   ", "Format error at line #1"},
+        {60000, "1 2 3 4 5 x", "Format error at line #60000"},
+    };
+    ASSERT_TRUE(ParseCdmLine(*state, 1, "0 0 0 0 0 50", view));
+    for (const Case& c : cases) {
+        view.Messages.clear();
+        EXPECT_FALSE(ParseCdmLine(*state, c.k, c.line, view)) << c.line;
+        EXPECT_EQ(view.Messages, std::vector<std::string>{c.message});
+    }
+    EXPECT_EQ(state->MinFitness, 50u);
+    EXPECT_EQ(state->MaxFitness, 50u);
+    // Fields before the bad one are stored, later ones are not.
+    const CdmEntry& e = state->Entries[59999];
+    EXPECT_EQ(e.Sigma1Azimuth, 1.0f);
+    EXPECT_EQ(e.PhiTenths, 5);
+    EXPECT_EQ(e.Fitness, 0u);
 }
 
-TEST(MakePictureNames, ReplaceTheExtensionOfTheFileNameOnly) {
-  struct Case {
-    const char* cdm;
-    const char* hue;
-    const char* sat;
-  } cases[] = {
-      {"/data/run1.cdm", "/data/run1_hue.bmp", "/data/run1_sat.bmp"},
-      {"/data/run.1.cdm", "/data/run.1_hue.bmp", "/data/run.1_sat.bmp"},
-      {"/data/run", "/data/run_hue.bmp", "/data/run_sat.bmp"},
-      {"/home/a.b/run", "/home/a.b/run_hue.bmp", "/home/a.b/run_sat.bmp"},
-      {"run.cdm", "run_hue.bmp", "run_sat.bmp"},
-  };
-  for (const Case& c : cases) {
-    auto state = NewState();
-    state->CdmFileName = c.cdm;
-    MakePictureNames(*state);
-    EXPECT_EQ(state->HueFileName, c.hue);
-    EXPECT_EQ(state->SatFileName, c.sat);
-  }
+TEST(MakePictureNames, ReplaceTheExtensionOfTheFileNameOnly)
+{
+    struct Case {
+        const char* cdm;
+        const char* hue;
+        const char* sat;
+    } cases[] = {
+        {"/data/run1.cdm", "/data/run1_hue.bmp", "/data/run1_sat.bmp"},
+        {"/data/run.1.cdm", "/data/run.1_hue.bmp", "/data/run.1_sat.bmp"},
+        {"/data/run", "/data/run_hue.bmp", "/data/run_sat.bmp"},
+        {"/home/a.b/run", "/home/a.b/run_hue.bmp", "/home/a.b/run_sat.bmp"},
+        {"run.cdm", "run_hue.bmp", "run_sat.bmp"},
+    };
+    for (const Case& c : cases) {
+        auto state = NewState();
+        state->CdmFileName = c.cdm;
+        MakePictureNames(*state);
+        EXPECT_EQ(state->HueFileName, c.hue);
+        EXPECT_EQ(state->SatFileName, c.sat);
+    }
 }
 
 class LoadCdmFileTest : public ::testing::Test {
 protected:
-  test::ScratchFolder folder;
-  std::unique_ptr<NetState> state = NewState();
-  test::RecordingView view;
+    test::ScratchFolder folder;
+    std::unique_ptr<NetState> state = NewState();
+    test::RecordingView view;
 };
 
-TEST_F(LoadCdmFileTest, FindsTheFitnessExtremesAndNamesThePictures) {
-  struct Case {
-    std::vector<int> fitness;
-    std::uint32_t min, max;
-  } cases[] = {{{0, 5, 3}, 0, 5}, {{4, 9, 6}, 4, 9}};
-  for (const Case& c : cases) {
-    std::vector<CdmLine> lines;
-    for (int f : c.fitness) lines.push_back({10, 20, 30, 40, 5, f});
-    const std::string path = folder / "run.cdm";
-    test::WriteCdmFile(path, lines);
-    ASSERT_TRUE(LoadCdmFile(*state, path, view));
-    EXPECT_EQ(state->EntryCount, 3u);
-    EXPECT_EQ(state->MinFitness, c.min);
-    EXPECT_EQ(state->MaxFitness, c.max);
-    EXPECT_EQ(state->CdmFileName, path);
-    EXPECT_EQ(state->HueFileName, folder / "run_hue.bmp");
-    EXPECT_EQ(state->SatFileName, folder / "run_sat.bmp");
-  }
-  EXPECT_TRUE(view.Messages.empty());
-  EXPECT_EQ(view.Stages.back(), " Loading Data");
-  EXPECT_EQ(view.Progress2Max, 60000);
-  EXPECT_EQ(view.HighestProgress2, 3);
-  EXPECT_EQ(view.Progress2, 0);
-}
-
-TEST_F(LoadCdmFileTest, LineEndsOfEveryKind) {
-  for (const char* text : {"1 2 3 4 5 6\r\n1 2 3 4 5 9\r\n", "1 2 3 4 5 6\n1 2 3 4 5 9\n",
-                           "1 2 3 4 5 6\r1 2 3 4 5 9\r", "1 2 3 4 5 6\r\n1 2 3 4 5 9"}) {
-    test::WriteTextFile(folder / "ends.cdm", text);
-    ASSERT_TRUE(LoadCdmFile(*state, folder / "ends.cdm", view));
-    EXPECT_EQ(state->EntryCount, 2u);
-    EXPECT_EQ(state->MaxFitness, 9u);
-  }
-  EXPECT_TRUE(view.Messages.empty());
-}
-
-TEST_F(LoadCdmFileTest, AFileWrittenByTarselLoadsWithoutMessage) {
-  const std::vector<CdmLine> run = test::SyntheticRun();
-  test::WriteCdmFile(folder / "full.cdm", run);
-  EXPECT_EQ(std::filesystem::file_size(folder / "full.cdm"), 1544400u);
-  ASSERT_TRUE(LoadCdmFile(*state, folder / "full.cdm", view));
-  EXPECT_TRUE(view.Messages.empty());
-  EXPECT_EQ(state->EntryCount, 59400u);
-  EXPECT_EQ(state->MinFitness, 0u);
-  EXPECT_EQ(state->MaxFitness, std::uint32_t(run.back().Fitness));
-  EXPECT_EQ(state->Entries[59399].Sigma1Azimuth, float(run.back().Sigma1Azimuth));
-  EXPECT_EQ(view.HighestProgress2, 59400);
-}
-
-TEST_F(LoadCdmFileTest, FormatErrorStopsTheLoadAndKeepsOnlyTheLinesRead) {
-  test::WriteCdmFile(folder / "good.cdm", {{1, 2, 3, 4, 5, 0}, {1, 2, 3, 4, 5, 10}});
-  ASSERT_TRUE(LoadCdmFile(*state, folder / "good.cdm", view));
-  std::string text;
-  for (int k = 1; k <= 20; ++k) text += k == 12 ? "\r\n" : test::FormatCdmLine({k, 1, 1, 1, 1, k}) + "\r\n";
-  test::WriteTextFile(folder / "bad.cdm", text);
-  EXPECT_FALSE(LoadCdmFile(*state, folder / "bad.cdm", view));
-  EXPECT_EQ(view.Messages, std::vector<std::string>{"Format error at line #12"});
-  EXPECT_EQ(state->EntryCount, 11u);
-  EXPECT_EQ(state->Entries[12].Sigma1Azimuth, 0.0f);  // line 13 never read
-  EXPECT_EQ(state->CdmFileName, folder / "good.cdm");  // names unchanged
-  EXPECT_EQ(state->HueFileName, folder / "good_hue.bmp");
-  EXPECT_EQ(view.Progress2, 0);
-}
-
-TEST_F(LoadCdmFileTest, MoreLinesThanTheTableHoldsAreRefusedUntouched) {
-  std::string text;
-  for (int k = 0; k < 60001; ++k) text += "1 2 3 4 5 " + std::to_string(k) + "\r\n";
-  test::WriteTextFile(folder / "long.cdm", text);
-  EXPECT_FALSE(LoadCdmFile(*state, folder / "long.cdm", view));
-  ASSERT_EQ(view.Messages.size(), 1u);
-  EXPECT_NE(view.Messages[0].find("long.cdm"), std::string::npos) << view.Messages[0];
-  EXPECT_NE(view.Messages[0].find("60000"), std::string::npos) << view.Messages[0];
-  EXPECT_EQ(state->EntryCount, 0u);
-  EXPECT_EQ(state->Entries[0].Sigma1Azimuth, 0.0f);
-  EXPECT_TRUE(state->CdmFileName.empty());
-  // Exactly 60000 lines fit.
-  text.erase(text.rfind("1 2 3"));
-  test::WriteTextFile(folder / "long.cdm", text);
-  EXPECT_TRUE(LoadCdmFile(*state, folder / "long.cdm", view));
-  EXPECT_EQ(state->EntryCount, 60000u);
-}
-
-TEST_F(LoadCdmFileTest, EqualFitnessEverywhereIsAnEmptyRange) {
-  struct Case {
-    const char* name;
-    std::vector<CdmLine> lines;
-  } cases[] = {
-      {"one.cdm", {{1, 2, 3, 4, 5, 17}}},
-      {"flat.cdm", {{1, 2, 3, 4, 5, 0}, {5, 6, 7, 8, 9, 0}, {9, 9, 9, 9, 9, 0}}},
-  };
-  for (const Case& c : cases) {
-    test::WriteCdmFile(folder / c.name, c.lines);
-    try {
-      LoadCdmFile(*state, folder / c.name, view);
-      ADD_FAILURE() << c.name << " loaded";
-    } catch (const TarselIPError& e) {
-      const std::string m = e.what();
-      EXPECT_NE(m.find(c.name), std::string::npos) << m;
-      EXPECT_NE(m.find("fitness range"), std::string::npos) << m;
-      EXPECT_NE(m.find("empty"), std::string::npos) << m;
+TEST_F(LoadCdmFileTest, FindsTheFitnessExtremesAndNamesThePictures)
+{
+    struct Case {
+        std::vector<int> fitness;
+        std::uint32_t min, max;
+    } cases[] = {{{0, 5, 3}, 0, 5}, {{4, 9, 6}, 4, 9}};
+    for (const Case& c : cases) {
+        std::vector<CdmLine> lines;
+        for (int f : c.fitness)
+            lines.push_back({10, 20, 30, 40, 5, f});
+        const std::string path = folder / "run.cdm";
+        test::WriteCdmFile(path, lines);
+        ASSERT_TRUE(LoadCdmFile(*state, path, view));
+        EXPECT_EQ(state->EntryCount, 3u);
+        EXPECT_EQ(state->MinFitness, c.min);
+        EXPECT_EQ(state->MaxFitness, c.max);
+        EXPECT_EQ(state->CdmFileName, path);
+        EXPECT_EQ(state->HueFileName, folder / "run_hue.bmp");
+        EXPECT_EQ(state->SatFileName, folder / "run_sat.bmp");
     }
+    EXPECT_TRUE(view.Messages.empty());
+    EXPECT_EQ(view.Stages.back(), " Loading Data");
+    EXPECT_EQ(view.Progress2Max, 60000);
+    EXPECT_EQ(view.HighestProgress2, 3);
+    EXPECT_EQ(view.Progress2, 0);
+}
+
+TEST_F(LoadCdmFileTest, LineEndsOfEveryKind)
+{
+    for (const char* text : {"1 2 3 4 5 6\r\n1 2 3 4 5 9\r\n", "1 2 3 4 5 6\n1 2 3 4 5 9\n",
+                             "1 2 3 4 5 6\r1 2 3 4 5 9\r", "1 2 3 4 5 6\r\n1 2 3 4 5 9"}) {
+        test::WriteTextFile(folder / "ends.cdm", text);
+        ASSERT_TRUE(LoadCdmFile(*state, folder / "ends.cdm", view));
+        EXPECT_EQ(state->EntryCount, 2u);
+        EXPECT_EQ(state->MaxFitness, 9u);
+    }
+    EXPECT_TRUE(view.Messages.empty());
+}
+
+TEST_F(LoadCdmFileTest, AFileWrittenByTarselLoadsWithoutMessage)
+{
+    const std::vector<CdmLine> run = test::SyntheticRun();
+    test::WriteCdmFile(folder / "full.cdm", run);
+    EXPECT_EQ(std::filesystem::file_size(folder / "full.cdm"), 1544400u);
+    ASSERT_TRUE(LoadCdmFile(*state, folder / "full.cdm", view));
+    EXPECT_TRUE(view.Messages.empty());
+    EXPECT_EQ(state->EntryCount, 59400u);
+    EXPECT_EQ(state->MinFitness, 0u);
+    EXPECT_EQ(state->MaxFitness, std::uint32_t(run.back().Fitness));
+    EXPECT_EQ(state->Entries[59399].Sigma1Azimuth, float(run.back().Sigma1Azimuth));
+    EXPECT_EQ(view.HighestProgress2, 59400);
+}
+
+TEST_F(LoadCdmFileTest, FormatErrorStopsTheLoadAndKeepsOnlyTheLinesRead)
+{
+    test::WriteCdmFile(folder / "good.cdm", {{1, 2, 3, 4, 5, 0}, {1, 2, 3, 4, 5, 10}});
+    ASSERT_TRUE(LoadCdmFile(*state, folder / "good.cdm", view));
+    std::string text;
+    for (int k = 1; k <= 20; ++k)
+        text += k == 12 ? "\r\n" : test::FormatCdmLine({k, 1, 1, 1, 1, k}) + "\r\n";
+    test::WriteTextFile(folder / "bad.cdm", text);
+    EXPECT_FALSE(LoadCdmFile(*state, folder / "bad.cdm", view));
+    EXPECT_EQ(view.Messages, std::vector<std::string>{"Format error at line #12"});
+    EXPECT_EQ(state->EntryCount, 11u);
+    EXPECT_EQ(state->Entries[12].Sigma1Azimuth, 0.0f);  // line 13 never read
+    EXPECT_EQ(state->CdmFileName, folder / "good.cdm"); // names unchanged
+    EXPECT_EQ(state->HueFileName, folder / "good_hue.bmp");
+    EXPECT_EQ(view.Progress2, 0);
+}
+
+TEST_F(LoadCdmFileTest, MoreLinesThanTheTableHoldsAreRefusedUntouched)
+{
+    std::string text;
+    for (int k = 0; k < 60001; ++k)
+        text += "1 2 3 4 5 " + std::to_string(k) + "\r\n";
+    test::WriteTextFile(folder / "long.cdm", text);
+    EXPECT_FALSE(LoadCdmFile(*state, folder / "long.cdm", view));
+    ASSERT_EQ(view.Messages.size(), 1u);
+    EXPECT_NE(view.Messages[0].find("long.cdm"), std::string::npos) << view.Messages[0];
+    EXPECT_NE(view.Messages[0].find("60000"), std::string::npos) << view.Messages[0];
+    EXPECT_EQ(state->EntryCount, 0u);
+    EXPECT_EQ(state->Entries[0].Sigma1Azimuth, 0.0f);
     EXPECT_TRUE(state->CdmFileName.empty());
-    EXPECT_TRUE(state->HueFileName.empty());
-  }
+    // Exactly 60000 lines fit.
+    text.erase(text.rfind("1 2 3"));
+    test::WriteTextFile(folder / "long.cdm", text);
+    EXPECT_TRUE(LoadCdmFile(*state, folder / "long.cdm", view));
+    EXPECT_EQ(state->EntryCount, 60000u);
 }
 
-TEST_F(LoadCdmFileTest, EmptyFileLoadsWithNoEntries) {
-  test::WriteTextFile(folder / "empty.cdm", "");
-  ASSERT_TRUE(LoadCdmFile(*state, folder / "empty.cdm", view));
-  EXPECT_EQ(state->EntryCount, 0u);
-  EXPECT_EQ(state->MinFitness, 4294967295u);
-  EXPECT_EQ(state->MaxFitness, 0u);
-  EXPECT_EQ(state->HueFileName, folder / "empty_hue.bmp");
-}
-
-TEST_F(LoadCdmFileTest, UnreadableFileIsAnErrorNamingIt) {
-  std::filesystem::create_directory(folder.Path() / "dir.cdm");
-  for (const std::string& path : {folder / "absent.cdm", folder / "dir.cdm"}) {
-    try {
-      LoadCdmFile(*state, path, view);
-      ADD_FAILURE() << path << " loaded";
-    } catch (const TarselIPError& e) {
-      EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+TEST_F(LoadCdmFileTest, EqualFitnessEverywhereIsAnEmptyRange)
+{
+    struct Case {
+        const char* name;
+        std::vector<CdmLine> lines;
+    } cases[] = {
+        {"one.cdm", {{1, 2, 3, 4, 5, 17}}},
+        {"flat.cdm", {{1, 2, 3, 4, 5, 0}, {5, 6, 7, 8, 9, 0}, {9, 9, 9, 9, 9, 0}}},
+    };
+    for (const Case& c : cases) {
+        test::WriteCdmFile(folder / c.name, c.lines);
+        try {
+            LoadCdmFile(*state, folder / c.name, view);
+            ADD_FAILURE() << c.name << " loaded";
+        } catch (const TarselIPError& e) {
+            const std::string m = e.what();
+            EXPECT_NE(m.find(c.name), std::string::npos) << m;
+            EXPECT_NE(m.find("fitness range"), std::string::npos) << m;
+            EXPECT_NE(m.find("empty"), std::string::npos) << m;
+        }
+        EXPECT_TRUE(state->CdmFileName.empty());
+        EXPECT_TRUE(state->HueFileName.empty());
     }
-  }
 }
 
-}  // namespace
+TEST_F(LoadCdmFileTest, EmptyFileLoadsWithNoEntries)
+{
+    test::WriteTextFile(folder / "empty.cdm", "");
+    ASSERT_TRUE(LoadCdmFile(*state, folder / "empty.cdm", view));
+    EXPECT_EQ(state->EntryCount, 0u);
+    EXPECT_EQ(state->MinFitness, 4294967295u);
+    EXPECT_EQ(state->MaxFitness, 0u);
+    EXPECT_EQ(state->HueFileName, folder / "empty_hue.bmp");
+}
+
+TEST_F(LoadCdmFileTest, UnreadableFileIsAnErrorNamingIt)
+{
+    std::filesystem::create_directory(folder.Path() / "dir.cdm");
+    for (const std::string& path : {folder / "absent.cdm", folder / "dir.cdm"}) {
+        try {
+            LoadCdmFile(*state, path, view);
+            ADD_FAILURE() << path << " loaded";
+        } catch (const TarselIPError& e) {
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        }
+    }
+}
+
+} // namespace

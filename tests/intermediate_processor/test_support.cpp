@@ -11,65 +11,79 @@
 
 namespace test {
 
-ScratchFolder::ScratchFolder() {
-  static std::atomic<int> serial{0};
-  path_ = std::filesystem::temp_directory_path() /
-          ("tarsel_ip_test_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
-  std::filesystem::remove_all(path_);
-  std::filesystem::create_directories(path_);
+ScratchFolder::ScratchFolder()
+{
+    static std::atomic<int> serial{0};
+    path_ = std::filesystem::temp_directory_path() /
+            ("tarsel_ip_test_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
 }
 
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+ScratchFolder::~ScratchFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
 }
 
-std::vector<std::string> ScratchFolder::FileNames() const {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(path_)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
+std::vector<std::string> ScratchFolder::FileNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(path_))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
-std::string FormatCdmLine(const CdmLine& l) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%3d%3d%4d%3d%3d%8d", l.Sigma1Azimuth, l.Sigma1Plunge, l.Sigma3Azimuth,
-                l.Sigma3Plunge, l.PhiTenths, l.Fitness);
-  return buffer;
+std::string FormatCdmLine(const CdmLine& l)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%3d%3d%4d%3d%3d%8d", l.Sigma1Azimuth, l.Sigma1Plunge, l.Sigma3Azimuth,
+                  l.Sigma3Plunge, l.PhiTenths, l.Fitness);
+    return buffer;
 }
 
-void WriteCdmFile(const std::string& path, const std::vector<CdmLine>& lines) {
-  std::string text;
-  for (const CdmLine& l : lines) text += FormatCdmLine(l) + "\r\n";
-  WriteTextFile(path, text);
+void WriteCdmFile(const std::string& path, const std::vector<CdmLine>& lines)
+{
+    std::string text;
+    for (const CdmLine& l : lines)
+        text += FormatCdmLine(l) + "\r\n";
+    WriteTextFile(path, text);
 }
 
-void WriteTextFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  if (!out) throw std::runtime_error("cannot write " + path);
+void WriteTextFile(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
 }
 
-std::vector<CdmLine> SyntheticRun() {
-  std::vector<CdmLine> lines;
-  lines.reserve(59400);
-  for (int k = 0; k < 59400; ++k) {
-    // Multipliers coprime to the ranges walk every azimuth and plunge.
-    lines.push_back({(k * 37) % 361, (k * 7) % 91, (k * 53 + 90) % 361, (k * 11 + 45) % 91, k % 11, k / 3});
-  }
-  return lines;
+std::vector<CdmLine> SyntheticRun()
+{
+    std::vector<CdmLine> lines;
+    lines.reserve(59400);
+    for (int k = 0; k < 59400; ++k) {
+        // Multipliers coprime to the ranges walk every azimuth and plunge.
+        lines.push_back({(k * 37) % 361, (k * 7) % 91, (k * 53 + 90) % 361, (k * 11 + 45) % 91, k % 11, k / 3});
+    }
+    return lines;
 }
 
-std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+std::vector<std::uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::vector<PaletteColour> GreyTable() {
-  std::vector<PaletteColour> table(256);
-  for (int i = 0; i < 256; ++i) table[std::size_t(i)] = {std::uint8_t(i), std::uint8_t(i), std::uint8_t(i)};
-  return table;
+std::vector<PaletteColour> GreyTable()
+{
+    std::vector<PaletteColour> table(256);
+    for (int i = 0; i < 256; ++i)
+        table[std::size_t(i)] = {std::uint8_t(i), std::uint8_t(i), std::uint8_t(i)};
+    return table;
 }
 
-}  // namespace test
+} // namespace test

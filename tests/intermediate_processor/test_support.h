@@ -17,22 +17,22 @@ namespace test {
 // A fresh empty folder, removed with everything in it at the end of the test.
 class ScratchFolder {
 public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::filesystem::path& Path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  // The names of the files in the folder, sorted.
-  std::vector<std::string> FileNames() const;
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    // The names of the files in the folder, sorted.
+    std::vector<std::string> FileNames() const;
 
 private:
-  std::filesystem::path path_;
+    std::filesystem::path path_;
 };
 
 // One line of a CDM result file.
 struct CdmLine {
-  int Sigma1Azimuth, Sigma1Plunge, Sigma3Azimuth, Sigma3Plunge, PhiTenths, Fitness;
+    int Sigma1Azimuth, Sigma1Plunge, Sigma3Azimuth, Sigma3Plunge, PhiTenths, Fitness;
 };
 
 // A line as Tarsel writes it: fields of widths 3, 3, 4, 3, 3 and 8.
@@ -50,30 +50,33 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path);
 // Records what the open command shows.
 class RecordingView : public OpenCommandView {
 public:
-  bool Wulff = false;
-  std::vector<std::string> Stages, Messages;
-  int Progress1 = 0, Progress2 = 0, Progress2Max = 0, HighestProgress2 = 0, PicturesShown = 0;
-  std::string ShownCdm, ShownHue, ShownSat;
+    bool Wulff = false;
+    std::vector<std::string> Stages, Messages;
+    int Progress1 = 0, Progress2 = 0, Progress2Max = 0, HighestProgress2 = 0, PicturesShown = 0;
+    std::string ShownCdm, ShownHue, ShownSat;
 
-  void SetStage(const std::string& text) override { Stages.push_back(text); }
-  void SetProgress1(int position) override { Progress1 = position; }
-  void RaiseProgress1() override { ++Progress1; }
-  void SetProgress2Max(int maximum) override { Progress2Max = maximum; }
-  void SetProgress2(int position) override {
-    Progress2 = position;
-    if (position > HighestProgress2) HighestProgress2 = position;
-  }
-  void ShowMessage(const std::string& text) override { Messages.push_back(text); }
-  bool WulffChecked() const override { return Wulff; }
-  void ShowFileNames(const std::string& cdm, const std::string& hue, const std::string& sat) override {
-    ShownCdm = cdm;
-    ShownHue = hue;
-    ShownSat = sat;
-  }
-  void ShowPicture(const Picture&) override { ++PicturesShown; }
+    void SetStage(const std::string& text) override { Stages.push_back(text); }
+    void SetProgress1(int position) override { Progress1 = position; }
+    void RaiseProgress1() override { ++Progress1; }
+    void SetProgress2Max(int maximum) override { Progress2Max = maximum; }
+    void SetProgress2(int position) override
+    {
+        Progress2 = position;
+        if (position > HighestProgress2)
+            HighestProgress2 = position;
+    }
+    void ShowMessage(const std::string& text) override { Messages.push_back(text); }
+    bool WulffChecked() const override { return Wulff; }
+    void ShowFileNames(const std::string& cdm, const std::string& hue, const std::string& sat) override
+    {
+        ShownCdm = cdm;
+        ShownHue = hue;
+        ShownSat = sat;
+    }
+    void ShowPicture(const Picture&) override { ++PicturesShown; }
 };
 
 // A table of 256 grey levels (entry i is grey level i).
 std::vector<PaletteColour> GreyTable();
 
-}  // namespace test
+} // namespace test

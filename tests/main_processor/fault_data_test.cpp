@@ -46,7 +46,10 @@ TEST(ReadFaultSlipText, AcceptedLayouts)
         {"tabs", "120\t60\t210\t30\tN\n", 1},
         {"quoted and worded senses", "1 2 3 4 'R'\n1 2 3 4 reverse\n1 2 3 4 \"d\"\n1 2 3 4 Sinistral\n", 4},
         {"exponent forms", "3.0E1 6e1 .5 -1d1 N\n", 1},
-        {"byte-order mark", "\xEF\xBB\xBF" "120 60 210 30 N\n", 1},
+        {"byte-order mark",
+         "\xEF\xBB\xBF"
+         "120 60 210 30 N\n",
+         1},
     };
     for (const Case& c : cases) {
         const ReadResult r = read_text(c.text);
@@ -135,8 +138,14 @@ TEST(PrepareFaultSlipData, NormalsAndSenses)
         {"sinistral, lineation north", {90, 45, 0, 0, 's', {}, {}}, {-0.70710678f, 0, -0.70710678f}, {0, 1, 0}},
         {"normal, lineation north", {90, 45, 0, 0, 'n', {}, {}}, {-0.70710678f, 0, -0.70710678f}, {0, 1, 0}},
         {"reverse, lineation north", {90, 45, 0, 0, 'R', {}, {}}, {-0.70710678f, 0, -0.70710678f}, {0, -1, 0}},
-        {"dextral down the dip", {90, 45, 90, 45, 'd', {}, {}}, {-0.70710678f, 0, -0.70710678f}, {0.70710678f, 0, -0.70710678f}},
-        {"sinistral down the dip", {90, 45, 90, 45, 'S', {}, {}}, {-0.70710678f, 0, -0.70710678f}, {0.70710678f, 0, -0.70710678f}},
+        {"dextral down the dip",
+         {90, 45, 90, 45, 'd', {}, {}},
+         {-0.70710678f, 0, -0.70710678f},
+         {0.70710678f, 0, -0.70710678f}},
+        {"sinistral down the dip",
+         {90, 45, 90, 45, 'S', {}, {}},
+         {-0.70710678f, 0, -0.70710678f},
+         {0.70710678f, 0, -0.70710678f}},
     };
     for (const Case& c : cases) {
         FaultSlipData data{c.datum};

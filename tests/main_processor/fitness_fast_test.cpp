@@ -131,8 +131,8 @@ Scores fast_scores(std::vector<StressGridPoint> points, const FaultSlipData& dat
         if (fast.table[e] != reference.table[e]) {
             ++count;
             if (shown++ < 5)
-                differences += " entry (point " + std::to_string(e % points) + ", datum " +
-                               std::to_string(e / points) + "): " + std::to_string(fast.table[e]) + " instead of " +
+                differences += " entry (point " + std::to_string(e % points) + ", datum " + std::to_string(e / points) +
+                               "): " + std::to_string(fast.table[e]) + " instead of " +
                                std::to_string(reference.table[e]) + ";";
         }
     for (std::size_t k = 0; k < reference.fitness.size(); ++k)
@@ -507,8 +507,9 @@ TEST(FastFitness, KernelsReadTheCellOfTheCosine)
     for (int c = 0; c < kernel::cell_count; ++c)
         numbered[std::size_t(c)] = std::int8_t(c % 100);
     numbered.front() = numbered.back() = kernel::unsure;
-    const auto kernels = available_kernels<kernel::BlockKernel>(
-        kernel::score_block_plain, KERNEL_OF_UNIT(kernel::score_block_avx2), KERNEL_OF_UNIT(kernel::score_block_avx512));
+    const auto kernels =
+        available_kernels<kernel::BlockKernel>(kernel::score_block_plain, KERNEL_OF_UNIT(kernel::score_block_avx2),
+                                               KERNEL_OF_UNIT(kernel::score_block_avx512));
     const FaultSlipData data = random_valid_data(12, 5);
     alignas(64) static double rows[9 * kernel::block_size];
     std::int8_t entries[kernel::block_size];
@@ -532,9 +533,7 @@ TEST(FastFitness, KernelsReadTheCellOfTheCosine)
                     }
                     ++read;
                     const double q = misfit_cosine(predicted_slip_direction(tensor, f.normal), f.slip);
-                    const auto cell = [](double c) {
-                        return int((c - kernel::cell_origin) * kernel::cells_per_unit);
-                    };
+                    const auto cell = [](double c) { return int((c - kernel::cell_origin) * kernel::cells_per_unit); };
                     bool reached = false;
                     for (int c = cell(q - bound); c <= cell(q + bound); ++c)
                         reached = reached || entries[l] == c % 100;
@@ -710,17 +709,16 @@ TEST(FastFitness, SameTablesAsTheReference)
     // Every sense letter on planes of several attitudes, with lineations on
     // either side of the dip direction, along it and opposite to it.
     for (char sense : std::string("NRDSnrds"))
-        for (const auto& [dd, dip, az, pl] : {std::tuple{137.0f, 61.0f, 117.0f, 59.5f},
-                                              std::tuple{90.0f, 45.0f, 0.0f, 0.0f},
-                                              std::tuple{200.0f, 30.0f, 200.0f, 30.0f},
-                                              std::tuple{200.0f, 30.0f, 20.0f, 0.0f}})
+        for (const auto& [dd, dip, az, pl] :
+             {std::tuple{137.0f, 61.0f, 117.0f, 59.5f}, std::tuple{90.0f, 45.0f, 0.0f, 0.0f},
+              std::tuple{200.0f, 30.0f, 200.0f, 30.0f}, std::tuple{200.0f, 30.0f, 20.0f, 0.0f}})
             senses.push_back(datum(dd, dip, az, pl, sense));
 
     FaultSlipData flat_and_steep;
     for (float dd : {0.0f, 90.0f, 135.0f, 270.0f})
         for (char sense : {'N', 'D'}) {
-            flat_and_steep.push_back(datum(dd, 0.0f, dd + 40.0f, 0.0f, sense));   // horizontal plane
-            flat_and_steep.push_back(datum(dd, 90.0f, dd + 90.0f, 0.0f, sense));  // vertical, strike-slip
+            flat_and_steep.push_back(datum(dd, 0.0f, dd + 40.0f, 0.0f, sense));              // horizontal plane
+            flat_and_steep.push_back(datum(dd, 90.0f, dd + 90.0f, 0.0f, sense));             // vertical, strike-slip
             flat_and_steep.push_back(datum(dd, 90.0f, dd, 90.0f, sense == 'N' ? 'R' : 'S')); // vertical, dip-slip
         }
 
@@ -763,7 +761,8 @@ TEST(FastFitness, PlanesWithoutShearStress)
     FaultSlipData data;
     for (DirectionCosines n : {DirectionCosines{1, 0, 0}, DirectionCosines{0, 1, 0}, DirectionCosines{0, 0, -1},
                                DirectionCosines{0.6f, 0.8f, 0}})
-        for (DirectionCosines s : {DirectionCosines{0, 0, 1}, DirectionCosines{1, 0, 0}, DirectionCosines{0, 0.6f, 0.8f}})
+        for (DirectionCosines s :
+             {DirectionCosines{0, 0, 1}, DirectionCosines{1, 0, 0}, DirectionCosines{0, 0.6f, 0.8f}})
             data.push_back(datum_of_vectors(n, s));
     // Horizontal planes as read from a file: their normals are vertical only
     // to float rounding.
@@ -812,7 +811,8 @@ TEST(FastFitness, DataOnTheSteps)
                 bool hit = false;
                 for (int attempt = 0; attempt < 40 && !hit; ++attempt) {
                     const StressGridPoint& p = pool[random() % pool.size()];
-                    const DirectionCosines n = datum(360 * uniform(random), 10 + 70 * uniform(random), 0, 0, 'N').normal;
+                    const DirectionCosines n =
+                        datum(360 * uniform(random), 10 + 70 * uniform(random), 0, 0, 'N').normal;
                     const DirectionCosines d = predicted_slip_direction(p.tensor, n);
                     if (d.x == 0 && d.y == 0 && d.z == 0)
                         continue;
@@ -878,8 +878,8 @@ TEST(FastFitness, InputsBeyondTheKernels)
     };
     const Scores reference = reference_scores(points, data, Other::weight);
     FastFitnessReport report;
-    EXPECT_TRUE(same_scores(fast_scores(points, data, Other::weight, {2, std::nullopt}, &report), reference,
-                            points.size()));
+    EXPECT_TRUE(
+        same_scores(fast_scores(points, data, Other::weight, {2, std::nullopt}, &report), reference, points.size()));
     EXPECT_FALSE(report.stepped);
 }
 

@@ -77,10 +77,10 @@ TEST(FreeFormConversions, RealsIntegersCharacters)
         std::optional<float> value;
     };
     const RealCase reals[] = {
-        {"30", 30.0f}, {"30.0", 30.0f}, {"3.0E1", 30.0f}, {"-2.5", -2.5f}, {"+.5", 0.5f},
-        {"7.", 7.0f},  {"1d2", 100.0f}, {"0.017453292", 0.017453292f},
-        {"", std::nullopt}, {"abc", std::nullopt}, {"1e", std::nullopt}, {"1.2.3", std::nullopt},
-        {"12a", std::nullopt}, {".", std::nullopt}, {"1e40", std::nullopt},
+        {"30", 30.0f},         {"30.0", 30.0f},       {"3.0E1", 30.0f},       {"-2.5", -2.5f},
+        {"+.5", 0.5f},         {"7.", 7.0f},          {"1d2", 100.0f},        {"0.017453292", 0.017453292f},
+        {"", std::nullopt},    {"abc", std::nullopt}, {"1e", std::nullopt},   {"1.2.3", std::nullopt},
+        {"12a", std::nullopt}, {".", std::nullopt},   {"1e40", std::nullopt},
     };
     for (const RealCase& c : reals)
         EXPECT_EQ(to_real({c.text, false}), c.value) << '"' << c.text << '"';
@@ -97,17 +97,36 @@ TEST(FreeFormConversions, RealsIntegersCharacters)
 // gives them: halfway cases, long mantissas, the edges of the float range.
 TEST(FreeFormConversions, RealsAreTheNearestFloats)
 {
-    std::vector<std::string> texts = {
-        "0.1", "16777217", "16777219", "33554435", "1.00000005960464477539062500001", "1.000000059604644775390625",
-        "3.4028235e38", "3.4028236e38", "3.40282357e38", "1e-38", "1.17549435e-38", "1e-40", "1.4e-45",
-        "7e-46", "1e-50", "-0", "-0.0e5", "123456789012345678901234567890", "0.000000000000000000000000000001",
-        "359.99999", "89.95", "+45.05", "1D-3", ".000000000000000000000000000000000000000000001"};
+    std::vector<std::string> texts = {"0.1",
+                                      "16777217",
+                                      "16777219",
+                                      "33554435",
+                                      "1.00000005960464477539062500001",
+                                      "1.000000059604644775390625",
+                                      "3.4028235e38",
+                                      "3.4028236e38",
+                                      "3.40282357e38",
+                                      "1e-38",
+                                      "1.17549435e-38",
+                                      "1e-40",
+                                      "1.4e-45",
+                                      "7e-46",
+                                      "1e-50",
+                                      "-0",
+                                      "-0.0e5",
+                                      "123456789012345678901234567890",
+                                      "0.000000000000000000000000000001",
+                                      "359.99999",
+                                      "89.95",
+                                      "+45.05",
+                                      "1D-3",
+                                      ".000000000000000000000000000000000000000000001"};
     std::mt19937 random(12345);
     for (int i = 0; i < 3000; ++i) {
         const std::uint32_t mantissa = random() % 1000000000u;
         const int exponent = int(random() % 90) - 50;
-        texts.push_back(std::to_string(mantissa) + (i % 3 == 0 ? "" : ".") + std::to_string(random() % 1000) +
-                        "e" + std::to_string(exponent));
+        texts.push_back(std::to_string(mantissa) + (i % 3 == 0 ? "" : ".") + std::to_string(random() % 1000) + "e" +
+                        std::to_string(exponent));
     }
     for (const std::string& text : texts) {
         std::string c_text = text;

@@ -35,9 +35,8 @@ TEST(GssPoints, DegreesToTwoDecimals)
         double theta, phi;
     };
     const Case cases[] = {
-        {1, 176.58, -67.33}, {2, 175.32, 103.13}, {3, 173.37, 176.12}, {4, 171.88, 235.76},
-        {5, 170.63, 287.46}, {6, 169.52, 333.74}, {7, 168.51, 16.02},  {100, 132.02, 166.91},
-        {299, 90.29, 202.64}, {300, 90.10, 211.06},
+        {1, 176.58, -67.33}, {2, 175.32, 103.13}, {3, 173.37, 176.12},   {4, 171.88, 235.76},  {5, 170.63, 287.46},
+        {6, 169.52, 333.74}, {7, 168.51, 16.02},  {100, 132.02, 166.91}, {299, 90.29, 202.64}, {300, 90.10, 211.06},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(points[c.i - 1].theta * DEGREES, c.theta, 0.005) << "point " << c.i;
@@ -49,8 +48,8 @@ TEST(GssPoints, LowerHemisphereOnlyAndOnlyPointOneWest)
 {
     const std::vector<PolarAngles> points = generate_GSS_points(300);
     for (std::size_t i = 0; i < points.size(); ++i) {
-        EXPECT_GT(points[i].theta, HALF_PI_F) << i + 1;    // strictly below the horizontal
-        EXPECT_LT(points[i].theta, 3.1415f) << i + 1;      // none on the vertical axis
+        EXPECT_GT(points[i].theta, HALF_PI_F) << i + 1; // strictly below the horizontal
+        EXPECT_LT(points[i].theta, 3.1415f) << i + 1;   // none on the vertical axis
         if (i > 0) {
             EXPECT_GE(points[i].phi, 0.0f) << i + 1;
             EXPECT_LT(points[i].phi, TWO_PI_F) << i + 1;

@@ -79,8 +79,8 @@ protected:
     {
         const fs::path in = folder / "replies.txt", out = folder / "console.txt";
         write_file(in, replies);
-        const std::string command = "cd '" + folder.string() + "' && " + prefix + "'" + TARSEL_EXECUTABLE +
-                                    "' < '" + in.string() + "' > '" + out.string() + "' 2>&1";
+        const std::string command = "cd '" + folder.string() + "' && " + prefix + "'" + TARSEL_EXECUTABLE + "' < '" +
+                                    in.string() + "' > '" + out.string() + "' 2>&1";
         ConsoleRun r;
         const int raw = std::system(command.c_str());
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -98,8 +98,7 @@ protected:
     }
     std::string echo(const std::string& d, const std::string& r) const
     {
-        return "   Load fault-slip data from the file \n     " + d + "\n   Save results to the file \n     " + r +
-               "\n";
+        return "   Load fault-slip data from the file \n     " + d + "\n   Save results to the file \n     " + r + "\n";
     }
 
     fs::path folder;
@@ -111,9 +110,8 @@ TEST_F(TarselConsole, FullRunOverAnExistingResultFile)
     write_file(result, "old");
     const ConsoleRun r = run(data + "\n" + result + "\nyes\n2\n");
     const std::string expected = choices(data, data, result) + "   Specified file to save already exists. \n" +
-                                 "  Do you really want to rewrite it?  < y / n > yes\n" + echo(data, result) +
-                                 MENU + "2\n" + "   Weight function = linear" + std::string(34, ' ') + "\n" +
-                                 PROGRESS;
+                                 "  Do you really want to rewrite it?  < y / n > yes\n" + echo(data, result) + MENU +
+                                 "2\n" + "   Weight function = linear" + std::string(34, ' ') + "\n" + PROGRESS;
     EXPECT_EQ(r.output, expected);
     EXPECT_EQ(r.status, 0);
     const std::string text = contents(result);
@@ -158,9 +156,9 @@ TEST_F(TarselConsole, ResultFolderMustExist)
     const ConsoleRun r = run(data + "\nmissing/run.cdm\n" + result + "\n4\n");
     const std::string missing = (folder / "missing").string();
     EXPECT_EQ(r.output, choices(data, data, "missing/run.cdm") + " The folder " + missing +
-                            " does not exist; type another name.\n" + "   CDM result file [" + data + "]: " +
-                            result + "\n" + echo(data, result) + MENU + "4\n" + "   Weight function = " +
-                            "hyperbolic tangent" + std::string(22, ' ') + "\n" + PROGRESS);
+                            " does not exist; type another name.\n" + "   CDM result file [" + data + "]: " + result +
+                            "\n" + echo(data, result) + MENU + "4\n" + "   Weight function = " + "hyperbolic tangent" +
+                            std::string(22, ' ') + "\n" + PROGRESS);
     EXPECT_EQ(r.status, 0);
 }
 
@@ -220,12 +218,11 @@ TEST_F(TarselConsole, FatalErrorReports)
         const char* name;
         std::string data_text; // empty: the bundled example
         std::string weight_reply;
-        bool initialized;      // the report follows the Initialization line
+        bool initialized; // the report follows the Initialization line
         std::string routine, message_line;
     };
     const Case cases[] = {
-        {"bad weight reply", "", "5", false, "determine_weightfunc",
-         "  Invalid number of weight function specified"},
+        {"bad weight reply", "", "5", false, "determine_weightfunc", "  Invalid number of weight function specified"},
         {"weight reply a letter", "", "b", false, "determine_weightfunc",
          "  Invalid number of weight function specified"},
         {"header line", "dipdir dip trend plunge sense\n1 2 3 4 N\n", "2", true, "read_data_file",
@@ -259,8 +256,8 @@ TEST_F(TarselConsole, ReportPausesUntilAnEmptyLine)
 {
     const ConsoleRun r = run(data + "\n" + result + "\n0\nnot yet\n\nnever read\n");
     EXPECT_NE(r.status, 0);
-    const std::string end = report("determine_weightfunc", "  Invalid number of weight function specified") +
-                            "not yet\n\n";
+    const std::string end =
+        report("determine_weightfunc", "  Invalid number of weight function specified") + "not yet\n\n";
     ASSERT_GE(r.output.size(), end.size());
     EXPECT_EQ(r.output.substr(r.output.size() - end.size()), end);
 }

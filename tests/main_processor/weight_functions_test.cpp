@@ -100,10 +100,9 @@ TEST(DetermineWeightfunc, Replies)
         int number; // 0: the run ends with the error report
     };
     const Case cases[] = {
-        {"\n\n2\n", 2}, {"  4, rest\n", 4}, {"1 2\n", 1}, {"+2\n", 2},
-        {"0\n", 0},     {"5\n", 0},         {"-1\n", 0},  {"x\n", 0},
-        {"", 0},        {"\n\n", 0},        {"2.0\n", 0}, {"300\n", 0},
-        {",2\n", 0},
+        {"\n\n2\n", 2}, {"  4, rest\n", 4}, {"1 2\n", 1}, {"+2\n", 2}, {"0\n", 0},
+        {"5\n", 0},     {"-1\n", 0},        {"x\n", 0},   {"", 0},     {"\n\n", 0},
+        {"2.0\n", 0},   {"300\n", 0},       {",2\n", 0},
     };
     for (const Case& c : cases) {
         const MenuRun run = run_menu(c.replies);
