@@ -66,6 +66,31 @@ bool Contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
+// The pictures of the bundled example's result file (weight function 2), in
+// both projections, byte for byte as they were made once and looked at (for
+// regression only): a mark, a net or a legend moved by one pixel fails here.
+TEST(TarselIPBatch, ExamplePicturesEqualTheGoldenOnes)
+{
+    const std::string golden = TARSEL_IP_GOLDEN_DIR;
+    for (const char* projection : {"schmidt", "wulff"}) {
+        SCOPED_TRACE(projection);
+        test::ScratchFolder folder;
+        const std::string cdm = folder / "TYM.cdm";
+        ASSERT_EQ(std::system(("gzip -dc " + Quote(TARSEL_GOLDEN_CDM) + " > " + Quote(cdm)).c_str()), 0);
+        std::vector<std::string> args{"--batch", cdm};
+        if (std::string(projection) == "wulff")
+            args.insert(args.begin() + 1, "--wulff");
+        const Outcome r = TarselIP(args, folder);
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        for (const char* picture : {"hue", "sat"}) {
+            const std::string made = folder / ("TYM_" + std::string(picture) + ".bmp");
+            const std::string expected = golden + "/TYM_" + projection + "_" + picture + ".bmp.gz";
+            EXPECT_EQ(std::system(("gzip -dc " + Quote(expected) + " | cmp -s - " + Quote(made)).c_str()), 0)
+                << made << " differs from " << expected;
+        }
+    }
+}
+
 TEST(TemplateMaker, MakesTheCheckedInTemplates)
 {
     test::ScratchFolder folder;
