@@ -133,7 +133,7 @@ ChildResult in_child(Job job)
         Payload p;
         try {
             p = job();
-        } catch (const FatalError& e) {
+        } catch (const Error& e) {
             std::cerr << "run failed: " << e.routine << ": " << e.message << "\n";
             p.ok = false;
         }
@@ -216,8 +216,7 @@ ChildResult fitness_stage(const fs::path& data_file, int weight, FitnessFill fil
         if (int(data.size()) > slice)
             data.resize(std::size_t(slice));
         auto grid = std::make_unique<StressGrid>();
-        if (!build_stress_grid(*grid))
-            return p;
+        build_stress_grid(*grid, std::cout);
         fill_grid_tensors(*grid);
         FitnessTable table;
         fill_fitness_table(table, int(data.size()));

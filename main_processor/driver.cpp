@@ -169,58 +169,58 @@ void CDM_inversion(const std::string& data_file_name, const std::string& result_
     out << "\n"
         << "   * Initialization     *\n"
         << std::flush;
-    tables.fault_slip_data = read_data_file(data_file_name);
+    // Memory that cannot be had ends the run with the report of the stage
+    // it was wanted for.
+    tables.fault_slip_data = reporting_memory_as("read_data_file", [&] { return read_data_file(data_file_name); });
     FaultSlipData& data = tables.fault_slip_data;
     prepare_fault_slip_data(data);
     lap(&CdmStageTimes::read);
-    StressGrid* grid_memory = nullptr;
-    try {
-        grid_memory = &the_stress_grid();
-    } catch (const std::bad_alloc&) {
-        throw FatalError("CDM_execute", "Memory allocation error");
-    }
-    StressGrid& grid = *grid_memory;
-    if (!build_stress_grid(grid))
-        throw FatalError("CDM_execute", "");
-    fill_grid_tensors(grid);
+    StressGrid& grid = reporting_memory_as("CDM_execute", [&]() -> StressGrid& {
+        StressGrid& grid = the_stress_grid();
+        build_stress_grid(grid, out);
+        fill_grid_tensors(grid);
+        return grid;
+    });
     lap(&CdmStageTimes::grid);
     const int data_count = int(data.size());
-    fill_fitness_table(tables.fitness_table, data_count);
+    reporting_memory_as("fill_fitness_table", [&] { fill_fitness_table(tables.fitness_table, data_count); });
     lap(&CdmStageTimes::table);
     out << "   * Estimating Fitness *\n" << std::flush;
     const WeightFunction w = weight_function(weight_number);
-    if (fill == FitnessFill::reference) {
-        estimate_fitness_reference(grid, data, w, tables.fitness_table);
-        total_fitness(grid, tables.fitness_table, data_count);
-    } else {
-        // Fills the table and sums its rows into the grid points' fitness.
-        estimate_fitness(grid, data, w, tables.fitness_table);
-    }
+    reporting_memory_as("estimate_fitness", [&] {
+        if (fill == FitnessFill::reference) {
+            estimate_fitness_reference(grid, data, w, tables.fitness_table);
+            total_fitness(grid, tables.fitness_table, data_count);
+        } else {
+            // Fills the table and sums its rows into the grid points' fitness.
+            estimate_fitness(grid, data, w, tables.fitness_table);
+        }
+    });
     lap(&CdmStageTimes::fitness);
     out << "   * Sorting            *\n" << std::flush;
-    sort_grid_points(grid);
+    reporting_memory_as("sort_grid_points", [&] { sort_grid_points(grid); });
     lap(&CdmStageTimes::sort);
     out << "   * Saving Results     *\n" << std::flush;
     shift_fitness(grid);
-    CDM_save_results(result_file_name, grid);
+    reporting_memory_as("CDM_save_results", [&] { CDM_save_results(result_file_name, grid); });
     lap(&CdmStageTimes::save);
     free_work_tables(tables);
 }
 
 int CDM_execute(const std::string& data_file_name, const std::string& result_file_name, LineInput& in,
-                std::ostream& out)
+                std::ostream& out, std::ostream& err)
 {
     try {
         const int number = determine_weightfunc(in, out);
         CDM_inversion(data_file_name, result_file_name, number, out);
         return EXIT_SUCCESS;
-    } catch (const FatalError& error) {
-        report_fatal_error(error, in, out);
-        return EXIT_FATAL;
+    } catch (const Error& error) {
+        report_fatal_error(error, in, out, err);
+        return exit_fatal;
     }
 }
 
-int run_tarsel(LineInput& in, std::ostream& out)
+int run_tarsel(LineInput& in, std::ostream& out, std::ostream& err)
 {
     write_banner(out);
     const auto data_file_name = select_data_file(in, out);
@@ -233,7 +233,7 @@ int run_tarsel(LineInput& in, std::ostream& out)
     std::error_code ec;
     if (!fs::is_regular_file(*data_file_name, ec)) {
         out << "   Specified data file not found --- Execution terminated.\n";
-        return EXIT_FATAL;
+        return exit_fatal;
     }
     if (fs::exists(*result_file_name, ec)) {
         out << "   Specified file to save already exists. \n";
@@ -249,7 +249,7 @@ int run_tarsel(LineInput& in, std::ostream& out)
     out << "     " << *data_file_name << "\n";
     out << "   Save results to the file \n";
     out << "     " << *result_file_name << "\n";
-    return CDM_execute(*data_file_name, *result_file_name, in, out);
+    return CDM_execute(*data_file_name, *result_file_name, in, out, err);
 }
 
 } // namespace tarsel

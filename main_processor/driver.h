@@ -15,7 +15,7 @@ inline constexpr std::size_t file_name_length = 300;
 
 // The whole program: returns the exit status (0 after a written result file
 // and after the user's own stops; non-zero after any failure).
-int run_tarsel(LineInput& in, std::ostream& out);
+int run_tarsel(LineInput& in, std::ostream& out, std::ostream& err);
 
 // The chosen data file's full path; nothing when the user cancelled (an
 // empty reply or the end of input).
@@ -27,7 +27,7 @@ std::optional<std::string> select_result_file(LineInput& in, std::ostream& out, 
 // One CDM inversion from the data file to the result file; returns the exit
 // status after the result file was written or a fatal error was reported.
 int CDM_execute(const std::string& data_file_name, const std::string& result_file_name, LineInput& in,
-                std::ostream& out);
+                std::ostream& out, std::ostream& err);
 
 // How the fitness table is filled: the fast fill that the program uses, or
 // the straightforward reference fill that it is measured against.
@@ -46,7 +46,7 @@ struct CdmStageTimes {
 // The stages of CDM_execute once the weight function (1 to 4) is chosen,
 // from the data file to the result file, with the progress lines written to
 // out; times, when given, receives the time of each stage. Throws
-// FatalError, after releasing the work tables.
+// Error, after releasing the work tables.
 void CDM_inversion(const std::string& data_file_name, const std::string& result_file_name, int weight_number,
                    std::ostream& out, FitnessFill fill = FitnessFill::fast, CdmStageTimes* times = nullptr);
 

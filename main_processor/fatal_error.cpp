@@ -12,12 +12,7 @@ static std::string without_trailing_blanks(std::string text)
     return text;
 }
 
-FatalError::FatalError(std::string routine_, std::string message_, std::optional<std::int32_t> number_)
-    : std::runtime_error(routine_ + ": " + message_), routine(std::move(routine_)), message(std::move(message_)),
-      number(number_)
-{}
-
-std::string format_fatal_report(const FatalError& error)
+std::string format_fatal_report(const Error& error)
 {
     // The message line is composed in a 200-character buffer: two blanks,
     // the message, then the number right-aligned in 10 columns.
@@ -37,9 +32,13 @@ std::string format_fatal_report(const FatalError& error)
     return report;
 }
 
-void report_fatal_error(const FatalError& error, LineInput& in, std::ostream& out)
+void report_fatal_error(const Error& error, LineInput& in, std::ostream& out, std::ostream& err)
 {
-    out << format_fatal_report(error);
+    out << format_fatal_report(error) << std::flush;
+    // The report's own texts stay as they are; the system's reason, when
+    // there is one, goes beside them.
+    if (!error.detail.empty())
+        err << error.detail << "\n" << std::flush;
     in.prompt(" Press Enter to continue.");
     while (auto line = in.next_line())
         if (line->empty())

@@ -1,13 +1,12 @@
 #include "fault_data.h"
 
+#include "common/error.h"
 #include "console.h"
-#include "fatal_error.h"
 #include "free_form.h"
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <new>
 #include <optional>
 #include <string_view>
 
@@ -80,25 +79,17 @@ FaultSlipData read_fault_slip_text(const std::string& text)
     // One pass: every datum is read and checked in file order, so the first
     // fault found is the one reported, and kept only when it is sound.
     FaultSlipData data;
-    try {
-        data.reserve(std::min<std::size_t>(std::size_t(max_data_count), text.size() / 16 + 1));
-    } catch (const std::bad_alloc&) {
-        throw FatalError("read_data_file", "Memory allocation error");
-    }
+    data.reserve(std::min<std::size_t>(std::size_t(max_data_count), text.size() / 16 + 1));
     while (lines.unread_characters_remain()) {
         FaultSlipDatum datum;
         const std::int32_t number = std::int32_t(data.size()) + 1;
         if (!read_datum(lines, datum))
-            throw FatalError("read_data_file", "Invalid data at line number", number);
+            throw Error("read_data_file", "Invalid data at line number", number);
         if (!is_valid_sense(datum.sense))
-            throw FatalError("read_data_file", "Invalid sense in the line number", number);
+            throw Error("read_data_file", "Invalid sense in the line number", number);
         if (data.size() == std::size_t(max_data_count))
-            throw FatalError("read_data_file", "More data than the limit of 32767 in the file");
-        try {
-            data.push_back(datum);
-        } catch (const std::bad_alloc&) {
-            throw FatalError("read_data_file", "Memory allocation error");
-        }
+            throw Error("read_data_file", "More data than the limit of 32767 in the file");
+        data.push_back(datum);
     }
     return data;
 }
@@ -107,13 +98,13 @@ FaultSlipData read_data_file(const std::string& data_file_name)
 {
     std::ifstream file(data_file_name, std::ios::binary);
     if (!file)
-        throw FatalError("read_data_file", "Data file not found");
+        throw Error("read_data_file", "Data file not found");
     std::string text;
     char chunk[1 << 16];
     while (file.read(chunk, sizeof chunk) || file.gcount() > 0)
         text.append(chunk, std::size_t(file.gcount()));
     if (file.bad())
-        throw FatalError("read_data_file", "Data file not found");
+        throw Error("read_data_file", "Data file not found");
     file.close();
     return read_fault_slip_text(text);
 }

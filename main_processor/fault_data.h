@@ -30,8 +30,8 @@ using FaultSlipData = std::vector<FaultSlipDatum>;
 // The count is a 16-bit signed number: no file may hold more data.
 inline constexpr int max_data_count = 32767;
 
-// Reads and checks every datum of the file; throws FatalError naming
-// "read_data_file" and the ordinal of the datum at fault.
+// Reads and checks every datum of the file; throws Error naming
+// "read_data_file" and the ordinal of the datum at fault, or std::bad_alloc.
 FaultSlipData read_data_file(const std::string& data_file_name);
 // The same for a file's text already in memory.
 FaultSlipData read_fault_slip_text(const std::string& text);

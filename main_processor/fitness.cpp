@@ -1,7 +1,6 @@
 #include "fitness.h"
 
-#include "fatal_error.h"
-#include "rounding.h"
+#include "common/rounding.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -50,16 +49,10 @@ std::int8_t fitness_entry(double weight)
 void fill_fitness_table(FitnessTable& table, int data_count)
 {
     const std::size_t size = std::size_t(grid_point_count) * std::size_t(data_count < 0 ? 0 : data_count);
-    try {
-        if (table.empty())
-            table.resize(size);
-        else
-            table.assign(size, 0);
-    } catch (const std::bad_alloc&) {
-        throw FatalError("fill_fitness_table", "Memory allocation error");
-    } catch (const std::length_error&) {
-        throw FatalError("fill_fitness_table", "Memory allocation error");
-    }
+    if (table.empty())
+        table.resize(size);
+    else
+        table.assign(size, 0);
 }
 
 void estimate_fitness_reference(const StressGrid& grid, const FaultSlipData& data, WeightFunction w,

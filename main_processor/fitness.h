@@ -66,8 +66,7 @@ float angle_between_vectors(DirectionCosines a, DirectionCosines b);
 std::int8_t fitness_entry(double weight);
 
 // Makes the table ready for the given number of data: a new table is left
-// uncleared, an existing one is cleared. Throws FatalError
-// ("fill_fitness_table") when the memory cannot be had.
+// uncleared, an existing one is cleared. Throws std::bad_alloc.
 void fill_fitness_table(FitnessTable& table, int data_count);
 // Fills every entry of the table and sets every grid point's fitness to the
 // sum of its row, with the same result, bit for bit, as

@@ -1,5 +1,7 @@
 #include "free_form.h"
 
+#include "common/decimal_number.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -110,66 +112,6 @@ static bool is_integer_form(std::string_view s)
     return true;
 }
 
-// [+-] (digits [. digits] | . digits) [(E|e|D|d) [+-] digits]
-static bool is_real_form(std::string_view s)
-{
-    std::size_t i = 0;
-    auto digits = [&] {
-        std::size_t start = i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
-            ++i;
-        return i - start;
-    };
-    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-        ++i;
-    std::size_t mantissa = digits();
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        mantissa += digits();
-    }
-    if (mantissa == 0)
-        return false;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E' || s[i] == 'd' || s[i] == 'D')) {
-        ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-            ++i;
-        if (digits() == 0)
-            return false;
-    }
-    return i == s.size();
-}
-
-std::optional<float> real_of(std::string_view text)
-{
-    if (!is_real_form(text))
-        return std::nullopt;
-    // strtof wants the text on its own, with e for the exponent letter.
-    char small[64];
-    std::string large;
-    char* copy = small;
-    if (text.size() >= sizeof small) {
-        large.resize(text.size());
-        copy = large.data();
-    }
-    for (std::size_t i = 0; i < text.size(); ++i)
-        copy[i] = text[i] == 'd' || text[i] == 'D' ? 'e' : text[i];
-    copy[text.size()] = '\0';
-    // Straight from the decimal text to the nearest float, never by way of
-    // a double, so that the stored value is the correctly rounded one:
-    // from_chars, the fast way, or strtof for what it leaves out of range.
-    const char* first = copy[0] == '+' ? copy + 1 : copy;
-    const char* const last = copy + text.size();
-    float value = 0.0f;
-    const auto [end, error] = std::from_chars(first, last, value);
-    if (error == std::errc() && end == last)
-        return value;
-    errno = 0;
-    const float result = std::strtof(copy, nullptr);
-    if (std::isinf(result))
-        return std::nullopt;
-    return result;
-}
-
 std::optional<float> to_real(const FreeFormValue& value)
 {
     return view_to_real(FreeFormValueView{value.text, value.null});
@@ -179,7 +121,8 @@ std::optional<float> view_to_real(const FreeFormValueView& value)
 {
     if (value.null)
         return std::nullopt;
-    return value.doubled_quotes ? real_of(value_text(value)) : real_of(value.text);
+    const ExponentLetters letters = ExponentLetters::e_or_d;
+    return value.doubled_quotes ? decimal_to_float(value_text(value), letters) : decimal_to_float(value.text, letters);
 }
 
 std::optional<long long> to_integer(const FreeFormValue& value)

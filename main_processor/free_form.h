@@ -73,8 +73,6 @@ private:
 // Conversions of one value; nothing when it does not convert.
 std::optional<float> to_real(const FreeFormValue& value);
 std::optional<float> view_to_real(const FreeFormValueView& value);
-// The text of a real value, as to_real converts it.
-std::optional<float> real_of(std::string_view text);
 std::optional<long long> to_integer(const FreeFormValue& value);
 // The first character of a text value (a blank for an empty quoted text).
 std::optional<char> to_character(const FreeFormValue& value);

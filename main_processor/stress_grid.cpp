@@ -1,8 +1,10 @@
 #include "stress_grid.h"
 
+#include "common/error.h"
 #include <cmath>
-#include <iostream>
+
 #include <new>
+#include <ostream>
 
 namespace tarsel {
 
@@ -42,15 +44,17 @@ std::vector<PolarAngles> generate_GSS_points(int n)
     return points;
 }
 
-bool build_stress_grid(StressGrid& grid)
+void build_stress_grid(StressGrid& grid, std::ostream& out)
 {
     std::vector<PolarAngles> points;
     try {
         points = generate_GSS_points(sigma3_direction_count);
     } catch (const std::bad_alloc&) {
-        std::cout << "   Memory allocation error in is_GSS_generation_successful\n";
-        std::cout << "   GSS generation error.\n";
-        return false;
+        // The two lines come before the run's report, which names the
+        // driver with an empty message.
+        out << "   Memory allocation error in is_GSS_generation_successful\n";
+        out << "   GSS generation error.\n";
+        throw Error("CDM_execute", "");
     }
     std::size_t k = 0;
     for (const PolarAngles& p : points) {
@@ -65,7 +69,6 @@ bool build_stress_grid(StressGrid& grid)
             }
         }
     }
-    return true;
 }
 
 void fill_grid_tensors(StressGrid& grid)

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iosfwd>
 #include <vector>
 
 namespace tarsel {
@@ -44,9 +45,9 @@ std::vector<PolarAngles> generate_GSS_points(int n);
 void adjust_first_GSS_point(std::vector<PolarAngles>& points);
 
 // Sets the Euler angles and ratios of all 59400 records, in generation order
-// k = (i - 1) 198 + m 11 + r + 1. Returns false, after printing its two
-// failure lines, when the GSS table could not be made.
-bool build_stress_grid(StressGrid& grid);
+// k = (i - 1) 198 + m 11 + r + 1. When the GSS table cannot be made, writes
+// its two failure lines to out and throws Error ("CDM_execute", "").
+void build_stress_grid(StressGrid& grid, std::ostream& out);
 // Sets every record's tensor R^T diag(1, Phi, 0) R.
 void fill_grid_tensors(StressGrid& grid);
 // The sigma1 and sigma3 axes of a record, azimuths in [0, 2 pi), not reversed.

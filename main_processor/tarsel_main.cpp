@@ -9,7 +9,7 @@ int main()
 {
     try {
         auto input = tarsel::make_console_input(std::cout);
-        return tarsel::run_tarsel(*input, std::cout);
+        return tarsel::run_tarsel(*input, std::cout, std::cerr);
     } catch (const std::exception& error) {
         std::cout << std::flush;
         std::cerr << "Tarsel: " << error.what() << "\n";

@@ -1,7 +1,7 @@
 #include "weight_functions.h"
 
+#include "common/error.h"
 #include "console.h"
-#include "fatal_error.h"
 #include "free_form.h"
 
 #include <cmath>
@@ -75,7 +75,7 @@ int determine_weightfunc(LineInput& in, std::ostream& out)
     std::optional<long long> reply = reader.read_integer();
     // The reply is held in a signed byte: anything outside it is a failed read.
     if (!reply || *reply < 1 || *reply > weight_function_count)
-        throw FatalError("determine_weightfunc", "Invalid number of weight function specified");
+        throw Error("determine_weightfunc", "Invalid number of weight function specified");
     const int number = int(*reply);
     out << " "
         << "  Weight function = " << weight_function_name(number) << "\n";

@@ -34,7 +34,7 @@ WeightFunction weight_function(int number);
 std::string weight_function_name(int number);
 
 // The console menu: writes the choices, reads the ID number and confirms it.
-// Returns 1 to 4; throws FatalError on any other reply or the end of input.
+// Returns 1 to 4; throws Error on any other reply or the end of input.
 int determine_weightfunc(LineInput& in, std::ostream& out);
 
 } // namespace tarsel

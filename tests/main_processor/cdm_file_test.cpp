@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -45,7 +46,7 @@ protected:
     void SetUp() override
     {
         grid = std::make_unique<StressGrid>();
-        ASSERT_TRUE(build_stress_grid(*grid));
+        build_stress_grid(*grid, std::cout);
         folder = fs::temp_directory_path() / ("tarsel-cdm-" + std::to_string(::getpid()));
         fs::create_directories(folder);
     }
@@ -130,7 +131,7 @@ TEST_F(CdmFileTest, UnwritableTargetsReportFileIoError)
         try {
             CDM_save_results(target.string(), *grid);
             ADD_FAILURE() << target << " was written";
-        } catch (const FatalError& e) {
+        } catch (const Error& e) {
             EXPECT_EQ(e.routine, "CDM_save_results");
             EXPECT_EQ(e.message, "File I/O error");
         }
@@ -150,7 +151,7 @@ TEST_F(CdmFileTest, FailedWriteLeavesTheOldFileUntouched)
         setrlimit(RLIMIT_FSIZE, &limit);
         try {
             CDM_save_results(target.string(), *grid);
-        } catch (const FatalError& e) {
+        } catch (const Error& e) {
             std::_Exit(e.message == "File I/O error" ? 3 : 4);
         }
         std::_Exit(0);

@@ -12,7 +12,7 @@ namespace {
 
 struct ReadResult {
     FaultSlipData data;
-    std::optional<FatalError> error;
+    std::optional<Error> error;
 };
 
 ReadResult read_text(const std::string& text)
@@ -20,7 +20,7 @@ ReadResult read_text(const std::string& text)
     ReadResult result;
     try {
         result.data = read_fault_slip_text(text);
-    } catch (const FatalError& e) {
+    } catch (const Error& e) {
         result.error = e;
     }
     return result;
@@ -117,7 +117,7 @@ TEST(ReadDataFile, MissingFile)
     try {
         read_data_file("/nonexistent/folder/data.fdt");
         FAIL() << "no error";
-    } catch (const FatalError& e) {
+    } catch (const Error& e) {
         EXPECT_EQ(e.routine, "read_data_file");
         EXPECT_EQ(e.message, "Data file not found");
         EXPECT_FALSE(e.number);

@@ -14,6 +14,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iostream>
 #include <memory>
 #include <random>
 #include <string>
@@ -29,7 +30,7 @@ const StressGrid& the_grid()
 {
     static const std::unique_ptr<StressGrid> grid = [] {
         auto g = std::make_unique<StressGrid>();
-        EXPECT_TRUE(build_stress_grid(*g));
+        build_stress_grid(*g, std::cout);
         fill_grid_tensors(*g);
         return g;
     }();

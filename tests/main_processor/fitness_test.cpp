@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <memory>
 
 namespace tarsel {
@@ -71,7 +72,7 @@ protected:
     void SetUp() override
     {
         grid = std::make_unique<StressGrid>();
-        ASSERT_TRUE(build_stress_grid(*grid));
+        build_stress_grid(*grid, std::cout);
         fill_grid_tensors(*grid);
     }
     std::unique_ptr<StressGrid> grid;

@@ -1,5 +1,7 @@
 #include "free_form.h"
 
+#include "common/decimal_number.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -134,7 +136,7 @@ TEST(FreeFormConversions, RealsAreTheNearestFloats)
             if (ch == 'D')
                 ch = 'e';
         const float expected = std::strtof(c_text.c_str(), nullptr);
-        const auto value = real_of(text);
+        const auto value = decimal_to_float(text, ExponentLetters::e_or_d);
         if (std::isinf(expected)) {
             EXPECT_FALSE(value) << text;
             continue;

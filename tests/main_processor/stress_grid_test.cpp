@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <memory>
 
 namespace tarsel {
@@ -16,7 +17,7 @@ protected:
     static void SetUpTestSuite()
     {
         grid_ = std::make_unique<StressGrid>();
-        ASSERT_TRUE(build_stress_grid(*grid_));
+        build_stress_grid(*grid_, std::cout);
         fill_grid_tensors(*grid_);
     }
     static void TearDownTestSuite() { grid_.reset(); }

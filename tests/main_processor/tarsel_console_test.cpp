@@ -14,7 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 
 struct ConsoleRun {
-    std::string output;
+    std::string output; // the console text on standard output
+    std::string errors; // standard error
     int status = -1;
 };
 
@@ -77,16 +78,18 @@ protected:
     // `prefix` goes before the program in the shell command.
     ConsoleRun run(const std::string& replies, const std::string& prefix = "") const
     {
-        const fs::path in = folder / "replies.txt", out = folder / "console.txt";
+        const fs::path in = folder / "replies.txt", out = folder / "console.txt", err = folder / "errors.txt";
         write_file(in, replies);
         const std::string command = "cd '" + folder.string() + "' && " + prefix + "'" + TARSEL_EXECUTABLE + "' < '" +
-                                    in.string() + "' > '" + out.string() + "' 2>&1";
+                                    in.string() + "' > '" + out.string() + "' 2> '" + err.string() + "'";
         ConsoleRun r;
         const int raw = std::system(command.c_str());
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         r.output = contents(out);
+        r.errors = contents(err);
         fs::remove(in);
         fs::remove(out);
+        fs::remove(err);
         return r;
     }
 
@@ -271,6 +274,8 @@ TEST_F(TarselConsole, UnwritableResultKeepsTheOldFile)
     ASSERT_GE(r.output.size(), end.size()) << r.output;
     EXPECT_EQ(r.output.substr(r.output.size() - end.size()), end);
     EXPECT_NE(r.status, 0);
+    // The system's reason goes beside the report, naming the file.
+    EXPECT_EQ(r.errors, "File " + result + " could not be written: File too large.\n");
     EXPECT_EQ(contents(result), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
 }

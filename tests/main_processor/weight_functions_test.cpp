@@ -70,7 +70,7 @@ MenuRun run_menu(const std::string& replies)
     MenuRun run;
     try {
         run.number = determine_weightfunc(input, out);
-    } catch (const FatalError& e) {
+    } catch (const Error& e) {
         EXPECT_EQ(e.routine, "determine_weightfunc");
         EXPECT_EQ(e.message, "Invalid number of weight function specified");
         run.failed = true;

@@ -1,0 +1,27 @@
+// Decimal numbers as they are written in the toolkit's text files and replies.
+//
+// A number is [+-] (digits [. digits] | . digits) [exponent], the exponent
+// a letter, an optional sign and at least one digit. Its value is the float
+// nearest to the decimal text (never by way of a double, which could round
+// twice); a text whose value is too large for a float is no number, one too
+// small for a float is zero or a subnormal.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace tarsel {
+
+// Which letters may begin the exponent. The two programs read by different
+// rules: the console program's free-form reading takes E, e, D or d (the
+// double-precision letter of the data files it reads), the CDM reader of the
+// picture program takes E or e only.
+enum class ExponentLetters { e_only, e_or_d };
+
+// Whether text is a whole number of the grammar above (nothing before or
+// after it).
+bool is_decimal_number(std::string_view text, ExponentLetters letters);
+// The float value of such a number, or nothing.
+std::optional<float> decimal_to_float(std::string_view text, ExponentLetters letters);
+
+} // namespace tarsel

@@ -1,0 +1,60 @@
+// The one error type of the toolkit.
+//
+// Every failure the user is told about travels as an Error, thrown where it
+// is found and caught once per program, which picks how to show it:
+// - the console program's run ends in its fatal error report, which names the
+//   routine that failed, the message and, where it applies, the number of the
+//   datum at fault;
+// - the picture program shows its own simple messages ("Format error at line
+//   #12", "File RBW.bmp not found.") in a plain message box and everything
+//   else that ends a command as an error;
+// - a detail, when there is one, is the system's reason for a failed file
+//   operation with the file's name, told on a line of its own.
+#pragma once
+
+#include <cstdint>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace tarsel {
+
+// How the picture program shows an error.
+enum class Shown {
+    as_error,  // an error that ended the command
+    as_message // one of the program's own simple messages
+};
+
+class Error : public std::runtime_error {
+public:
+    // A failure of the console program's run, in its report's terms.
+    Error(std::string routine, std::string message, std::optional<std::int32_t> number = std::nullopt);
+    // One sentence for the user.
+    explicit Error(std::string message, Shown shown = Shown::as_error);
+
+    std::string routine; // empty outside the console program's run
+    std::string message;
+    std::optional<std::int32_t> number;
+    Shown shown = Shown::as_error;
+    // The system's reason, with the file's name; empty when there is none.
+    std::string detail;
+};
+
+// The console program's report of memory that could not be had in a stage.
+Error memory_error(std::string routine);
+
+// Runs work(); memory that cannot be had inside it becomes the "Memory
+// allocation error" report of the stage named routine.
+template <class Work>
+decltype(auto) reporting_memory_as(const char* routine, Work&& work)
+{
+    try {
+        return std::forward<Work>(work)();
+    } catch (const std::bad_alloc&) {
+        throw memory_error(routine);
+    }
+}
+
+} // namespace tarsel
