@@ -83,16 +83,27 @@ AtomicFile::AtomicFile(std::string target) : target_(std::move(target))
         fail(errno);
     fd_ = fd;
     temporary_ = std::move(name);
-    if (calls().set_mode(fd_, exists ? old.st_mode & 07777 : new_file_mode()) != 0)
-        fail(errno);
+    if (calls().set_mode(fd_, exists ? old.st_mode & 07777 : new_file_mode()) != 0) {
+        const int error_number = errno;
+        // No destructor runs for a constructor that throws.
+        discard();
+        fail(error_number);
+    }
 }
 
 AtomicFile::~AtomicFile()
 {
+    discard();
+}
+
+void AtomicFile::discard() noexcept
+{
     if (fd_ >= 0)
         calls().close(fd_);
+    fd_ = -1;
     if (!committed_ && !temporary_.empty())
         ::unlink(temporary_.c_str());
+    temporary_.clear();
 }
 
 void AtomicFile::fail(int error_number)

@@ -72,6 +72,8 @@ public:
 
 private:
     [[noreturn]] void fail(int error_number);
+    // Closes and removes the temporary file unless it was committed.
+    void discard() noexcept;
 
     std::string target_;
     std::string temporary_;

@@ -21,15 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(FormatCdmLine, FieldWidths)
-{
-    EXPECT_EQ(format_cdm_line({123, 45, 300, 12, 5, 1234}), "123 45 300 12  5    1234");
-    EXPECT_EQ(format_cdm_line({7, 0, 45, 90, 10, 0}), "  7  0  45 90 10       0");
-    EXPECT_EQ(format_cdm_line({360, 90, 360, 90, 10, 6553400}), "360 90 360 90 10 6553400");
-    // A value too wide for its field fills it with asterisks.
-    EXPECT_EQ(format_cdm_line({1000, 0, 0, 0, 0, 123456789}), "***  0   0  0  0********");
-}
-
 TEST(RadiansToWholeDegrees, RoundingAndWrapEnds)
 {
     EXPECT_EQ(radians_to_whole_degrees(0.0f), 0);

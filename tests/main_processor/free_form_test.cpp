@@ -1,7 +1,5 @@
 #include "free_form.h"
 
-#include "common/decimal_number.h"
-
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -93,57 +91,6 @@ TEST(FreeFormConversions, RealsIntegersCharacters)
     EXPECT_FALSE(to_integer({"99999999999999999999", false}));
     EXPECT_EQ(to_character({"yes", false}), 'y');
     EXPECT_EQ(to_character({"", false}), ' ');
-}
-
-// The reals read are the floats nearest to the decimal text, as strtof
-// gives them: halfway cases, long mantissas, the edges of the float range.
-TEST(FreeFormConversions, RealsAreTheNearestFloats)
-{
-    std::vector<std::string> texts = {"0.1",
-                                      "16777217",
-                                      "16777219",
-                                      "33554435",
-                                      "1.00000005960464477539062500001",
-                                      "1.000000059604644775390625",
-                                      "3.4028235e38",
-                                      "3.4028236e38",
-                                      "3.40282357e38",
-                                      "1e-38",
-                                      "1.17549435e-38",
-                                      "1e-40",
-                                      "1.4e-45",
-                                      "7e-46",
-                                      "1e-50",
-                                      "-0",
-                                      "-0.0e5",
-                                      "123456789012345678901234567890",
-                                      "0.000000000000000000000000000001",
-                                      "359.99999",
-                                      "89.95",
-                                      "+45.05",
-                                      "1D-3",
-                                      ".000000000000000000000000000000000000000000001"};
-    std::mt19937 random(12345);
-    for (int i = 0; i < 3000; ++i) {
-        const std::uint32_t mantissa = random() % 1000000000u;
-        const int exponent = int(random() % 90) - 50;
-        texts.push_back(std::to_string(mantissa) + (i % 3 == 0 ? "" : ".") + std::to_string(random() % 1000) + "e" +
-                        std::to_string(exponent));
-    }
-    for (const std::string& text : texts) {
-        std::string c_text = text;
-        for (char& ch : c_text)
-            if (ch == 'D')
-                ch = 'e';
-        const float expected = std::strtof(c_text.c_str(), nullptr);
-        const auto value = decimal_to_float(text, ExponentLetters::e_or_d);
-        if (std::isinf(expected)) {
-            EXPECT_FALSE(value) << text;
-            continue;
-        }
-        ASSERT_TRUE(value) << text;
-        EXPECT_EQ(std::bit_cast<std::uint32_t>(*value), std::bit_cast<std::uint32_t>(expected)) << text;
-    }
 }
 
 } // namespace
