@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake g++ make libgtest-dev libgmock-dev
-          qt6-base-dev libedit-dev xvfb xauth fonts-liberation2)
+          qt6-base-dev libedit-dev xvfb xauth fonts-liberation2
+          clang-format)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

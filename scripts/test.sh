@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Builds the toolkit and runs the whole test suite.
 # Usage: scripts/test.sh [--sanitize]   (--sanitize: a separate build with
-# the address and undefined-behaviour sanitizers, failing on any report)
+# the address and undefined-behaviour sanitizers, failing on any report).
+# Warnings are errors here, as in CI.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install_deps.sh
 
 build=build
-flags=(-DCMAKE_BUILD_TYPE=Release -DTARSEL_WITH_IP=ON)
+flags=(-DCMAKE_BUILD_TYPE=Release -DTARSEL_WITH_IP=ON -DTARSEL_WERROR=ON)
 if [ "${1:-}" = "--sanitize" ]; then
   build=build-sanitize
-  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARSEL_SANITIZE=ON -DTARSEL_WITH_BENCH=OFF -DTARSEL_WITH_IP=ON)
+  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARSEL_SANITIZE=ON -DTARSEL_WITH_BENCH=OFF -DTARSEL_WITH_IP=ON
+         -DTARSEL_WERROR=ON)
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 fi
