@@ -25,6 +25,7 @@ struct CdmFields {
     long long phi_tenths = 0, fitness = 0;
 };
 
+// Compatibility: every CDM file on disk and every reader of them has this layout.
 inline constexpr int cdm_field_widths[6] = {3, 3, 4, 3, 3, 8};
 inline constexpr int cdm_line_length = 24;
 // The line end of the platform the files come from: CR LF.

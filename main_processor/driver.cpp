@@ -22,9 +22,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Compatibility: said also when the result file's choice is cancelled, as it always was.
 const char* const NO_DATA_FILE = " No data file specified --- Execution terminated.\n";
 
 // The default extension that a typed name without one receives.
+// Compatibility: the file choice always gave a name without one the extension txt.
 const char* const DEFAULT_EXTENSION = ".txt";
 
 void write_banner(std::ostream& out)

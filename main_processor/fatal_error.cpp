@@ -14,6 +14,7 @@ static std::string without_trailing_blanks(std::string text)
 
 std::string format_fatal_report(const Error& error)
 {
+    // Compatibility: scripts read this report; its layout stays as it always was.
     // The message line is composed in a 200-character buffer: two blanks,
     // the message, then the number right-aligned in 10 columns.
     std::string buffer = "  " + without_trailing_blanks(error.message);

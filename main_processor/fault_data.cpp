@@ -82,6 +82,7 @@ FaultSlipData read_fault_slip_text(const std::string& text)
     data.reserve(std::min<std::size_t>(std::size_t(max_data_count), text.size() / 16 + 1));
     while (lines.unread_characters_remain()) {
         FaultSlipDatum datum;
+        // Compatibility: the reports give the datum's ordinal as its "line number".
         const std::int32_t number = std::int32_t(data.size()) + 1;
         if (!read_datum(lines, datum))
             throw Error("read_data_file", "Invalid data at line number", number);

@@ -27,6 +27,7 @@ struct FaultSlipDatum {
 // Element i - 1 is datum i, in file order.
 using FaultSlipData = std::vector<FaultSlipDatum>;
 
+// Compatibility: the fitness field's width was sized for at most 32767 data.
 // The count is a 16-bit signed number: no file may hold more data.
 inline constexpr int max_data_count = 32767;
 

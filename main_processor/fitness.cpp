@@ -77,6 +77,7 @@ void total_fitness(StressGrid& grid, const FitnessTable& table, int data_count)
     }
 }
 
+// Compatibility: the order among equal fitness values, and so of result lines, is this sort's.
 void sort_grid_points(StressGrid& grid)
 {
     // The sort moves small (fitness, position) keys rather than whole grid

@@ -47,6 +47,7 @@ struct FitnessTableAllocator {
     }
 };
 
+// Compatibility: the ranking rests on entries quantised to -100..100, one signed byte each.
 // 59400 rows by data_count columns, the 59400 entries of one datum
 // contiguous: entry (k, j) is element (k - 1) + (j - 1) * 59400.
 using FitnessTable = std::vector<std::int8_t, FitnessTableAllocator<std::int8_t>>;

@@ -9,6 +9,7 @@
 
 namespace tarsel {
 
+// Compatibility: the result files are reproduced with these float constants and roundings.
 // The float values nearest to pi, pi/2, 2 pi and 4 pi, used as such.
 inline constexpr float PI_F = 3.14159274f;
 inline constexpr float HALF_PI_F = 1.57079637f;

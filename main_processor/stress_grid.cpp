@@ -15,6 +15,7 @@ static constexpr float STRESS_RATIOS[stress_ratio_count] = {0.0f, 0.1f, 0.2f, 0.
 void adjust_first_GSS_point(std::vector<PolarAngles>& points)
 {
     DirectionCosines s;
+    // Compatibility: the first 198 grid points of every result file rest on this choice.
     // Point 3 is not among them: the five are 1, 2, 4, 5 and 6.
     for (int j : {1, 2, 4, 5, 6}) {
         const DirectionCosines v = polar_to_vector(points[j - 1]);

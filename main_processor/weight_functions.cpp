@@ -73,7 +73,8 @@ int determine_weightfunc(LineInput& in, std::ostream& out)
 
     FreeFormReader reader(in);
     std::optional<long long> reply = reader.read_integer();
-    // The reply is held in a signed byte: anything outside it is a failed read.
+    // Compatibility: the reply is held in a signed byte, so anything beyond it
+    // is a failed read, as it always was.
     if (!reply || *reply < 1 || *reply > weight_function_count)
         throw Error("determine_weightfunc", "Invalid number of weight function specified");
     const int number = int(*reply);

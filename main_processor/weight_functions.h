@@ -12,6 +12,7 @@ namespace tarsel {
 
 class LineInput;
 
+// Compatibility: the weights, and so every result file, rest on these constants.
 // The float constants, used as such rather than the exact numbers.
 inline constexpr double WF_PI = 3.1415927410125732;
 inline constexpr double WF_PI_4 = 0.7853981852531433;
