@@ -1,12 +1,12 @@
 #include "fault_data.h"
 
 #include "common/error.h"
+#include "common/text_file.h"
 #include "console.h"
 #include "free_form.h"
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <string_view>
 
@@ -38,7 +38,7 @@ public:
             line.remove_suffix(1);
         return line;
     }
-    bool unread_characters_remain() const { return pos_ < text_.size(); }
+    bool at_end() const { return pos_ >= text_.size(); }
 
 private:
     std::string_view text_;
@@ -50,37 +50,42 @@ bool is_valid_sense(char c)
     return c != '\0' && std::strchr("NRSDnrsd", c) != nullptr;
 }
 
-// One datum, starting at the next line; false when it cannot be read.
-bool read_datum(TextLines& lines, FaultSlipDatum& datum)
+// One datum, starting at the next line; false when it cannot be read. Each
+// value is converted as soon as it is scanned, while its line is at hand.
+template <class Lines>
+bool read_datum(Lines& lines, FaultSlipDatum& datum)
 {
-    FreeFormValueView values[5];
+    std::optional<float> reals[4];
+    std::optional<char> sense;
     int taken = 0;
+    const auto take = [&](const FreeFormValueView& value) {
+        if (taken < 4)
+            reals[taken] = view_to_real(value);
+        else
+            sense = view_to_character(value);
+        ++taken;
+    };
     if (!scan_values(
-            5, [&] { return lines.next_line(); }, [&](const FreeFormValueView& value) { values[taken++] = value; }))
+            5, [&] { return lines.next_line(); }, take))
         return false;
-    const auto a = view_to_real(values[0]), d = view_to_real(values[1]);
-    const auto t = view_to_real(values[2]), p = view_to_real(values[3]);
-    const auto s = view_to_character(values[4]);
-    if (!a || !d || !t || !p || !s)
+    if (!reals[0] || !reals[1] || !reals[2] || !reals[3] || !sense)
         return false;
-    datum.dip_direction = *a;
-    datum.dip = *d;
-    datum.slip_azimuth = *t;
-    datum.slip_plunge = *p;
-    datum.sense = *s;
+    datum.dip_direction = *reals[0];
+    datum.dip = *reals[1];
+    datum.slip_azimuth = *reals[2];
+    datum.slip_plunge = *reals[3];
+    datum.sense = *sense;
     return true;
 }
 
-} // namespace
-
-FaultSlipData read_fault_slip_text(const std::string& text)
+// Every datum in file order, each checked as it is read, so that the first
+// fault found is the one reported; reading stops at the first datum beyond
+// the limit.
+template <class Lines>
+FaultSlipData read_fault_slip_lines(Lines& lines)
 {
-    TextLines lines(text);
-    // One pass: every datum is read and checked in file order, so the first
-    // fault found is the one reported, and kept only when it is sound.
     FaultSlipData data;
-    data.reserve(std::min<std::size_t>(std::size_t(max_data_count), text.size() / 16 + 1));
-    while (lines.unread_characters_remain()) {
+    while (!lines.at_end()) {
         FaultSlipDatum datum;
         // Compatibility: the reports give the datum's ordinal as its "line number".
         const std::int32_t number = std::int32_t(data.size()) + 1;
@@ -95,19 +100,30 @@ FaultSlipData read_fault_slip_text(const std::string& text)
     return data;
 }
 
+} // namespace
+
+FaultSlipData read_fault_slip_text(const std::string& text)
+{
+    TextLines lines(text);
+    return read_fault_slip_lines(lines);
+}
+
 FaultSlipData read_data_file(const std::string& data_file_name)
 {
-    std::ifstream file(data_file_name, std::ios::binary);
-    if (!file)
-        throw Error("read_data_file", "Data file not found");
-    std::string text;
-    char chunk[1 << 16];
-    while (file.read(chunk, sizeof chunk) || file.gcount() > 0)
-        text.append(chunk, std::size_t(file.gcount()));
-    if (file.bad())
-        throw Error("read_data_file", "Data file not found");
-    file.close();
-    return read_fault_slip_text(text);
+    try {
+        TextFile file(data_file_name, LineEnds::lf, true);
+        return read_fault_slip_lines(file);
+    } catch (const Error& e) {
+        if (!e.routine.empty())
+            throw;
+        // The file's own faults: a line too long for any datum, or a file
+        // that cannot be read (the system's reason beside the report).
+        if (e.number)
+            throw Error("read_data_file", "Line longer than 65536 characters at line number", e.number);
+        Error error("read_data_file", "Data file not found");
+        error.detail = e.message;
+        throw error;
+    }
 }
 
 void prepare_fault_slip_data(FaultSlipData& data)

@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarsel {
 namespace {
+
+namespace fs = std::filesystem;
 
 struct ReadResult {
     FaultSlipData data;
@@ -112,16 +117,71 @@ TEST(ReadFaultSlipText, MoreThan32767DataAreRefused)
     EXPECT_NE(r.error->message.find("32767"), std::string::npos);
 }
 
-TEST(ReadDataFile, MissingFile)
+// What cannot be read as a data file: the report names the reader, and the
+// system's reason (or the file's own fault) goes beside it.
+TEST(ReadDataFile, FilesThatCannotBeRead)
 {
-    try {
-        read_data_file("/nonexistent/folder/data.fdt");
-        FAIL() << "no error";
-    } catch (const Error& e) {
-        EXPECT_EQ(e.routine, "read_data_file");
-        EXPECT_EQ(e.message, "Data file not found");
-        EXPECT_FALSE(e.number);
+    const fs::path folder = fs::temp_directory_path() / ("tarsel-data-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string fifo = (folder / "pipe.fdt").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path, detail;
+    };
+    const Case cases[] = {
+        {"/nonexistent/folder/data.fdt",
+         "File /nonexistent/folder/data.fdt could not be read: No such file or directory."},
+        {fifo, "File " + fifo + " cannot be read: it is a FIFO, not a regular file."},
+        {folder.string(), "File " + folder.string() + " cannot be read: it is a folder, not a regular file."},
+    };
+    for (const Case& c : cases) {
+        try {
+            read_data_file(c.path);
+            ADD_FAILURE() << c.path << ": no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.routine, "read_data_file");
+            EXPECT_EQ(e.message, "Data file not found");
+            EXPECT_FALSE(e.number);
+            EXPECT_EQ(e.detail, c.detail);
+        }
     }
+    fs::remove_all(folder);
+}
+
+// Reading is bounded: it stops at the first limit it meets, the datum beyond
+// the 32767th or a line longer than any datum needs, without reading on.
+TEST(ReadDataFile, StopsAtTheFirstLimit)
+{
+    const fs::path folder = fs::temp_directory_path() / ("tarsel-data-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const std::string path = (folder / "data.fdt").string();
+    const std::string datum = "120 60 210 30 N\n";
+    const std::string overlong(70000, '1');
+    struct Case {
+        std::string text, message;
+        std::optional<std::int32_t> number;
+    };
+    std::string many;
+    for (int i = 0; i < 32768; ++i)
+        many += datum;
+    const Case cases[] = {
+        // The line after the limit is never read.
+        {many + overlong + "\n", "More data than the limit of 32767 in the file", std::nullopt},
+        {datum + datum + overlong + " 60 210 30 N\n", "Line longer than 65536 characters at line number", 3},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(path, std::ios::binary) << c.text;
+        try {
+            read_data_file(path);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.routine, "read_data_file");
+            EXPECT_EQ(e.message, c.message);
+            EXPECT_EQ(e.number, c.number);
+        }
+    }
+    fs::remove_all(folder);
 }
 
 TEST(PrepareFaultSlipData, NormalsAndSenses)
