@@ -3,8 +3,11 @@
 #include "error.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
+#include <mutex>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +25,74 @@ FileSystemCalls& calls()
 {
     static FileSystemCalls in_use = system_file_calls();
     return in_use;
+}
+
+// The temporary files that exist right now, for a signal handler to remove:
+// fixed slots of plain memory, since a handler may not allocate or lock.
+struct LiveTemporary {
+    std::atomic<bool> claimed{false}; // the slot is someone's
+    std::atomic<bool> live{false};    // and name holds a file to remove
+    char name[4096] = {};
+};
+LiveTemporary live_temporaries[16];
+
+extern "C" void remove_temporaries_and_end(int signal_number)
+{
+    for (LiveTemporary& t : live_temporaries)
+        if (t.live.load())
+            ::unlink(t.name);
+    // The handler was reset to the default action on entry: the signal,
+    // raised again, ends the process as the shell that sent it expects.
+    ::raise(signal_number);
+}
+
+// Interrupting the program (Ctrl+C, a terminal closed, a kill) removes its
+// temporary files. Signals that are ignored (as nohup ignores SIGHUP) or
+// that have a handler of someone else's are left alone.
+void remove_temporaries_on_signals()
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction old {};
+            if (::sigaction(signal_number, nullptr, &old) != 0 || old.sa_handler != SIG_DFL)
+                continue;
+            struct sigaction action {};
+            action.sa_handler = remove_temporaries_and_end;
+            ::sigemptyset(&action.sa_mask);
+            action.sa_flags = SA_RESETHAND;
+            ::sigaction(signal_number, &action, nullptr);
+        }
+    });
+}
+
+// A slot holding name (a template, which mkstemp completes in place), or -1
+// when all are taken (the file is then removed on every way out but a
+// signal) or the name does not fit. The slot is live before the file
+// exists, so that no signal can come between its making and its record.
+int register_temporary(const std::string& name)
+{
+    remove_temporaries_on_signals();
+    if (name.size() >= sizeof live_temporaries[0].name)
+        return -1;
+    for (int i = 0; i < int(std::size(live_temporaries)); ++i) {
+        LiveTemporary& t = live_temporaries[i];
+        bool expected = false;
+        if (t.claimed.compare_exchange_strong(expected, true)) {
+            std::memcpy(t.name, name.c_str(), name.size() + 1);
+            t.live.store(true);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void unregister_temporary(int slot)
+{
+    if (slot < 0)
+        return;
+    live_temporaries[slot].live.store(false);
+    live_temporaries[slot].claimed.store(false);
 }
 
 std::string folder_of(const std::string& path)
@@ -78,11 +149,19 @@ AtomicFile::AtomicFile(std::string target) : target_(std::move(target))
         fail(errno);
 
     std::string name = folder_of(target_) + "/.tarsel-XXXXXX";
-    const int fd = calls().make_temporary(name.data());
-    if (fd < 0)
-        fail(errno);
+    signal_slot_ = register_temporary(name);
+    // mkstemp writes the file's name into its template: into the slot a
+    // signal handler reads, when there is one.
+    char* const in_place = signal_slot_ >= 0 ? live_temporaries[signal_slot_].name : name.data();
+    const int fd = calls().make_temporary(in_place);
+    if (fd < 0) {
+        const int error_number = errno;
+        unregister_temporary(signal_slot_);
+        signal_slot_ = -1;
+        fail(error_number);
+    }
     fd_ = fd;
-    temporary_ = std::move(name);
+    temporary_ = in_place;
     if (calls().set_mode(fd_, exists ? old.st_mode & 07777 : new_file_mode()) != 0) {
         const int error_number = errno;
         // No destructor runs for a constructor that throws.
@@ -104,6 +183,8 @@ void AtomicFile::discard() noexcept
     if (!committed_ && !temporary_.empty())
         ::unlink(temporary_.c_str());
     temporary_.clear();
+    unregister_temporary(signal_slot_);
+    signal_slot_ = -1;
 }
 
 void AtomicFile::fail(int error_number)
@@ -149,6 +230,8 @@ void AtomicFile::commit()
     if (calls().rename(temporary_.c_str(), target_.c_str()) != 0)
         fail(errno);
     committed_ = true;
+    unregister_temporary(signal_slot_);
+    signal_slot_ = -1;
     // The rename reaches the disk with the folder. By now the new file stands
     // in the old one's place, so a folder that cannot be flushed (some file
     // systems cannot) is no failure of the write.

@@ -7,6 +7,8 @@
 // half-written or emptied file under the target's name, and after a power
 // loss the target holds either the old bytes or the new ones. The new file
 // keeps the old one's permissions (or gets the usual ones for a new file).
+// SIGINT, SIGTERM and SIGHUP remove the temporary files that exist at that
+// moment before the process ends by the same signal.
 #pragma once
 
 #include <atomic>
@@ -81,6 +83,7 @@ private:
     std::uint64_t end_ = 0; // of the sequential writes
     std::atomic<int> error_number_{0};
     bool committed_ = false;
+    int signal_slot_ = -1; // where a signal handler finds the temporary file
 };
 
 // The whole of data as the new content of target, atomically. Throws Error.

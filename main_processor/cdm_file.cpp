@@ -102,10 +102,23 @@ Error file_io_error(const Error& why)
 
 } // namespace
 
-void CDM_save_results(const std::string& result_file_name, const StressGrid& grid)
+std::unique_ptr<AtomicFile> open_result_file(const std::string& result_file_name)
 {
     try {
-        AtomicFile file(result_file_name);
+        return std::make_unique<AtomicFile>(result_file_name);
+    } catch (const Error& why) {
+        throw file_io_error(why);
+    }
+}
+
+void CDM_save_results(const std::string& result_file_name, const StressGrid& grid)
+{
+    CDM_save_results(*open_result_file(result_file_name), grid);
+}
+
+void CDM_save_results(AtomicFile& file, const StressGrid& grid)
+{
+    try {
         // The lines are independent and all of one width: each half of the
         // grid (the axes' trigonometry of each on a core of its own) is
         // formatted a piece at a time into a small buffer, and each piece is

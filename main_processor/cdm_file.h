@@ -2,9 +2,11 @@
 // every axis turned to point downward (the line's layout: common/cdm_line.h).
 #pragma once
 
+#include "common/atomic_file.h"
 #include "common/cdm_line.h"
 #include "stress_grid.h"
 
+#include <memory>
 #include <string>
 
 namespace tarsel {
@@ -13,10 +15,15 @@ namespace tarsel {
 long long radians_to_whole_degrees(float radians);
 // A grid point's fields, its axes turned to point downward.
 CdmFields cdm_fields_of(const StressGridPoint& point);
-// Writes the whole file, atomically (common/atomic_file.h): a failure never
-// leaves a half-written or emptied result file. Throws Error
+// The result file's temporary file, made as soon as the file is chosen so
+// that a place that takes no file is told before the run. Throws Error
 // ("CDM_save_results", "File I/O error") with the system's reason as its
-// detail, or std::bad_alloc.
+// detail.
+std::unique_ptr<AtomicFile> open_result_file(const std::string& result_file_name);
+// Writes the whole file, atomically (common/atomic_file.h): a failure never
+// leaves a half-written or emptied result file. Throws Error as above, or
+// std::bad_alloc.
+void CDM_save_results(AtomicFile& result_file, const StressGrid& grid);
 void CDM_save_results(const std::string& result_file_name, const StressGrid& grid);
 
 } // namespace tarsel

@@ -60,15 +60,32 @@ std::string with_default_extension(const std::string& path)
     return has_extension(path) ? path : path + DEFAULT_EXTENSION;
 }
 
-// The reason a name cannot be chosen (its folder must exist), or nothing.
+// The reason a name cannot be chosen, or nothing: it must fit the 300
+// characters a name may have (a longer one is refused rather than cut, which
+// could make it another file's name), its folder must exist, and it must not
+// be a folder.
 std::optional<std::string> refusal(const std::string& path)
 {
     std::error_code ec;
+    if (path.size() > file_name_length)
+        return " The name has more than 300 characters; type a shorter one.";
     const fs::path folder = fs::path(path).parent_path();
     if (!fs::is_directory(folder, ec))
         return " The folder " + folder.string() + " does not exist; type another name.";
     if (fs::is_directory(path, ec))
         return " " + path + " is a folder; type a file name.";
+    return std::nullopt;
+}
+
+// The same, for a result file: nor may it be the data file itself (under
+// any name, a link's included), which the results would replace.
+std::optional<std::string> result_refusal(const std::string& path, const std::string& data_file_name)
+{
+    if (auto why = refusal(path))
+        return why;
+    std::error_code ec;
+    if (fs::equivalent(path, data_file_name, ec))
+        return " " + path + " is the data file; type another name for the results.";
     return std::nullopt;
 }
 
@@ -105,10 +122,7 @@ std::string full_path_of(const std::string& reply)
     fs::path full = fs::absolute(fs::path(path), ec);
     if (ec)
         full = fs::path(path);
-    path = full.lexically_normal().string();
-    if (path.size() > file_name_length)
-        path.resize(file_name_length);
-    return path;
+    return full.lexically_normal().string();
 }
 
 std::optional<std::string> select_data_file(LineInput& in, std::ostream& out)
@@ -134,8 +148,20 @@ std::optional<std::string> select_data_file(LineInput& in, std::ostream& out)
     }
 }
 
-std::optional<std::string> select_result_file(LineInput& in, std::ostream& out, const std::string& proposed)
+std::string proposed_result_name(const std::string& data_file_name)
 {
+    fs::path name(data_file_name);
+    std::string extension = name.extension().string();
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".cdm")
+        return (name.parent_path() / (name.stem().string() + "_result.cdm")).string();
+    return name.replace_extension(".cdm").string();
+}
+
+std::optional<std::string> select_result_file(LineInput& in, std::ostream& out, const std::string& data_file_name)
+{
+    const std::string proposed = proposed_result_name(data_file_name);
     for (;;) {
         in.prompt("   CDM result file [" + proposed + "]: ");
         auto reply = in.next_line();
@@ -145,7 +171,7 @@ std::optional<std::string> select_result_file(LineInput& in, std::ostream& out, 
         }
         std::string path =
             trim_blanks(*reply).empty() ? proposed : full_path_of(with_default_extension(trim_blanks(*reply)));
-        if (auto why = refusal(path)) {
+        if (auto why = result_refusal(path, data_file_name)) {
             out << *why << "\n";
             continue;
         }
@@ -155,6 +181,13 @@ std::optional<std::string> select_result_file(LineInput& in, std::ostream& out, 
 
 void CDM_inversion(const std::string& data_file_name, const std::string& result_file_name, int weight_number,
                    std::ostream& out, FitnessFill fill, CdmStageTimes* times)
+{
+    const std::unique_ptr<AtomicFile> result_file = open_result_file(result_file_name);
+    CDM_inversion(data_file_name, *result_file, weight_number, out, fill, times);
+}
+
+void CDM_inversion(const std::string& data_file_name, AtomicFile& result_file, int weight_number, std::ostream& out,
+                   FitnessFill fill, CdmStageTimes* times)
 {
     // The work tables are released on every way out, a fatal error included.
     WorkTables tables;
@@ -204,23 +237,39 @@ void CDM_inversion(const std::string& data_file_name, const std::string& result_
     lap(&CdmStageTimes::sort);
     out << "   * Saving Results     *\n" << std::flush;
     shift_fitness(grid);
-    reporting_memory_as("CDM_save_results", [&] { CDM_save_results(result_file_name, grid); });
+    reporting_memory_as("CDM_save_results", [&] { CDM_save_results(result_file, grid); });
     lap(&CdmStageTimes::save);
     free_work_tables(tables);
 }
 
-int CDM_execute(const std::string& data_file_name, const std::string& result_file_name, LineInput& in,
-                std::ostream& out, std::ostream& err)
+int CDM_execute(const std::string& data_file_name, AtomicFile& result_file, LineInput& in, std::ostream& out,
+                std::ostream& err)
 {
     try {
         const int number = determine_weightfunc(in, out);
-        CDM_inversion(data_file_name, result_file_name, number, out);
+        CDM_inversion(data_file_name, result_file, number, out);
         return EXIT_SUCCESS;
     } catch (const Error& error) {
         report_fatal_error(error, in, out, err);
         return exit_fatal;
     }
 }
+
+namespace {
+
+// Whether an existing result file may be replaced.
+bool rewrite_confirmed(LineInput& in, std::ostream& out)
+{
+    out << "   Specified file to save already exists. \n";
+    in.prompt("  Do you really want to rewrite it?  < y / n > ");
+    FreeFormReader reader(in);
+    const auto reply = reader.read_values(1);
+    // A reply that supplies no value, or no reply at all, is no consent.
+    const auto answer = reply ? to_character(reply->front()) : std::nullopt;
+    return answer && (*answer == 'y' || *answer == 'Y');
+}
+
+} // namespace
 
 int run_tarsel(LineInput& in, std::ostream& out, std::ostream& err)
 {
@@ -237,21 +286,22 @@ int run_tarsel(LineInput& in, std::ostream& out, std::ostream& err)
         out << "   Specified data file not found --- Execution terminated.\n";
         return exit_fatal;
     }
-    if (fs::exists(*result_file_name, ec)) {
-        out << "   Specified file to save already exists. \n";
-        in.prompt("  Do you really want to rewrite it?  < y / n > ");
-        FreeFormReader reader(in);
-        const auto reply = reader.read_values(1);
-        // A reply that supplies no value, or no reply at all, is no consent.
-        const auto answer = reply ? to_character(reply->front()) : std::nullopt;
-        if (!answer || (*answer != 'y' && *answer != 'Y'))
-            return EXIT_SUCCESS;
+    if (fs::exists(*result_file_name, ec) && !rewrite_confirmed(in, out))
+        return EXIT_SUCCESS;
+    // The result file's place is taken now, so that a folder or a file that
+    // cannot be written is told before the run rather than after it.
+    std::unique_ptr<AtomicFile> result_file;
+    try {
+        result_file = open_result_file(*result_file_name);
+    } catch (const Error& error) {
+        report_fatal_error(error, in, out, err);
+        return exit_fatal;
     }
     out << "   Load fault-slip data from the file \n";
     out << "     " << *data_file_name << "\n";
     out << "   Save results to the file \n";
     out << "     " << *result_file_name << "\n";
-    return CDM_execute(*data_file_name, *result_file_name, in, out, err);
+    return CDM_execute(*data_file_name, *result_file, in, out, err);
 }
 
 } // namespace tarsel

@@ -2,6 +2,7 @@
 // and the CDM inversion driver that runs the stages in order.
 #pragma once
 
+#include "common/atomic_file.h"
 #include "console.h"
 
 #include <iosfwd>
@@ -10,7 +11,7 @@
 
 namespace tarsel {
 
-// File names are cut to this many characters.
+// The longest file name the dialogue takes.
 inline constexpr std::size_t file_name_length = 300;
 
 // The whole program: returns the exit status (0 after a written result file
@@ -20,14 +21,19 @@ int run_tarsel(LineInput& in, std::ostream& out, std::ostream& err);
 // The chosen data file's full path; nothing when the user cancelled (an
 // empty reply or the end of input).
 std::optional<std::string> select_data_file(LineInput& in, std::ostream& out);
-// The chosen result file's full path, proposing the given name, which an
-// empty reply accepts; nothing at the end of input.
-std::optional<std::string> select_result_file(LineInput& in, std::ostream& out, const std::string& proposed);
+// The name proposed for the results of a data file: its extension replaced
+// by .cdm, or _result.cdm in its place when the data file is a .cdm file.
+std::string proposed_result_name(const std::string& data_file_name);
+// The chosen result file's full path, proposing proposed_result_name, which
+// an empty reply accepts; never the data file itself. Nothing at the end of
+// input.
+std::optional<std::string> select_result_file(LineInput& in, std::ostream& out, const std::string& data_file_name);
 
-// One CDM inversion from the data file to the result file; returns the exit
-// status after the result file was written or a fatal error was reported.
-int CDM_execute(const std::string& data_file_name, const std::string& result_file_name, LineInput& in,
-                std::ostream& out, std::ostream& err);
+// One CDM inversion from the data file to the result file (whose temporary
+// file is already made); returns the exit status after the result file was
+// written or a fatal error was reported.
+int CDM_execute(const std::string& data_file_name, AtomicFile& result_file, LineInput& in, std::ostream& out,
+                std::ostream& err);
 
 // How the fitness table is filled: the fast fill that the program uses, or
 // the straightforward reference fill that it is measured against.
@@ -45,14 +51,16 @@ struct CdmStageTimes {
 
 // The stages of CDM_execute once the weight function (1 to 4) is chosen,
 // from the data file to the result file, with the progress lines written to
-// out; times, when given, receives the time of each stage. Throws
-// Error, after releasing the work tables.
+// out; times, when given, receives the time of each stage. Throws Error,
+// after releasing the work tables.
+void CDM_inversion(const std::string& data_file_name, AtomicFile& result_file, int weight_number, std::ostream& out,
+                   FitnessFill fill = FitnessFill::fast, CdmStageTimes* times = nullptr);
+// The same to a result file of that name.
 void CDM_inversion(const std::string& data_file_name, const std::string& result_file_name, int weight_number,
                    std::ostream& out, FitnessFill fill = FitnessFill::fast, CdmStageTimes* times = nullptr);
 
 // A typed file name as the program uses it: blanks around it dropped, "~/"
-// expanded, made absolute against the current folder and cut to 300
-// characters.
+// expanded and made absolute against the current folder.
 std::string full_path_of(const std::string& reply);
 
 } // namespace tarsel

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -179,6 +180,36 @@ TEST_F(AtomicFileTest, AnyFailedCallLeavesTheOldFileAndNoTemporaryFile)
         } catch (const Error& e) {
             EXPECT_EQ(e.message, "File " + target + " could not be written: " + c.reason + ".");
         }
+        EXPECT_EQ(contents(target), "old");
+        EXPECT_EQ(names(), std::vector<std::string>{"result.cdm"});
+    }
+}
+
+// A signal in the middle of the write (here raised by the write itself):
+// the process ends by that signal, as the shell that sent it expects, and
+// the temporary file is gone; the old file stays.
+TEST_F(AtomicFileTest, SignalDuringTheWriteRemovesTheTemporaryFile)
+{
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal_number);
+        std::ofstream(target) << "old";
+        failing_call = signal_number;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            FileSystemCalls calls = system_file_calls();
+            calls.write_at = [](int, const void*, std::size_t, off_t) -> ssize_t {
+                ::raise(failing_call);
+                return errno = EINTR, -1;
+            };
+            FileSystemCallsOverride override(calls);
+            write_file_atomically(target, "new", 3);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), signal_number);
         EXPECT_EQ(contents(target), "old");
         EXPECT_EQ(names(), std::vector<std::string>{"result.cdm"});
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
@@ -150,6 +151,41 @@ TEST_F(CdmFileTest, FailedWriteLeavesTheOldFileUntouched)
     EXPECT_EXIT(save_on_a_full_disk(), ::testing::ExitedWithCode(3), "");
     EXPECT_EQ(contents(target), "old results\n");
     EXPECT_EQ(files_in_folder(), 1u);
+}
+
+// Faults of the medium the system cannot be made to show at will, through
+// the file calls' seam: each gives the save's report with the system's
+// reason beside it, and leaves the old file and no temporary file.
+TEST_F(CdmFileTest, FailedCallsGiveTheReportWithTheirReason)
+{
+    struct Case {
+        const char* name;
+        FileSystemCalls calls;
+        const char* reason;
+    };
+    FileSystemCalls full = system_file_calls(), failing_sync = full, failing_rename = full;
+    full.write_at = [](int, const void*, std::size_t, off_t) -> ssize_t { return errno = ENOSPC, -1; };
+    failing_sync.sync = [](int) { return errno = EIO, -1; };
+    failing_rename.rename = [](const char*, const char*) { return errno = EROFS, -1; };
+    const Case cases[] = {{"full disk", full, "No space left on device"},
+                          {"fsync", failing_sync, "Input/output error"},
+                          {"rename", failing_rename, "Read-only file system"}};
+    const fs::path target = folder / "run.cdm";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(target) << "old results\n";
+        FileSystemCallsOverride override(c.calls);
+        try {
+            CDM_save_results(target.string(), *grid);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.routine, "CDM_save_results");
+            EXPECT_EQ(e.message, "File I/O error");
+            EXPECT_EQ(e.detail, "File " + target.string() + " could not be written: " + c.reason + ".");
+        }
+        EXPECT_EQ(contents(target), "old results\n");
+        EXPECT_EQ(files_in_folder(), 1u);
+    }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // script would drive it; its console text is compared byte for byte.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -112,7 +114,7 @@ TEST_F(TarselConsole, FullRunOverAnExistingResultFile)
 {
     write_file(result, "old");
     const ConsoleRun r = run(data + "\n" + result + "\nyes\n2\n");
-    const std::string expected = choices(data, data, result) + "   Specified file to save already exists. \n" +
+    const std::string expected = choices(data, result, result) + "   Specified file to save already exists. \n" +
                                  "  Do you really want to rewrite it?  < y / n > yes\n" + echo(data, result) + MENU +
                                  "2\n" + "   Weight function = linear" + std::string(34, ' ') + "\n" + PROGRESS;
     EXPECT_EQ(r.output, expected);
@@ -148,7 +150,7 @@ TEST_F(TarselConsole, RelativeNamesDefaultExtensionAndNewResultFile)
     // Relative names are taken in the current folder; "out" gets ".txt".
     const ConsoleRun r = run("  field.fdt  \nout\n\n1\n");
     const std::string out = (folder / "out.txt").string();
-    EXPECT_EQ(r.output, choices("  field.fdt  ", data, "out") + echo(data, out) + MENU + "\n1\n" +
+    EXPECT_EQ(r.output, choices("  field.fdt  ", result, "out") + echo(data, out) + MENU + "\n1\n" +
                             "   Weight function = cosine" + std::string(34, ' ') + "\n" + PROGRESS);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(fs::file_size(out), 1544400u);
@@ -158,8 +160,8 @@ TEST_F(TarselConsole, ResultFolderMustExist)
 {
     const ConsoleRun r = run(data + "\nmissing/run.cdm\n" + result + "\n4\n");
     const std::string missing = (folder / "missing").string();
-    EXPECT_EQ(r.output, choices(data, data, "missing/run.cdm") + " The folder " + missing +
-                            " does not exist; type another name.\n" + "   CDM result file [" + data + "]: " + result +
+    EXPECT_EQ(r.output, choices(data, result, "missing/run.cdm") + " The folder " + missing +
+                            " does not exist; type another name.\n" + "   CDM result file [" + result + "]: " + result +
                             "\n" + echo(data, result) + MENU + "4\n" + "   Weight function = " + "hyperbolic tangent" +
                             std::string(22, ' ') + "\n" + PROGRESS);
     EXPECT_EQ(r.status, 0);
@@ -177,14 +179,15 @@ TEST_F(TarselConsole, StopsBeforeTheRun)
     const std::string asked = "   Specified file to save already exists. \n"
                               "  Do you really want to rewrite it?  < y / n > ";
     const std::string data_prompt = "   Fault-slip data file: ";
-    const std::string result_prompt = "   CDM result file [" + data + "]: ";
+    const std::string result_prompt = "   CDM result file [" + result + "]: ";
     const std::string absent = (folder / "absent.fdt").string();
+    const std::string absent_result = (folder / "absent.cdm").string();
     const Case cases[] = {
         {"empty data reply", "\n", data_prompt + "\n" + CANCELLED, 0},
         {"no input at all", "", data_prompt + CANCELLED, 0},
         {"end of input at the result", data + "\n", data_prompt + data + "\n" + result_prompt + CANCELLED, 0},
         {"data file not found", "absent.fdt\n" + result + "\n",
-         data_prompt + "absent.fdt\n" + "   CDM result file [" + absent + "]: " + result + "\n" +
+         data_prompt + "absent.fdt\n" + "   CDM result file [" + absent_result + "]: " + result + "\n" +
              "   Specified data file not found --- Execution terminated.\n",
          1},
         {"overwrite refused", data + "\n" + result + "\nn\n",
@@ -265,19 +268,109 @@ TEST_F(TarselConsole, ReportPausesUntilAnEmptyLine)
     EXPECT_EQ(r.output.substr(r.output.size() - end.size()), end);
 }
 
+// A file-size limit makes the disk "full" halfway through the result: the
+// write fails (the program does not let the limit's signal kill it) and is
+// reported like any other.
 TEST_F(TarselConsole, UnwritableResultKeepsTheOldFile)
 {
     write_file(result, "old");
-    // A file-size limit makes the disk "full" halfway through the result.
-    const ConsoleRun r = run(data + "\n" + result + "\ny\n2\n", "trap '' XFSZ; ulimit -f 200; ");
+    const ConsoleRun r = run(data + "\n" + result + "\ny\n2\n", "ulimit -f 200; ");
     const std::string end = PROGRESS + report("CDM_save_results", "  File I/O error");
     ASSERT_GE(r.output.size(), end.size()) << r.output;
     EXPECT_EQ(r.output.substr(r.output.size() - end.size()), end);
-    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     // The system's reason goes beside the report, naming the file.
     EXPECT_EQ(r.errors, "File " + result + " could not be written: File too large.\n");
     EXPECT_EQ(contents(result), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+}
+
+// A folder that takes no new file is told as soon as the result file is
+// chosen, not after the run. Run by an unprivileged user: root may write
+// anywhere.
+TEST_F(TarselConsole, UnwritableFolderIsToldBeforeTheRun)
+{
+    const fs::path locked = folder / "locked";
+    fs::create_directory(locked);
+    fs::permissions(folder, fs::perms::all);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const std::string target = (locked / "run.cdm").string();
+    const std::string unprivileged = ::geteuid() == 0 ? "exec setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const ConsoleRun r = run(data + "\n" + target + "\n2\n", unprivileged);
+    // The reply meant for the weight function is read by the pause.
+    EXPECT_EQ(r.output, choices(data, result, target) + report("CDM_save_results", "  File I/O error") + "2\n");
+    EXPECT_EQ(r.errors, "File " + target + " could not be written: Permission denied.\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(fs::is_empty(locked));
+}
+
+// Memory running out anywhere in the run, as a memory limit makes it: the
+// report of the stage where it happened (or, with enough memory, the
+// result), status 1, the old file intact and no temporary file left. The
+// sanitizers reserve memory of their own, so only the plain build runs it.
+TEST_F(TarselConsole, MemoryRunningOutIsReportedCleanly)
+{
+#ifdef TARSEL_SANITIZED
+    GTEST_SKIP() << "memory limits do not apply under the sanitizers";
+#endif
+    int reports = 0;
+    for (int limit = 8000; limit <= 60000; limit += 4000) {
+        SCOPED_TRACE(limit);
+        write_file(result, "old");
+        const ConsoleRun r = run(data + "\n" + result + "\ny\n2\n", "ulimit -v " + std::to_string(limit) + "; ");
+        if (r.status == 0) {
+            EXPECT_EQ(fs::file_size(result), 1544400u);
+        } else {
+            EXPECT_EQ(r.status, 1) << r.output << r.errors;
+            EXPECT_NE(r.output.find("   Memory allocation error\n   Execution terminated.\n"), std::string::npos)
+                << r.output << r.errors;
+            EXPECT_EQ(contents(result), "old");
+            ++reports;
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+    }
+    EXPECT_GT(reports, 0) << "no limit made the memory run out";
+}
+
+// Interrupted while its temporary file exists (from the choice of the
+// result file to its rename), the program removes it and ends by the same
+// signal, as a shell expects; the old file stays.
+TEST_F(TarselConsole, InterruptedRunLeavesNoTemporaryFile)
+{
+    // Enough data that the run lasts a while.
+    std::string many;
+    for (int i = 0; i < 100; ++i)
+        many += contents(data);
+    write_file(data, many);
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal_number);
+        write_file(result, "old");
+        write_file(folder / "replies.txt", data + "\n" + result + "\ny\n2\n");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::freopen((folder / "replies.txt").c_str(), "r", stdin);
+            ::freopen("/dev/null", "w", stdout);
+            ::execl(TARSEL_EXECUTABLE, TARSEL_EXECUTABLE, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        const auto temporary_exists = [&] {
+            for (const auto& e : fs::directory_iterator(folder))
+                if (e.path().filename().string().rfind(".tarsel-", 0) == 0)
+                    return true;
+            return false;
+        };
+        for (int i = 0; i < 10000 && !temporary_exists(); ++i)
+            ::usleep(500);
+        ::kill(child, signal_number);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the signal";
+        EXPECT_EQ(WTERMSIG(status), signal_number);
+        EXPECT_FALSE(temporary_exists());
+        EXPECT_EQ(contents(result), "old");
+    }
 }
 
 TEST_F(TarselConsole, EmptyDataFileListsTheGridWithFitnessZero)
@@ -294,28 +387,45 @@ TEST_F(TarselConsole, EmptyDataFileListsTheGridWithFitnessZero)
         ASSERT_EQ(std::stoi(text.substr(k * 26 + 13, 3)), int(k % 11));
 }
 
-TEST_F(TarselConsole, ResultMayReplaceTheDataFileAfterReadingIt)
+// The results never replace the data: the name proposed is the data file's
+// with .cdm, and the data file itself, under its own name or a link's, is
+// refused with the reason and asked for again.
+TEST_F(TarselConsole, TheResultNeverReplacesTheDataFile)
 {
-    const ConsoleRun r = run(data + "\n\ny\n2\n");
+    const std::string link = (folder / "link.fdt").string();
+    fs::create_symlink(data, link);
+    const std::string before = contents(data);
+    const ConsoleRun r = run(data + "\n" + data + "\n" + link + "\n\n2\n");
+    const std::string prompt = "   CDM result file [" + result + "]: ";
+    EXPECT_EQ(r.output, choices(data, result, data) + " " + data +
+                            " is the data file; type another name for the results.\n" + prompt + link + "\n" + " " +
+                            link + " is the data file; type another name for the results.\n" + prompt + "\n" +
+                            echo(data, result) + MENU + "2\n" + "   Weight function = linear" + std::string(34, ' ') +
+                            "\n" + PROGRESS);
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.output.find("   CDM result file [" + data + "]: \n   Specified file to save already exists. \n"),
-              std::string::npos);
-    EXPECT_EQ(fs::file_size(data), 1544400u);
+    EXPECT_EQ(contents(data), before);
+    EXPECT_EQ(fs::file_size(result), 1544400u);
 }
 
-TEST_F(TarselConsole, LongNamesAreCutTo300Characters)
+// A name longer than 300 characters is refused and asked for again, never
+// cut (a cut name may be another file's).
+TEST_F(TarselConsole, LongNamesAreRefused)
 {
-    // A folder deep enough that the result name passes 300 characters.
     fs::path deep = folder;
     while (deep.string().size() < 260)
         deep /= "abcdefghij";
     fs::create_directories(deep);
     const std::string typed = (deep / (std::string(340 - deep.string().size(), 'r') + ".cdm")).string();
-    const std::string cut = typed.substr(0, 300);
-    const ConsoleRun r = run(data + "\n" + typed + "\n2\n");
-    EXPECT_NE(r.output.find("   Save results to the file \n     " + cut + "\n"), std::string::npos) << r.output;
+    const std::string exactly = (deep / (std::string(300 - deep.string().size() - 5, 's') + ".cdm")).string();
+    ASSERT_EQ(exactly.size(), 300u);
+    const ConsoleRun r = run(data + "\n" + typed + "\n" + exactly + "\n2\n");
+    EXPECT_NE(r.output.find(typed + "\n The name has more than 300 characters; type a shorter one.\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("   Save results to the file \n     " + exactly + "\n"), std::string::npos) << r.output;
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(fs::file_size(cut), 1544400u);
+    EXPECT_EQ(fs::file_size(exactly), 1544400u);
+    EXPECT_FALSE(fs::exists(typed.substr(0, 300)));
 }
 
 } // namespace
