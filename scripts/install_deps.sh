@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the toolkit needs to build, test and run.
+# Installs the Debian packages the toolkit needs to build, test and run
+# (with --fuzz, also clang 14 and its libFuzzer for scripts/fuzz.sh).
 # Only what is missing is installed, so a prepared machine is not touched.
 set -euo pipefail
 
 packages=(cmake g++ make libgtest-dev libgmock-dev
           qt6-base-dev libedit-dev xvfb xauth fonts-liberation2
           clang-format)
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang-14 libclang-rt-14-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
