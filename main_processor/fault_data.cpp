@@ -36,13 +36,16 @@ public:
         }
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
+        ++line_number_;
         return line;
     }
     bool at_end() const { return pos_ >= text_.size(); }
+    std::int64_t line_number() const { return line_number_; }
 
 private:
     std::string_view text_;
     std::size_t pos_;
+    std::int64_t line_number_ = 0;
 };
 
 bool is_valid_sense(char c)
@@ -53,12 +56,14 @@ bool is_valid_sense(char c)
 // One datum, starting at the next line; false when it cannot be read. Each
 // value is converted as soon as it is scanned, while its line is at hand.
 template <class Lines>
-bool read_datum(Lines& lines, FaultSlipDatum& datum)
+bool read_datum(Lines& lines, FaultSlipDatum& datum, std::int64_t& first_line)
 {
     std::optional<float> reals[4];
     std::optional<char> sense;
     int taken = 0;
     const auto take = [&](const FreeFormValueView& value) {
+        if (taken == 0)
+            first_line = std::int64_t(lines.line_number());
         if (taken < 4)
             reals[taken] = view_to_real(value);
         else
@@ -82,37 +87,40 @@ bool read_datum(Lines& lines, FaultSlipDatum& datum)
 // fault found is the one reported; reading stops at the first datum beyond
 // the limit.
 template <class Lines>
-FaultSlipData read_fault_slip_lines(Lines& lines)
+FaultSlipData read_fault_slip_lines(Lines& lines, std::vector<std::int64_t>* first_lines)
 {
     FaultSlipData data;
     while (!lines.at_end()) {
         FaultSlipDatum datum;
+        std::int64_t first_line = 0;
         // Compatibility: the reports give the datum's ordinal as its "line number".
         const std::int32_t number = std::int32_t(data.size()) + 1;
-        if (!read_datum(lines, datum))
+        if (!read_datum(lines, datum, first_line))
             throw Error("read_data_file", "Invalid data at line number", number);
         if (!is_valid_sense(datum.sense))
             throw Error("read_data_file", "Invalid sense in the line number", number);
         if (data.size() == std::size_t(max_data_count))
             throw Error("read_data_file", "More data than the limit of 32767 in the file");
         data.push_back(datum);
+        if (first_lines)
+            first_lines->push_back(first_line);
     }
     return data;
 }
 
 } // namespace
 
-FaultSlipData read_fault_slip_text(const std::string& text)
+FaultSlipData read_fault_slip_text(const std::string& text, std::vector<std::int64_t>* first_lines)
 {
     TextLines lines(text);
-    return read_fault_slip_lines(lines);
+    return read_fault_slip_lines(lines, first_lines);
 }
 
-FaultSlipData read_data_file(const std::string& data_file_name)
+FaultSlipData read_data_file(const std::string& data_file_name, std::vector<std::int64_t>* first_lines)
 {
     try {
         TextFile file(data_file_name, LineEnds::lf, true);
-        return read_fault_slip_lines(file);
+        return read_fault_slip_lines(file, first_lines);
     } catch (const Error& e) {
         if (!e.routine.empty())
             throw;

@@ -33,9 +33,11 @@ inline constexpr int max_data_count = 32767;
 
 // Reads and checks every datum of the file; throws Error naming
 // "read_data_file" and the ordinal of the datum at fault, or std::bad_alloc.
-FaultSlipData read_data_file(const std::string& data_file_name);
+// first_lines, when given, receives the number of the line where each datum
+// starts (its first value), from 1.
+FaultSlipData read_data_file(const std::string& data_file_name, std::vector<std::int64_t>* first_lines = nullptr);
 // The same for a file's text already in memory.
-FaultSlipData read_fault_slip_text(const std::string& text);
+FaultSlipData read_fault_slip_text(const std::string& text, std::vector<std::int64_t>* first_lines = nullptr);
 // Sets normal and slip of every datum.
 void prepare_fault_slip_data(FaultSlipData& data);
 

@@ -78,7 +78,7 @@ void total_fitness(StressGrid& grid, const FitnessTable& table, int data_count)
 }
 
 // Compatibility: the order among equal fitness values, and so of result lines, is this sort's.
-void sort_grid_points(StressGrid& grid)
+void sort_grid_points(StressGrid& grid, std::vector<std::int32_t>* generation_of_rank)
 {
     // The sort moves small (fitness, position) keys rather than whole grid
     // points; it compares fitness only, so it makes the same moves and the
@@ -109,6 +109,11 @@ void sort_grid_points(StressGrid& grid)
             keys[std::size_t(j - 1)] = v;
         }
     } while (h > 1);
+    if (generation_of_rank) {
+        generation_of_rank->resize(std::size_t(n));
+        for (int i = 0; i < n; ++i)
+            (*generation_of_rank)[std::size_t(i)] = keys[std::size_t(i)].position;
+    }
     // Point i goes where its key went, one cycle of the permutation at a
     // time, in place; a key's position becomes its own once it is done.
     for (int i = 0; i < n; ++i) {

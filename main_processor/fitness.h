@@ -84,7 +84,9 @@ void total_fitness(StressGrid& grid, const FitnessTable& table, int data_count);
 
 // Shell sort by ascending fitness with the gaps 29524, 9841, ..., 4, 1. Its
 // order among equal fitness values decides the order of the result lines.
-void sort_grid_points(StressGrid& grid);
+// generation_of_rank, when given, receives for each rank (0 the worst) the
+// index the point had before the sort, its row of the fitness table.
+void sort_grid_points(StressGrid& grid, std::vector<std::int32_t>* generation_of_rank = nullptr);
 // Makes every fitness relative to that of the first (worst) grid point.
 void shift_fitness(StressGrid& grid);
 

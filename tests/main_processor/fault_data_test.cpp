@@ -76,6 +76,17 @@ TEST(ReadFaultSlipText, ValuesAsRead)
     EXPECT_EQ(r.data[1].sense, 's');
 }
 
+// Each datum's first line, where the reports of the answer point: empty
+// lines before it are not its own, and a datum over two lines starts at
+// the first.
+TEST(ReadFaultSlipText, LineWhereEachDatumStarts)
+{
+    std::vector<std::int64_t> lines;
+    const FaultSlipData data = read_fault_slip_text("\n\n120 60 210 30 N\n10 20\n30 40 r\n\n 5 6 7 8 D\n", &lines);
+    ASSERT_EQ(data.size(), 3u);
+    EXPECT_EQ(lines, (std::vector<std::int64_t>{3, 4, 7}));
+}
+
 TEST(ReadFaultSlipText, Defects)
 {
     struct Case {
