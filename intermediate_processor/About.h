@@ -10,6 +10,8 @@ class QLabel;
 class QPushButton;
 class QTextEdit;
 
+namespace tarsel::ip {
+
 class TAboutBox : public QDialog {
     Q_OBJECT
 
@@ -21,7 +23,7 @@ public:
     QLabel* Label_ProductName = nullptr;
     QLabel* Version = nullptr;
     QLabel* Comments = nullptr;
-    QLabel* Maker = nullptr;
+    QLabel* maker = nullptr;
     QTextEdit* Memo1 = nullptr;
     QPushButton* OKButton = nullptr;
 
@@ -29,4 +31,6 @@ public:
 };
 
 // The program icon, from the program's resources.
-QIcon ProgramIconImage();
+QIcon program_icon_image();
+
+} // namespace tarsel::ip

@@ -8,6 +8,8 @@
 #include "net_state.h"
 #include "open_command.h"
 
+namespace tarsel::ip {
+
 namespace {
 
 // The view of a run without a window: stages and progress are not shown,
@@ -15,16 +17,16 @@ namespace {
 class BatchView : public OpenCommandView {
 public:
     BatchView(std::ostream& err, bool wulff) : err_(err), wulff_(wulff) {}
-    void SetFile(const std::string& file) { file_ = file; }
-    void SetStage(const std::string&) override {}
-    void SetProgress1(int) override {}
-    void RaiseProgress1() override {}
-    void SetProgress2Max(int) override {}
-    void SetProgress2(int) override {}
-    void ShowMessage(const std::string& text) override { err_ << file_ << ": " << text << '\n'; }
-    bool WulffChecked() const override { return wulff_; }
+    void set_file(const std::string& file) { file_ = file; }
+    void set_stage(const std::string&) override {}
+    void set_progress1(int) override {}
+    void raise_progress1() override {}
+    void set_progress2_max(int) override {}
+    void set_progress2(int) override {}
+    void show_message(const std::string& text) override { err_ << file_ << ": " << text << '\n'; }
+    bool wulff_checked() const override { return wulff_; }
     void ShowFileNames(const std::string&, const std::string&, const std::string&) override {}
-    void ShowPicture(const Picture&) override {}
+    void show_picture(const Picture&) override {}
 
 private:
     std::ostream& err_;
@@ -34,7 +36,7 @@ private:
 
 } // namespace
 
-std::string UsageText()
+std::string usage_text()
 {
     return "Usage: TarselIP --batch [--wulff] FILE.cdm ...\n"
            "\n"
@@ -55,51 +57,53 @@ std::string UsageText()
            "both pictures, 1 when any file failed and 2 for a wrong command line.\n";
 }
 
-int RunBatch(const std::vector<std::string>& args, const std::string& templateFolder, std::ostream& out,
-             std::ostream& err)
+int run_batch(const std::vector<std::string>& args, const std::string& template_folder, std::ostream& out,
+              std::ostream& err)
 {
     bool wulff = false;
     std::vector<std::string> files;
-    bool optionsEnded = false;
+    bool options_ended = false;
     for (const std::string& a : args) {
-        if (!optionsEnded && a == "--wulff") {
+        if (!options_ended && a == "--wulff") {
             wulff = true;
-        } else if (!optionsEnded && a == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
-            err << "TarselIP: unknown option " << a << "\n" << UsageText();
+        } else if (!options_ended && a == "--") {
+            options_ended = true;
+        } else if (!options_ended && a.size() > 1 && a[0] == '-') {
+            err << "TarselIP: unknown option " << a << "\n" << usage_text();
             return 2;
         } else {
             files.push_back(a);
         }
     }
     if (files.empty()) {
-        err << "TarselIP: no CDM file given\n" << UsageText();
+        err << "TarselIP: no CDM file given\n" << usage_text();
         return 2;
     }
 
     // Heap: the entry table is far too large for the stack.
     auto state = std::make_unique<NetState>();
-    state->ProgramFolder = templateFolder;
+    state->ProgramFolder = template_folder;
     BatchView view(err, wulff);
-    bool allSaved = true;
+    bool all_saved = true;
     for (const std::string& file : files) {
-        view.SetFile(file);
+        view.set_file(file);
         std::string cdm = file;
         std::error_code ec;
         const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
         if (!ec)
             cdm = absolute.string();
         try {
-            if (RunOpenCommand(*state, cdm, view)) {
+            if (run_open_command(*state, cdm, view)) {
                 out << file << ": wrote " << state->HueFileName << " and " << state->SatFileName << '\n';
             } else {
-                allSaved = false;
+                all_saved = false;
             }
         } catch (const std::exception& e) {
             err << file << ": " << e.what() << '\n';
-            allSaved = false;
+            all_saved = false;
         }
     }
-    return allSaved ? 0 : 1;
+    return all_saved ? 0 : 1;
 }
+
+} // namespace tarsel::ip

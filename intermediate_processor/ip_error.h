@@ -8,7 +8,11 @@
 #include <stdexcept>
 #include <string>
 
+namespace tarsel::ip {
+
 class TarselIPError : public std::runtime_error {
 public:
     explicit TarselIPError(const std::string& message) : std::runtime_error(message) {}
 };
+
+} // namespace tarsel::ip

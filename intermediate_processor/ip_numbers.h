@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace tarsel::ip {
+
 // x rounded to the nearest whole number, halves to even. Relies on the default
 // floating-point rounding mode, which the program never changes.
 inline double RoundHalfEven(double x)
@@ -43,3 +45,5 @@ inline std::uint32_t LowBits32(double r)
         m = 0; // -tiny + 2^32 cannot occur for whole r, kept for safety
     return static_cast<std::uint32_t>(m);
 }
+
+} // namespace tarsel::ip

@@ -13,15 +13,17 @@
 #include "ip_error.h"
 #include "ip_numbers.h"
 
+namespace tarsel::ip {
+
 namespace {
 
-bool IsDigit(char c)
+bool is_digit(char c)
 {
     return c >= '0' && c <= '9';
 }
 
 // Blanks and control characters (codes 32 and below) removed from both ends.
-std::string_view TrimControls(std::string_view s)
+std::string_view trim_controls(std::string_view s)
 {
     while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32)
         s.remove_prefix(1);
@@ -32,17 +34,17 @@ std::string_view TrimControls(std::string_view s)
 
 // A decimal number: [+-] digits [. digits] [(E|e) [+-] digits], with at least
 // one digit before the exponent.
-bool IsDecimalNumber(std::string_view s)
+bool is_decimal_number(std::string_view s)
 {
     std::size_t i = 0;
     if (i < s.size() && (s[i] == '+' || s[i] == '-'))
         ++i;
     std::size_t digits = 0;
-    while (i < s.size() && IsDigit(s[i]))
+    while (i < s.size() && is_digit(s[i]))
         ++i, ++digits;
     if (i < s.size() && s[i] == '.') {
         ++i;
-        while (i < s.size() && IsDigit(s[i]))
+        while (i < s.size() && is_digit(s[i]))
             ++i, ++digits;
     }
     if (digits == 0)
@@ -51,10 +53,10 @@ bool IsDecimalNumber(std::string_view s)
         ++i;
         if (i < s.size() && (s[i] == '+' || s[i] == '-'))
             ++i;
-        std::size_t exponentDigits = 0;
-        while (i < s.size() && IsDigit(s[i]))
-            ++i, ++exponentDigits;
-        if (exponentDigits == 0)
+        std::size_t exponent_digits = 0;
+        while (i < s.size() && is_digit(s[i]))
+            ++i, ++exponent_digits;
+        if (exponent_digits == 0)
             return false;
     }
     return i == s.size();
@@ -62,7 +64,7 @@ bool IsDecimalNumber(std::string_view s)
 
 // The value of a valid decimal number as float32, correctly rounded; false
 // when it is too large for a float32. Values too small for one become zero.
-bool ToFloat(std::string_view s, float& value)
+bool to_float(std::string_view s, float& value)
 {
     bool negative = false;
     if (s.front() == '+' || s.front() == '-') {
@@ -85,7 +87,7 @@ bool ToFloat(std::string_view s, float& value)
 
 // The lines of a text: a line ends at CR LF, LF or CR; a line end after the
 // last line adds no empty line. Stops counting past limit lines.
-std::vector<std::string_view> SplitLines(std::string_view text, std::size_t limit)
+std::vector<std::string_view> split_lines(std::string_view text, std::size_t limit)
 {
     std::vector<std::string_view> lines;
     std::size_t start = 0;
@@ -101,17 +103,17 @@ std::vector<std::string_view> SplitLines(std::string_view text, std::size_t limi
     return lines;
 }
 
-std::string ReadWholeFile(const std::string& fileName)
+std::string read_whole_file(const std::string& file_name)
 {
     std::error_code ec;
-    if (std::filesystem::is_directory(fileName, ec))
-        throw TarselIPError("File " + fileName + " could not be opened: it is a folder.");
-    std::ifstream in(fileName, std::ios::binary);
+    if (std::filesystem::is_directory(file_name, ec))
+        throw TarselIPError("File " + file_name + " could not be opened: it is a folder.");
+    std::ifstream in(file_name, std::ios::binary);
     if (!in)
-        throw TarselIPError("File " + fileName + " could not be opened: " + std::strerror(errno) + ".");
+        throw TarselIPError("File " + file_name + " could not be opened: " + std::strerror(errno) + ".");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad())
-        throw TarselIPError("File " + fileName + " could not be read.");
+        throw TarselIPError("File " + file_name + " could not be read.");
     return text;
 }
 
@@ -122,42 +124,42 @@ CdmField NextField(std::string_view& rest)
     const std::size_t blank = rest.find(' ');
     const std::string_view field = blank == std::string_view::npos ? rest : rest.substr(0, blank);
     if (blank != std::string_view::npos)
-        rest = TrimControls(rest.substr(blank + 1));
+        rest = trim_controls(rest.substr(blank + 1));
     CdmField result;
-    result.Valid = IsDecimalNumber(field) && ToFloat(field, result.Value);
+    result.valid = is_decimal_number(field) && to_float(field, result.value);
     return result;
 }
 
 bool ParseCdmLine(NetState& state, std::uint32_t k, std::string_view line, OpenCommandView& view)
 {
-    if (k < 1 || k > kEntryTableSize)
+    if (k < 1 || k > entry_table_size)
         throw TarselIPError("Line number " + std::to_string(k) + " lies outside the entry table.");
     CdmEntry& entry = state.Entries[k - 1];
-    std::string_view rest = TrimControls(line);
+    std::string_view rest = trim_controls(line);
     for (int field = 1; field <= 6; ++field) {
         const CdmField f = NextField(rest);
-        if (!f.Valid) {
-            view.ShowMessage("Format error at line #" + std::to_string(k));
+        if (!f.valid) {
+            view.show_message("Format error at line #" + std::to_string(k));
             return false;
         }
         switch (field) {
         case 1:
-            entry.Sigma1Azimuth = f.Value;
+            entry.Sigma1Azimuth = f.value;
             break;
         case 2:
-            entry.Sigma1Plunge = f.Value;
+            entry.Sigma1Plunge = f.value;
             break;
         case 3:
-            entry.Sigma3Azimuth = f.Value;
+            entry.Sigma3Azimuth = f.value;
             break;
         case 4:
-            entry.Sigma3Plunge = f.Value;
+            entry.Sigma3Plunge = f.value;
             break;
         case 5:
-            entry.PhiTenths = static_cast<std::uint8_t>(LowBits32(RoundHalfEven(f.Value)) & 0xFFu);
+            entry.PhiTenths = static_cast<std::uint8_t>(LowBits32(RoundHalfEven(f.value)) & 0xFFu);
             break;
         case 6:
-            entry.Fitness = LowBits32(RoundHalfEven(f.Value));
+            entry.Fitness = LowBits32(RoundHalfEven(f.value));
             break;
         }
     }
@@ -172,50 +174,52 @@ void MakePictureNames(NetState& state)
 {
     const std::string& name = state.CdmFileName;
 #ifdef _WIN32
-    const std::size_t folderEnd = name.find_last_of("\\/:");
+    const std::size_t folder_end = name.find_last_of("\\/:");
 #else
-    const std::size_t folderEnd = name.find_last_of('/');
+    const std::size_t folder_end = name.find_last_of('/');
 #endif
-    const std::size_t fileStart = folderEnd == std::string::npos ? 0 : folderEnd + 1;
+    const std::size_t file_start = folder_end == std::string::npos ? 0 : folder_end + 1;
     const std::size_t point = name.rfind('.');
-    const std::string stem = point != std::string::npos && point >= fileStart ? name.substr(0, point) : name;
+    const std::string stem = point != std::string::npos && point >= file_start ? name.substr(0, point) : name;
     state.HueFileName = stem + "_hue.bmp";
     state.SatFileName = stem + "_sat.bmp";
 }
 
-bool LoadCdmFile(NetState& state, const std::string& fileName, OpenCommandView& view)
+bool LoadCdmFile(NetState& state, const std::string& file_name, OpenCommandView& view)
 {
-    view.SetStage(" Loading Data");
-    const std::string text = ReadWholeFile(fileName);
-    const std::vector<std::string_view> lines = SplitLines(text, kEntryTableSize);
-    if (lines.size() > kEntryTableSize) {
-        view.ShowMessage("File " + fileName + " has more than " + std::to_string(kEntryTableSize) +
-                         " lines; a CDM result file has at most " + std::to_string(kEntryTableSize) + ".");
+    view.set_stage(" Loading Data");
+    const std::string text = read_whole_file(file_name);
+    const std::vector<std::string_view> lines = split_lines(text, entry_table_size);
+    if (lines.size() > entry_table_size) {
+        view.show_message("File " + file_name + " has more than " + std::to_string(entry_table_size) +
+                          " lines; a CDM result file has at most " + std::to_string(entry_table_size) + ".");
         return false;
     }
 
     state.MaxFitness = 0;
     state.MinFitness = 0xFFFFFFFFu;
-    view.SetProgress2Max(int(kEntryTableSize));
+    view.set_progress2_max(int(entry_table_size));
     state.EntryCount = std::uint32_t(lines.size());
     for (std::uint32_t k = 1; k <= state.EntryCount; ++k) {
-        view.SetProgress2(int(k));
+        view.set_progress2(int(k));
         if (!ParseCdmLine(state, k, lines[k - 1], view)) {
             // Only the lines before the bad one belong to this load; nothing may be
             // drawn from entries it never filled.
             state.EntryCount = k - 1;
-            view.SetProgress2(0);
+            view.set_progress2(0);
             return false;
         }
     }
-    view.SetProgress2(0);
+    view.set_progress2(0);
 
     if (state.MaxFitness == state.MinFitness)
-        throw TarselIPError("File " + fileName + " cannot be drawn: all its fitness values are " +
+        throw TarselIPError("File " + file_name + " cannot be drawn: all its fitness values are " +
                             std::to_string(state.MaxFitness) +
                             ", so the fitness range of the saturation scale is empty (division by zero).");
 
-    state.CdmFileName = fileName;
+    state.CdmFileName = file_name;
     MakePictureNames(state);
     return true;
 }
+
+} // namespace tarsel::ip

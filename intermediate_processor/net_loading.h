@@ -11,10 +11,12 @@
 
 #include "net_state.h"
 
+namespace tarsel::ip {
+
 // One field taken off a line, with whether it was a valid decimal number.
 struct CdmField {
-    float Value = 0;
-    bool Valid = false;
+    float value = 0;
+    bool valid = false;
 };
 
 // Takes the next field off the front of rest: the text up to the first blank
@@ -37,11 +39,13 @@ bool ParseCdmLine(NetState& state, std::uint32_t k, std::string_view line, OpenC
 // the file-name part and what follows) replaced by "_hue.bmp" and "_sat.bmp".
 void MakePictureNames(NetState& state);
 
-// Reads the CDM file fileName (already chosen by the user) into state.
+// Reads the CDM file file_name (already chosen by the user) into state.
 // Returns true when the whole file was read; the names are then set.
 // Returns false after showing a message when a line is malformed (EntryCount is
 // then the number of lines read before it) or when the file has more lines than
 // the table holds (nothing is read). Throws TarselIPError when the file cannot
 // be read, or when all its fitness values are equal so that the saturation
 // scale has no range; the names are left unchanged in every failure.
-bool LoadCdmFile(NetState& state, const std::string& fileName, OpenCommandView& view);
+bool LoadCdmFile(NetState& state, const std::string& file_name, OpenCommandView& view);
+
+} // namespace tarsel::ip

@@ -9,44 +9,46 @@
 #include "ip_numbers.h"
 #include "net_projection.h"
 
-std::uint8_t MarkUnitOf(int pictureHeight)
+namespace tarsel::ip {
+
+std::uint8_t mark_unit_of(int picture_height)
 {
-    return static_cast<std::uint8_t>(pictureHeight / 10);
+    return static_cast<std::uint8_t>(picture_height / 10);
 }
 
 void LayOutNets(NetState& state)
 {
     const std::uint8_t m = state.MarkUnit;
     const auto radius = static_cast<std::int16_t>(RoundHalfEven(m * 4.6));
-    const auto areaRadius = static_cast<float>(RoundHalfEven(radius * 1.4142135623731));
-    const auto quarter = static_cast<std::int16_t>(state.Image.Width / 4);
+    const auto area_radius = static_cast<float>(RoundHalfEven(radius * 1.4142135623731));
+    const auto quarter = static_cast<std::int16_t>(state.image.width / 4);
     for (int i = 0; i < 2; ++i) {
         NetFrame& n = state.Nets[std::size_t(i)];
         n.Radius = radius;
-        n.AreaRadius = areaRadius;
+        n.AreaRadius = area_radius;
         n.CenterX = i == 0 ? quarter : 3 * quarter;
         n.CenterY = 5 * m;
     }
 }
 
-int MarkHalfSize(std::uint8_t markUnit)
+int mark_half_size(std::uint8_t mark_unit)
 {
-    return int(RoundHalfEven(markUnit * 0.04));
+    return int(RoundHalfEven(mark_unit * 0.04));
 }
 
 AxisDegrees JitterAxis(RandomGenerator& random, const AxisDegrees& a, OpenCommandView& view)
 {
     Vector3 d;
-    d.x = static_cast<float>((random.Draw() - 0.5) * 0.15);
-    d.y = static_cast<float>((random.Draw() - 0.5) * 0.15);
-    d.z = static_cast<float>((random.Draw() - 0.5) * 0.15);
+    d.x = static_cast<float>((random.draw() - 0.5) * 0.15);
+    d.y = static_cast<float>((random.draw() - 0.5) * 0.15);
+    d.z = static_cast<float>((random.draw() - 0.5) * 0.15);
     Vector3 b = AddVectors(AxisToVector(a), d);
     if (b.z > 0)
         b = NegateVector(b); // an axis is a line: take its lower end
-    bool zeroLength = false;
-    const PolarDegrees p = VectorToPolar(b, &zeroLength);
-    if (zeroLength)
-        view.ShowMessage("Zero divide");
+    bool zero_length = false;
+    const PolarDegrees p = VectorToPolar(b, &zero_length);
+    if (zero_length)
+        view.show_message("Zero divide");
     return PolarToAxis(p);
 }
 
@@ -56,54 +58,54 @@ namespace {
 // times 255 / range with the factor held as float32 (so 500 of 0..1000 is
 // 127.4999976, which rounds to 127).
 struct SatColour {
-    std::uint32_t MinFitness;
-    float Scale;
+    std::uint32_t min_fitness;
+    float scale;
     int operator()(const CdmEntry& e) const
     {
-        const std::uint32_t above = e.Fitness - MinFitness;
-        return int(RoundToInt32(double(above) * Scale));
+        const std::uint32_t above = e.Fitness - min_fitness;
+        return int(RoundToInt32(double(above) * scale));
     }
 };
 
 template <typename ColourOf>
-void PlotMarks(NetState& state, Canvas& canvas, OpenCommandView& view, ColourOf colourOf)
+void plot_marks(NetState& state, Canvas& canvas, OpenCommandView& view, ColourOf colour_of)
 {
-    view.SetProgress2Max(int(kEntryTableSize));
-    view.RaiseProgress1();
-    const int h = MarkHalfSize(state.MarkUnit);
+    view.set_progress2_max(int(entry_table_size));
+    view.raise_progress1();
+    const int h = mark_half_size(state.MarkUnit);
     const PixelPoint half{h, h};
-    const ProjectFunction project = view.WulffChecked() ? ProjectWulff : ProjectSchmidt;
-    const std::uint32_t count = std::min(state.EntryCount, kEntryTableSize);
+    const ProjectFunction project = view.wulff_checked() ? ProjectWulff : ProjectSchmidt;
+    const std::uint32_t count = std::min(state.EntryCount, entry_table_size);
     for (std::uint32_t k = 1; k <= count; ++k) {
         const CdmEntry& entry = state.Entries[k - 1];
         for (int i = 0; i < 2; ++i) {
-            view.SetProgress2(int(k));
-            const int colour = colourOf(entry);
-            canvas.PenColour = colour;
-            canvas.BrushColour = colour;
+            view.set_progress2(int(k));
+            const int colour = colour_of(entry);
+            canvas.pen_colour = colour;
+            canvas.brush_colour = colour;
             const AxisDegrees axis = i == 0 ? AxisDegrees{entry.Sigma1Azimuth, entry.Sigma1Plunge}
                                             : AxisDegrees{entry.Sigma3Azimuth, entry.Sigma3Plunge};
-            PixelPoint p = project(state.Nets, i, JitterAxis(state.Random, axis, view));
+            PixelPoint p = project(state.Nets, i, JitterAxis(state.random, axis, view));
             PixelPoint lt = SubtractPoint(p, half), rb = AddPoint(p, half);
-            FillRect(canvas, lt.X, lt.Y, rb.X, rb.Y);
+            fill_rect(canvas, lt.x, lt.y, rb.x, rb.y);
             // A near-horizontal axis meets the rim at both ends of its line; marking
             // the other end too keeps a cluster that straddles the rim whole.
             if (axis.Plunge < 5.0f) {
-                p = project(state.Nets, i, OppositeAxis(JitterAxis(state.Random, axis, view)));
+                p = project(state.Nets, i, OppositeAxis(JitterAxis(state.random, axis, view)));
                 lt = SubtractPoint(p, half);
                 rb = AddPoint(p, half);
-                FillRect(canvas, lt.X, lt.Y, rb.X, rb.Y);
+                fill_rect(canvas, lt.x, lt.y, rb.x, rb.y);
             }
         }
     }
-    view.SetProgress2(0);
+    view.set_progress2(0);
 }
 
 } // namespace
 
 void PlotHueMarks(NetState& state, Canvas& canvas, OpenCommandView& view)
 {
-    PlotMarks(state, canvas, view, [](const CdmEntry& e) { return int(e.PhiTenths); });
+    plot_marks(state, canvas, view, [](const CdmEntry& e) { return int(e.PhiTenths); });
 }
 
 void PlotSatMarks(NetState& state, Canvas& canvas, OpenCommandView& view)
@@ -112,30 +114,30 @@ void PlotSatMarks(NetState& state, Canvas& canvas, OpenCommandView& view)
     if (range == 0 && state.EntryCount > 0)
         throw TarselIPError("The fitness range of the saturation scale is empty (division by zero).");
     const SatColour colour{state.MinFitness, static_cast<float>(255.0 / double(range))};
-    PlotMarks(state, canvas, view, colour);
+    plot_marks(state, canvas, view, colour);
 }
 
 namespace {
 
-bool DrawPicture(NetState& state, OpenCommandView& view, const char* templateName, std::size_t coloursNeeded,
-                 bool saturation)
+bool draw_picture(NetState& state, OpenCommandView& view, const char* template_name, std::size_t colours_needed,
+                  bool saturation)
 {
-    const std::string path = (std::filesystem::path(state.ProgramFolder) / templateName).string();
+    const std::string path = (std::filesystem::path(state.ProgramFolder) / template_name).string();
     Picture picture;
-    if (!LoadBmpFile(path, picture)) {
-        view.ShowMessage(std::string("File ") + templateName + " not found.");
+    if (!load_bmp_file(path, picture)) {
+        view.show_message(std::string("File ") + template_name + " not found.");
         return false;
     }
-    if (picture.ColourTable.size() < coloursNeeded)
-        throw TarselIPError("File " + path + " has " + std::to_string(picture.ColourTable.size()) + " colours; the " +
+    if (picture.colour_table.size() < colours_needed)
+        throw TarselIPError("File " + path + " has " + std::to_string(picture.colour_table.size()) + " colours; the " +
                             (saturation ? "saturation" : "hue") + " picture needs at least " +
-                            std::to_string(coloursNeeded) + ".");
+                            std::to_string(colours_needed) + ".");
 
-    state.Image = std::move(picture);
-    state.MarkUnit = MarkUnitOf(state.Image.Height);
+    state.image = std::move(picture);
+    state.MarkUnit = mark_unit_of(state.image.height);
     LayOutNets(state);
-    state.Random.State = 0;
-    Canvas canvas(state.Image);
+    state.random.state = 0;
+    Canvas canvas(state.image);
     if (saturation)
         PlotSatMarks(state, canvas, view);
     else
@@ -145,8 +147,8 @@ bool DrawPicture(NetState& state, OpenCommandView& view, const char* templateNam
         DrawSatLegend(state, canvas);
     else
         DrawHueLegend(state, canvas);
-    view.ShowPicture(state.Image);
-    SaveBmpFile(state.Image, saturation ? state.SatFileName : state.HueFileName);
+    view.show_picture(state.image);
+    save_bmp_file(state.image, saturation ? state.SatFileName : state.HueFileName);
     return true;
 }
 
@@ -154,28 +156,28 @@ bool DrawPicture(NetState& state, OpenCommandView& view, const char* templateNam
 
 void DrawNets(const NetState& state, Canvas& canvas)
 {
-    const int black = NearestColourIndex(canvas.Target, {0, 0, 0});
-    const int white = NearestColourIndex(canvas.Target, {255, 255, 255});
-    canvas.PenColour = black;
-    canvas.PenWidth = 3;
+    const int black = nearest_colour_index(canvas.target, {0, 0, 0});
+    const int white = nearest_colour_index(canvas.target, {255, 255, 255});
+    canvas.pen_colour = black;
+    canvas.pen_width = 3;
     for (const NetFrame& n : state.Nets) {
-        MoveTo(canvas, n.CenterX + n.Radius, n.CenterY);
+        move_to(canvas, n.CenterX + n.Radius, n.CenterY);
         for (int j = 1; j <= 360; ++j) {
-            const double angle = j * kDegreesToRadians;
-            LineTo(canvas, n.CenterX + RoundToInt32(std::cos(angle) * n.Radius),
-                   n.CenterY + RoundToInt32(std::sin(angle) * n.Radius));
+            const double angle = j * degrees_to_radians;
+            line_to(canvas, n.CenterX + RoundToInt32(std::cos(angle) * n.Radius),
+                    n.CenterY + RoundToInt32(std::sin(angle) * n.Radius));
         }
     }
-    canvas.BrushColour = white;
-    FloodFillBorder(canvas, 1, 1, black);
+    canvas.brush_colour = white;
+    flood_fill_border(canvas, 1, 1, black);
 }
 
 namespace {
-int LegendBoxWidth(std::uint8_t m)
+int legend_box_width(std::uint8_t m)
 {
     return static_cast<std::uint8_t>(RoundHalfEven(m * 0.2));
 }
-int LegendCentre(const NetState& s)
+int legend_centre(const NetState& s)
 {
     return static_cast<std::int16_t>((s.Nets[0].CenterX + s.Nets[1].CenterX) / 2);
 }
@@ -184,41 +186,43 @@ int LegendCentre(const NetState& s)
 void DrawHueLegend(const NetState& state, Canvas& canvas)
 {
     const int m = state.MarkUnit;
-    const int s = LegendBoxWidth(state.MarkUnit);
-    const int xc = LegendCentre(state);
-    canvas.PenColour = NearestColourIndex(canvas.Target, {0, 0, 0});
+    const int s = legend_box_width(state.MarkUnit);
+    const int xc = legend_centre(state);
+    canvas.pen_colour = nearest_colour_index(canvas.target, {0, 0, 0});
     for (int i = 0; i <= 10; ++i) {
         const int left = (i - 5) * s + xc - s / 2;
-        canvas.BrushColour = i;
-        FillRect(canvas, left, 8 * m, left + s, 10 * m);
+        canvas.brush_colour = i;
+        fill_rect(canvas, left, 8 * m, left + s, 10 * m);
     }
 }
 
-int SatLegendRow(std::uint8_t markUnit, int i)
+int sat_legend_row(std::uint8_t mark_unit, int i)
 {
-    return static_cast<std::int16_t>(10 * markUnit - RoundHalfEven(markUnit * 2.0 / 255.0 * i));
+    return static_cast<std::int16_t>(10 * mark_unit - RoundHalfEven(mark_unit * 2.0 / 255.0 * i));
 }
 
 void DrawSatLegend(const NetState& state, Canvas& canvas)
 {
-    const int s = LegendBoxWidth(state.MarkUnit);
-    const int xc = LegendCentre(state);
+    const int s = legend_box_width(state.MarkUnit);
+    const int xc = legend_centre(state);
     const int x1 = static_cast<std::int16_t>(xc - 5 * s - s / 2);
     const int x2 = static_cast<std::int16_t>(xc + 5 * s - s / 2 + s);
     for (int i = 0; i <= 255; ++i) {
-        canvas.PenColour = i;
-        const int y = SatLegendRow(state.MarkUnit, i);
-        MoveTo(canvas, x1, y);
-        LineTo(canvas, x2, y);
+        canvas.pen_colour = i;
+        const int y = sat_legend_row(state.MarkUnit, i);
+        move_to(canvas, x1, y);
+        line_to(canvas, x2, y);
     }
 }
 
 bool DrawHuePicture(NetState& state, OpenCommandView& view)
 {
-    return DrawPicture(state, view, "RBW.bmp", 11, false);
+    return draw_picture(state, view, "RBW.bmp", 11, false);
 }
 
 bool DrawSatPicture(NetState& state, OpenCommandView& view)
 {
-    return DrawPicture(state, view, "GRY.bmp", 256, true);
+    return draw_picture(state, view, "GRY.bmp", 256, true);
 }
+
+} // namespace tarsel::ip

@@ -16,20 +16,22 @@
 #include "net_state.h"
 #include "palette_canvas.h"
 
+namespace tarsel::ip {
+
 // Height / 10, keeping the lowest 8 bits.
-std::uint8_t MarkUnitOf(int pictureHeight);
-// Nets from state.MarkUnit and the width of state.Image.
+std::uint8_t mark_unit_of(int picture_height);
+// Nets from state.MarkUnit and the width of state.image.
 void LayOutNets(NetState& state);
 // Half the side of a mark in pixels: m * 0.04 rounded (2 for m = 38, 0 below 13).
-int MarkHalfSize(std::uint8_t markUnit);
+int mark_half_size(std::uint8_t mark_unit);
 
 // Axis a moved by a random perturbation of up to 0.075 on each component of
 // its unit vector (three draws: x, y, z), folded into the lower hemisphere;
 // the plunge of the result is 0 or more.
 AxisDegrees JitterAxis(RandomGenerator& random, const AxisDegrees& a, OpenCommandView& view);
 
-// The marks of entries 1 to EntryCount, in file order, on state.Image; the
-// projection follows view.WulffChecked(). An axis loaded with a plunge below 5
+// The marks of entries 1 to EntryCount, in file order, on state.image; the
+// projection follows view.wulff_checked(). An axis loaded with a plunge below 5
 // gets a second mark at the opposite end of its (freshly jittered) line.
 void PlotHueMarks(NetState& state, Canvas& canvas, OpenCommandView& view);
 void PlotSatMarks(NetState& state, Canvas& canvas, OpenCommandView& view);
@@ -43,7 +45,7 @@ void DrawHueLegend(const NetState& state, Canvas& canvas);
 // 255 at row 8 m.
 void DrawSatLegend(const NetState& state, Canvas& canvas);
 // The row of the saturation legend's line of colour i.
-int SatLegendRow(std::uint8_t markUnit, int i);
+int sat_legend_row(std::uint8_t mark_unit, int i);
 
 // Draw and save one picture: load the template (RBW.bmp or GRY.bmp from
 // state.ProgramFolder), lay out, plot, draw nets and legend, save to
@@ -52,3 +54,5 @@ int SatLegendRow(std::uint8_t markUnit, int i);
 // template is not a usable bitmap or the picture cannot be saved.
 bool DrawHuePicture(NetState& state, OpenCommandView& view);
 bool DrawSatPicture(NetState& state, OpenCommandView& view);
+
+} // namespace tarsel::ip

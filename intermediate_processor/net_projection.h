@@ -11,6 +11,8 @@
 #include "directional_operations.h"
 #include "net_state.h"
 
+namespace tarsel::ip {
+
 using NetPair = std::array<NetFrame, 2>;
 
 // Equal-area (Schmidt) projection of axis a on net i (0 left, 1 right).
@@ -23,3 +25,5 @@ using ProjectFunction = PixelPoint (*)(const NetPair& nets, int i, const AxisDeg
 
 PixelPoint AddPoint(const PixelPoint& u, const PixelPoint& w);
 PixelPoint SubtractPoint(const PixelPoint& u, const PixelPoint& w);
+
+} // namespace tarsel::ip

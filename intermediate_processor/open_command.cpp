@@ -7,34 +7,36 @@
 #include "net_loading.h"
 #include "net_pictures.h"
 
-bool RunOpenCommand(NetState& state, const std::string& cdmFileName, OpenCommandView& view)
+namespace tarsel::ip {
+
+bool run_open_command(NetState& state, const std::string& cdm_file_name, OpenCommandView& view)
 {
-    view.SetStage(" Loading data");
-    if (!LoadCdmFile(state, cdmFileName, view))
+    view.set_stage(" Loading data");
+    if (!LoadCdmFile(state, cdm_file_name, view))
         return false;
     view.ShowFileNames(state.CdmFileName, state.HueFileName, state.SatFileName);
-    view.SetStage(" Drawing Hue File");
+    view.set_stage(" Drawing Hue File");
     bool saved = DrawHuePicture(state, view);
     if (saved) {
-        view.SetStage(" Drawing Sat File");
+        view.set_stage(" Drawing Sat File");
         saved = DrawSatPicture(state, view);
     }
-    view.SetProgress1(0);
-    view.SetProgress2(0);
+    view.set_progress1(0);
+    view.set_progress2(0);
     return saved;
 }
 
-std::string FileNamePart(const std::string& path)
+std::string file_name_part(const std::string& path)
 {
 #ifdef _WIN32
-    const std::size_t folderEnd = path.find_last_of("\\/:");
+    const std::size_t folder_end = path.find_last_of("\\/:");
 #else
-    const std::size_t folderEnd = path.find_last_of('/');
+    const std::size_t folder_end = path.find_last_of('/');
 #endif
-    return folderEnd == std::string::npos ? path : path.substr(folderEnd + 1);
+    return folder_end == std::string::npos ? path : path.substr(folder_end + 1);
 }
 
-std::string ProgramFolder()
+std::string program_folder()
 {
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -43,3 +45,5 @@ std::string ProgramFolder()
                             "), so the template bitmaps cannot be looked up.");
     return self.parent_path().string() + "/";
 }
+
+} // namespace tarsel::ip

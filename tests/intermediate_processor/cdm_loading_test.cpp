@@ -7,11 +7,12 @@
 #include "ip_error.h"
 #include "test_support.h"
 
+namespace tarsel::ip {
 namespace {
 
 using test::CdmLine;
 
-std::unique_ptr<NetState> NewState()
+std::unique_ptr<NetState> new_state()
 {
     return std::make_unique<NetState>();
 }
@@ -20,15 +21,15 @@ TEST(NextField, SplitsOnBlanksOnlyAndRepeatsTheLastField)
 {
     std::string_view rest = "12  -3.5e1\t7 +4";
     CdmField f = NextField(rest);
-    EXPECT_TRUE(f.Valid);
-    EXPECT_EQ(f.Value, 12.0f);
+    EXPECT_TRUE(f.valid);
+    EXPECT_EQ(f.value, 12.0f);
     EXPECT_EQ(rest, "-3.5e1\t7 +4");
     f = NextField(rest); // a tab does not separate: "-3.5e1\t7" is one field
-    EXPECT_FALSE(f.Valid);
+    EXPECT_FALSE(f.valid);
     EXPECT_EQ(rest, "+4");
     f = NextField(rest);
-    EXPECT_TRUE(f.Valid);
-    EXPECT_EQ(f.Value, 4.0f);
+    EXPECT_TRUE(f.valid);
+    EXPECT_EQ(f.value, 4.0f);
     EXPECT_EQ(rest, "+4"); // no blank: the last field stays to be taken again
 }
 
@@ -49,16 +50,16 @@ TEST(NextField, DecimalNumbersOnly)
     for (const Case& c : cases) {
         std::string_view rest = c.text;
         const CdmField f = NextField(rest);
-        EXPECT_EQ(f.Valid, c.valid) << '"' << c.text << '"';
+        EXPECT_EQ(f.valid, c.valid) << '"' << c.text << '"';
         if (c.valid) {
-            EXPECT_EQ(f.Value, c.value) << '"' << c.text << '"';
+            EXPECT_EQ(f.value, c.value) << '"' << c.text << '"';
         }
     }
 }
 
 class ParseCdmLineTest : public ::testing::Test {
 protected:
-    std::unique_ptr<NetState> state = NewState();
+    std::unique_ptr<NetState> state = new_state();
     test::RecordingView view;
     void SetUp() override
     {
@@ -79,7 +80,7 @@ TEST_F(ParseCdmLineTest, FieldsOfAWellFormedLine)
     EXPECT_EQ(e.Fitness, 1234u);
     EXPECT_EQ(state->MinFitness, 1234u);
     EXPECT_EQ(state->MaxFitness, 1234u);
-    EXPECT_TRUE(view.Messages.empty());
+    EXPECT_TRUE(view.messages.empty());
 }
 
 TEST_F(ParseCdmLineTest, BlanksAroundAndBetweenFieldsAndExtraOrMissingFields)
@@ -111,7 +112,7 @@ TEST_F(ParseCdmLineTest, BlanksAroundAndBetweenFieldsAndExtraOrMissingFields)
         EXPECT_EQ(e.Fitness, c.fitness) << c.line;
         ++k;
     }
-    EXPECT_TRUE(view.Messages.empty());
+    EXPECT_TRUE(view.messages.empty());
 }
 
 TEST_F(ParseCdmLineTest, MalformedLinesShowTheirNumberAndKeepTheExtremes)
@@ -128,9 +129,9 @@ TEST_F(ParseCdmLineTest, MalformedLinesShowTheirNumberAndKeepTheExtremes)
     };
     ASSERT_TRUE(ParseCdmLine(*state, 1, "0 0 0 0 0 50", view));
     for (const Case& c : cases) {
-        view.Messages.clear();
+        view.messages.clear();
         EXPECT_FALSE(ParseCdmLine(*state, c.k, c.line, view)) << c.line;
-        EXPECT_EQ(view.Messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(view.messages, std::vector<std::string>{c.message});
     }
     EXPECT_EQ(state->MinFitness, 50u);
     EXPECT_EQ(state->MaxFitness, 50u);
@@ -155,7 +156,7 @@ TEST(MakePictureNames, ReplaceTheExtensionOfTheFileNameOnly)
         {"run.cdm", "run_hue.bmp", "run_sat.bmp"},
     };
     for (const Case& c : cases) {
-        auto state = NewState();
+        auto state = new_state();
         state->CdmFileName = c.cdm;
         MakePictureNames(*state);
         EXPECT_EQ(state->HueFileName, c.hue);
@@ -166,7 +167,7 @@ TEST(MakePictureNames, ReplaceTheExtensionOfTheFileNameOnly)
 class LoadCdmFileTest : public ::testing::Test {
 protected:
     test::ScratchFolder folder;
-    std::unique_ptr<NetState> state = NewState();
+    std::unique_ptr<NetState> state = new_state();
     test::RecordingView view;
 };
 
@@ -181,7 +182,7 @@ TEST_F(LoadCdmFileTest, FindsTheFitnessExtremesAndNamesThePictures)
         for (int f : c.fitness)
             lines.push_back({10, 20, 30, 40, 5, f});
         const std::string path = folder / "run.cdm";
-        test::WriteCdmFile(path, lines);
+        test::write_cdm_file(path, lines);
         ASSERT_TRUE(LoadCdmFile(*state, path, view));
         EXPECT_EQ(state->EntryCount, 3u);
         EXPECT_EQ(state->MinFitness, c.min);
@@ -190,54 +191,54 @@ TEST_F(LoadCdmFileTest, FindsTheFitnessExtremesAndNamesThePictures)
         EXPECT_EQ(state->HueFileName, folder / "run_hue.bmp");
         EXPECT_EQ(state->SatFileName, folder / "run_sat.bmp");
     }
-    EXPECT_TRUE(view.Messages.empty());
-    EXPECT_EQ(view.Stages.back(), " Loading Data");
-    EXPECT_EQ(view.Progress2Max, 60000);
-    EXPECT_EQ(view.HighestProgress2, 3);
-    EXPECT_EQ(view.Progress2, 0);
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_EQ(view.stages.back(), " Loading Data");
+    EXPECT_EQ(view.progress2_max, 60000);
+    EXPECT_EQ(view.highest_progress2, 3);
+    EXPECT_EQ(view.progress2, 0);
 }
 
 TEST_F(LoadCdmFileTest, LineEndsOfEveryKind)
 {
     for (const char* text : {"1 2 3 4 5 6\r\n1 2 3 4 5 9\r\n", "1 2 3 4 5 6\n1 2 3 4 5 9\n",
                              "1 2 3 4 5 6\r1 2 3 4 5 9\r", "1 2 3 4 5 6\r\n1 2 3 4 5 9"}) {
-        test::WriteTextFile(folder / "ends.cdm", text);
+        test::write_text_file(folder / "ends.cdm", text);
         ASSERT_TRUE(LoadCdmFile(*state, folder / "ends.cdm", view));
         EXPECT_EQ(state->EntryCount, 2u);
         EXPECT_EQ(state->MaxFitness, 9u);
     }
-    EXPECT_TRUE(view.Messages.empty());
+    EXPECT_TRUE(view.messages.empty());
 }
 
 TEST_F(LoadCdmFileTest, AFileWrittenByTarselLoadsWithoutMessage)
 {
-    const std::vector<CdmLine> run = test::SyntheticRun();
-    test::WriteCdmFile(folder / "full.cdm", run);
+    const std::vector<CdmLine> run = test::synthetic_run();
+    test::write_cdm_file(folder / "full.cdm", run);
     EXPECT_EQ(std::filesystem::file_size(folder / "full.cdm"), 1544400u);
     ASSERT_TRUE(LoadCdmFile(*state, folder / "full.cdm", view));
-    EXPECT_TRUE(view.Messages.empty());
+    EXPECT_TRUE(view.messages.empty());
     EXPECT_EQ(state->EntryCount, 59400u);
     EXPECT_EQ(state->MinFitness, 0u);
-    EXPECT_EQ(state->MaxFitness, std::uint32_t(run.back().Fitness));
-    EXPECT_EQ(state->Entries[59399].Sigma1Azimuth, float(run.back().Sigma1Azimuth));
-    EXPECT_EQ(view.HighestProgress2, 59400);
+    EXPECT_EQ(state->MaxFitness, std::uint32_t(run.back().fitness));
+    EXPECT_EQ(state->Entries[59399].Sigma1Azimuth, float(run.back().sigma1_azimuth));
+    EXPECT_EQ(view.highest_progress2, 59400);
 }
 
 TEST_F(LoadCdmFileTest, FormatErrorStopsTheLoadAndKeepsOnlyTheLinesRead)
 {
-    test::WriteCdmFile(folder / "good.cdm", {{1, 2, 3, 4, 5, 0}, {1, 2, 3, 4, 5, 10}});
+    test::write_cdm_file(folder / "good.cdm", {{1, 2, 3, 4, 5, 0}, {1, 2, 3, 4, 5, 10}});
     ASSERT_TRUE(LoadCdmFile(*state, folder / "good.cdm", view));
     std::string text;
     for (int k = 1; k <= 20; ++k)
-        text += k == 12 ? "\r\n" : test::FormatCdmLine({k, 1, 1, 1, 1, k}) + "\r\n";
-    test::WriteTextFile(folder / "bad.cdm", text);
+        text += k == 12 ? "\r\n" : test::format_cdm_line({k, 1, 1, 1, 1, k}) + "\r\n";
+    test::write_text_file(folder / "bad.cdm", text);
     EXPECT_FALSE(LoadCdmFile(*state, folder / "bad.cdm", view));
-    EXPECT_EQ(view.Messages, std::vector<std::string>{"Format error at line #12"});
+    EXPECT_EQ(view.messages, std::vector<std::string>{"Format error at line #12"});
     EXPECT_EQ(state->EntryCount, 11u);
     EXPECT_EQ(state->Entries[12].Sigma1Azimuth, 0.0f);  // line 13 never read
     EXPECT_EQ(state->CdmFileName, folder / "good.cdm"); // names unchanged
     EXPECT_EQ(state->HueFileName, folder / "good_hue.bmp");
-    EXPECT_EQ(view.Progress2, 0);
+    EXPECT_EQ(view.progress2, 0);
 }
 
 TEST_F(LoadCdmFileTest, MoreLinesThanTheTableHoldsAreRefusedUntouched)
@@ -245,17 +246,17 @@ TEST_F(LoadCdmFileTest, MoreLinesThanTheTableHoldsAreRefusedUntouched)
     std::string text;
     for (int k = 0; k < 60001; ++k)
         text += "1 2 3 4 5 " + std::to_string(k) + "\r\n";
-    test::WriteTextFile(folder / "long.cdm", text);
+    test::write_text_file(folder / "long.cdm", text);
     EXPECT_FALSE(LoadCdmFile(*state, folder / "long.cdm", view));
-    ASSERT_EQ(view.Messages.size(), 1u);
-    EXPECT_NE(view.Messages[0].find("long.cdm"), std::string::npos) << view.Messages[0];
-    EXPECT_NE(view.Messages[0].find("60000"), std::string::npos) << view.Messages[0];
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_NE(view.messages[0].find("long.cdm"), std::string::npos) << view.messages[0];
+    EXPECT_NE(view.messages[0].find("60000"), std::string::npos) << view.messages[0];
     EXPECT_EQ(state->EntryCount, 0u);
     EXPECT_EQ(state->Entries[0].Sigma1Azimuth, 0.0f);
     EXPECT_TRUE(state->CdmFileName.empty());
     // Exactly 60000 lines fit.
     text.erase(text.rfind("1 2 3"));
-    test::WriteTextFile(folder / "long.cdm", text);
+    test::write_text_file(folder / "long.cdm", text);
     EXPECT_TRUE(LoadCdmFile(*state, folder / "long.cdm", view));
     EXPECT_EQ(state->EntryCount, 60000u);
 }
@@ -270,7 +271,7 @@ TEST_F(LoadCdmFileTest, EqualFitnessEverywhereIsAnEmptyRange)
         {"flat.cdm", {{1, 2, 3, 4, 5, 0}, {5, 6, 7, 8, 9, 0}, {9, 9, 9, 9, 9, 0}}},
     };
     for (const Case& c : cases) {
-        test::WriteCdmFile(folder / c.name, c.lines);
+        test::write_cdm_file(folder / c.name, c.lines);
         try {
             LoadCdmFile(*state, folder / c.name, view);
             ADD_FAILURE() << c.name << " loaded";
@@ -287,7 +288,7 @@ TEST_F(LoadCdmFileTest, EqualFitnessEverywhereIsAnEmptyRange)
 
 TEST_F(LoadCdmFileTest, EmptyFileLoadsWithNoEntries)
 {
-    test::WriteTextFile(folder / "empty.cdm", "");
+    test::write_text_file(folder / "empty.cdm", "");
     ASSERT_TRUE(LoadCdmFile(*state, folder / "empty.cdm", view));
     EXPECT_EQ(state->EntryCount, 0u);
     EXPECT_EQ(state->MinFitness, 4294967295u);
@@ -297,7 +298,7 @@ TEST_F(LoadCdmFileTest, EmptyFileLoadsWithNoEntries)
 
 TEST_F(LoadCdmFileTest, UnreadableFileIsAnErrorNamingIt)
 {
-    std::filesystem::create_directory(folder.Path() / "dir.cdm");
+    std::filesystem::create_directory(folder.path() / "dir.cdm");
     for (const std::string& path : {folder / "absent.cdm", folder / "dir.cdm"}) {
         try {
             LoadCdmFile(*state, path, view);
@@ -309,3 +310,4 @@ TEST_F(LoadCdmFileTest, UnreadableFileIsAnErrorNamingIt)
 }
 
 } // namespace
+} // namespace tarsel::ip
