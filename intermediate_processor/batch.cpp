@@ -4,7 +4,7 @@
 #include <memory>
 #include <ostream>
 
-#include "ip_error.h"
+#include "common/error.h"
 #include "net_state.h"
 #include "open_command.h"
 

@@ -1,16 +1,10 @@
 #include "bmp_file.h"
 
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <system_error>
 
-#include "ip_error.h"
+#include "common/atomic_file.h"
+#include "common/error.h"
 
 namespace tarsel::ip {
 
@@ -23,7 +17,7 @@ constexpr int max_side = 32767; // the net layout holds picture sizes in 16 bits
 
 [[noreturn]] void malformed(const std::string& name, const std::string& why)
 {
-    throw TarselIPError("File " + name + " is not a bitmap with a colour table: " + why + ".");
+    throw Error("File " + name + " is not a bitmap with a colour table: " + why + ".");
 }
 
 std::uint32_t u16(const std::vector<std::uint8_t>& b, std::size_t at)
@@ -152,8 +146,7 @@ std::vector<std::uint8_t> encode_bmp(const Picture& p)
     if ((p.bits_per_pixel != 1 && p.bits_per_pixel != 4 && p.bits_per_pixel != 8) || p.width < 1 || p.height < 1 ||
         p.width > max_side || p.height > max_side || p.colour_table.empty() || p.colour_table.size() > max_colours ||
         p.pixels.size() != std::size_t(p.width) * std::size_t(p.height))
-        throw TarselIPError(
-            "The picture cannot be saved as a bitmap: its size, depth or colour table is out of range.");
+        throw Error("The picture cannot be saved as a bitmap: its size, depth or colour table is out of range.");
     const std::uint32_t stride = std::uint32_t(row_stride(std::uint64_t(p.width), std::uint64_t(p.bits_per_pixel)));
     const std::uint32_t colours = std::uint32_t(p.colour_table.size());
     const std::uint32_t pixel_offset = std::uint32_t(file_header_size + info_header_size + 4 * colours);
@@ -213,40 +206,15 @@ bool load_bmp_file(const std::string& path, Picture& picture)
             break;
     }
     if (in.bad())
-        throw TarselIPError("File " + path + " could not be read.");
+        throw Error("File " + path + " could not be read.");
     picture = decode_bmp(bytes, path);
     return true;
 }
 
 void save_bmp_file(const Picture& picture, const std::string& path)
 {
-    namespace fs = std::filesystem;
     const std::vector<std::uint8_t> bytes = encode_bmp(picture);
-    static std::atomic<unsigned> serial{0};
-    const fs::path target(path);
-    std::string temp_name(".");
-    temp_name += target.filename().string();
-    temp_name.append(".").append(std::to_string(::getpid())).append("-").append(std::to_string(serial++));
-    temp_name.append(".tmp");
-    const fs::path temp = target.parent_path() / temp_name;
-    auto fail = [&](const std::string& why) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        throw TarselIPError("The picture " + path + " could not be written: " + why + ".");
-    };
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            fail(std::strerror(errno));
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        out.close();
-        if (!out)
-            fail("writing failed (is the disk full?)");
-    }
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec)
-        fail(ec.message());
+    write_file_atomically(path, bytes.data(), bytes.size());
 }
 
 } // namespace tarsel::ip

@@ -1,26 +1,20 @@
 #include "net_loading.h"
 
 #include <cerrno>
-#include <charconv>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <vector>
 
-#include "ip_error.h"
-#include "ip_numbers.h"
+#include "common/decimal_number.h"
+#include "common/error.h"
+#include "common/rounding.h"
 
 namespace tarsel::ip {
 
 namespace {
-
-bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 // Blanks and control characters (codes 32 and below) removed from both ends.
 std::string_view trim_controls(std::string_view s)
@@ -30,59 +24,6 @@ std::string_view trim_controls(std::string_view s)
     while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32)
         s.remove_suffix(1);
     return s;
-}
-
-// A decimal number: [+-] digits [. digits] [(E|e) [+-] digits], with at least
-// one digit before the exponent.
-bool is_decimal_number(std::string_view s)
-{
-    std::size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-        ++i;
-    std::size_t digits = 0;
-    while (i < s.size() && is_digit(s[i]))
-        ++i, ++digits;
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        while (i < s.size() && is_digit(s[i]))
-            ++i, ++digits;
-    }
-    if (digits == 0)
-        return false;
-    if (i < s.size() && (s[i] == 'E' || s[i] == 'e')) {
-        ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-            ++i;
-        std::size_t exponent_digits = 0;
-        while (i < s.size() && is_digit(s[i]))
-            ++i, ++exponent_digits;
-        if (exponent_digits == 0)
-            return false;
-    }
-    return i == s.size();
-}
-
-// The value of a valid decimal number as float32, correctly rounded; false
-// when it is too large for a float32. Values too small for one become zero.
-bool to_float(std::string_view s, float& value)
-{
-    bool negative = false;
-    if (s.front() == '+' || s.front() == '-') {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    float magnitude = 0;
-    const auto result = std::from_chars(s.data(), s.data() + s.size(), magnitude, std::chars_format::general);
-    if (result.ec == std::errc::result_out_of_range) {
-        const double d = std::strtod(std::string(s).c_str(), nullptr);
-        if (!(d < 1.0))
-            return false; // overflow
-        magnitude = static_cast<float>(d);
-    } else if (result.ec != std::errc() || result.ptr != s.data() + s.size()) {
-        return false;
-    }
-    value = negative ? -magnitude : magnitude;
-    return true;
 }
 
 // The lines of a text: a line ends at CR LF, LF or CR; a line end after the
@@ -107,13 +48,13 @@ std::string read_whole_file(const std::string& file_name)
 {
     std::error_code ec;
     if (std::filesystem::is_directory(file_name, ec))
-        throw TarselIPError("File " + file_name + " could not be opened: it is a folder.");
+        throw Error("File " + file_name + " could not be opened: it is a folder.");
     std::ifstream in(file_name, std::ios::binary);
     if (!in)
-        throw TarselIPError("File " + file_name + " could not be opened: " + std::strerror(errno) + ".");
+        throw Error("File " + file_name + " could not be opened: " + std::strerror(errno) + ".");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad())
-        throw TarselIPError("File " + file_name + " could not be read.");
+        throw Error("File " + file_name + " could not be read.");
     return text;
 }
 
@@ -125,15 +66,14 @@ CdmField NextField(std::string_view& rest)
     const std::string_view field = blank == std::string_view::npos ? rest : rest.substr(0, blank);
     if (blank != std::string_view::npos)
         rest = trim_controls(rest.substr(blank + 1));
-    CdmField result;
-    result.valid = is_decimal_number(field) && to_float(field, result.value);
-    return result;
+    const std::optional<float> value = decimal_to_float(field, ExponentLetters::e_only);
+    return {value.value_or(0.0f), value.has_value()};
 }
 
 bool ParseCdmLine(NetState& state, std::uint32_t k, std::string_view line, OpenCommandView& view)
 {
     if (k < 1 || k > entry_table_size)
-        throw TarselIPError("Line number " + std::to_string(k) + " lies outside the entry table.");
+        throw Error("Line number " + std::to_string(k) + " lies outside the entry table.");
     CdmEntry& entry = state.Entries[k - 1];
     std::string_view rest = trim_controls(line);
     for (int field = 1; field <= 6; ++field) {
@@ -156,10 +96,10 @@ bool ParseCdmLine(NetState& state, std::uint32_t k, std::string_view line, OpenC
             entry.Sigma3Plunge = f.value;
             break;
         case 5:
-            entry.PhiTenths = static_cast<std::uint8_t>(LowBits32(RoundHalfEven(f.value)) & 0xFFu);
+            entry.PhiTenths = static_cast<std::uint8_t>(low_bits32(round_half_even(f.value)) & 0xFFu);
             break;
         case 6:
-            entry.Fitness = LowBits32(RoundHalfEven(f.value));
+            entry.Fitness = low_bits32(round_half_even(f.value));
             break;
         }
     }
@@ -213,9 +153,9 @@ bool LoadCdmFile(NetState& state, const std::string& file_name, OpenCommandView&
     view.set_progress2(0);
 
     if (state.MaxFitness == state.MinFitness)
-        throw TarselIPError("File " + file_name + " cannot be drawn: all its fitness values are " +
-                            std::to_string(state.MaxFitness) +
-                            ", so the fitness range of the saturation scale is empty (division by zero).");
+        throw Error("File " + file_name + " cannot be drawn: all its fitness values are " +
+                    std::to_string(state.MaxFitness) +
+                    ", so the fitness range of the saturation scale is empty (division by zero).");
 
     state.CdmFileName = file_name;
     MakePictureNames(state);

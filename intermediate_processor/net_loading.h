@@ -23,8 +23,9 @@ struct CdmField {
 // (code 32; a tab does not separate). When a blank was found, rest becomes the
 // text after it without blanks and control characters at either end; when not,
 // rest is left as it was, so a further call takes the same last field again.
-// Valid fields: an optional sign, digits with an optional point and fraction,
-// an optional exponent; the whole field must be used and must fit a float32.
+// Valid fields are decimal numbers whose exponent letter is E or e
+// (common/decimal_number.h): the whole field is the number and its value fits
+// a float32.
 CdmField NextField(std::string_view& rest);
 
 // Reads line k (from 1) into Entries[k - 1] and widens the fitness extremes.
@@ -43,7 +44,7 @@ void MakePictureNames(NetState& state);
 // Returns true when the whole file was read; the names are then set.
 // Returns false after showing a message when a line is malformed (EntryCount is
 // then the number of lines read before it) or when the file has more lines than
-// the table holds (nothing is read). Throws TarselIPError when the file cannot
+// the table holds (nothing is read). Throws Error when the file cannot
 // be read, or when all its fitness values are equal so that the saturation
 // scale has no range; the names are left unchanged in every failure.
 bool LoadCdmFile(NetState& state, const std::string& file_name, OpenCommandView& view);

@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "bmp_file.h"
-#include "ip_error.h"
-#include "ip_numbers.h"
+#include "common/error.h"
+#include "common/rounding.h"
 #include "net_projection.h"
 
 namespace tarsel::ip {
@@ -19,8 +19,8 @@ std::uint8_t mark_unit_of(int picture_height)
 void LayOutNets(NetState& state)
 {
     const std::uint8_t m = state.MarkUnit;
-    const auto radius = static_cast<std::int16_t>(RoundHalfEven(m * 4.6));
-    const auto area_radius = static_cast<float>(RoundHalfEven(radius * 1.4142135623731));
+    const auto radius = static_cast<std::int16_t>(round_half_even(m * 4.6));
+    const auto area_radius = static_cast<float>(round_half_even(radius * 1.4142135623731));
     const auto quarter = static_cast<std::int16_t>(state.image.width / 4);
     for (int i = 0; i < 2; ++i) {
         NetFrame& n = state.Nets[std::size_t(i)];
@@ -33,7 +33,7 @@ void LayOutNets(NetState& state)
 
 int mark_half_size(std::uint8_t mark_unit)
 {
-    return int(RoundHalfEven(mark_unit * 0.04));
+    return int(round_half_even(mark_unit * 0.04));
 }
 
 AxisDegrees JitterAxis(RandomGenerator& random, const AxisDegrees& a, OpenCommandView& view)
@@ -63,7 +63,7 @@ struct SatColour {
     int operator()(const CdmEntry& e) const
     {
         const std::uint32_t above = e.Fitness - min_fitness;
-        return int(RoundToInt32(double(above) * scale));
+        return int(round_to_int32(double(above) * scale));
     }
 };
 
@@ -112,7 +112,7 @@ void PlotSatMarks(NetState& state, Canvas& canvas, OpenCommandView& view)
 {
     const std::uint32_t range = state.MaxFitness - state.MinFitness;
     if (range == 0 && state.EntryCount > 0)
-        throw TarselIPError("The fitness range of the saturation scale is empty (division by zero).");
+        throw Error("The fitness range of the saturation scale is empty (division by zero).");
     const SatColour colour{state.MinFitness, static_cast<float>(255.0 / double(range))};
     plot_marks(state, canvas, view, colour);
 }
@@ -129,9 +129,9 @@ bool draw_picture(NetState& state, OpenCommandView& view, const char* template_n
         return false;
     }
     if (picture.colour_table.size() < colours_needed)
-        throw TarselIPError("File " + path + " has " + std::to_string(picture.colour_table.size()) + " colours; the " +
-                            (saturation ? "saturation" : "hue") + " picture needs at least " +
-                            std::to_string(colours_needed) + ".");
+        throw Error("File " + path + " has " + std::to_string(picture.colour_table.size()) + " colours; the " +
+                    (saturation ? "saturation" : "hue") + " picture needs at least " + std::to_string(colours_needed) +
+                    ".");
 
     state.image = std::move(picture);
     state.MarkUnit = mark_unit_of(state.image.height);
@@ -164,8 +164,8 @@ void DrawNets(const NetState& state, Canvas& canvas)
         move_to(canvas, n.CenterX + n.Radius, n.CenterY);
         for (int j = 1; j <= 360; ++j) {
             const double angle = j * degrees_to_radians;
-            line_to(canvas, n.CenterX + RoundToInt32(std::cos(angle) * n.Radius),
-                    n.CenterY + RoundToInt32(std::sin(angle) * n.Radius));
+            line_to(canvas, n.CenterX + round_to_int32(std::cos(angle) * n.Radius),
+                    n.CenterY + round_to_int32(std::sin(angle) * n.Radius));
         }
     }
     canvas.brush_colour = white;
@@ -175,7 +175,7 @@ void DrawNets(const NetState& state, Canvas& canvas)
 namespace {
 int legend_box_width(std::uint8_t m)
 {
-    return static_cast<std::uint8_t>(RoundHalfEven(m * 0.2));
+    return static_cast<std::uint8_t>(round_half_even(m * 0.2));
 }
 int legend_centre(const NetState& s)
 {
@@ -198,7 +198,7 @@ void DrawHueLegend(const NetState& state, Canvas& canvas)
 
 int sat_legend_row(std::uint8_t mark_unit, int i)
 {
-    return static_cast<std::int16_t>(10 * mark_unit - RoundHalfEven(mark_unit * 2.0 / 255.0 * i));
+    return static_cast<std::int16_t>(10 * mark_unit - round_half_even(mark_unit * 2.0 / 255.0 * i));
 }
 
 void DrawSatLegend(const NetState& state, Canvas& canvas)

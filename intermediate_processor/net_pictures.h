@@ -50,7 +50,7 @@ int sat_legend_row(std::uint8_t mark_unit, int i);
 // Draw and save one picture: load the template (RBW.bmp or GRY.bmp from
 // state.ProgramFolder), lay out, plot, draw nets and legend, save to
 // HueFileName or SatFileName. False after showing "File RBW.bmp not found."
-// (or GRY) when the template cannot be opened. Throws TarselIPError when the
+// (or GRY) when the template cannot be opened. Throws Error when the
 // template is not a usable bitmap or the picture cannot be saved.
 bool DrawHuePicture(NetState& state, OpenCommandView& view);
 bool DrawSatPicture(NetState& state, OpenCommandView& view);

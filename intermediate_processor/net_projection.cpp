@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ip_numbers.h"
+#include "common/rounding.h"
 
 namespace tarsel::ip {
 
@@ -15,7 +15,7 @@ PixelPoint ProjectSchmidt(const NetPair& nets, int i, const AxisDegrees& a)
     // so that the horizontal lands at AreaRadius * sin 45 degrees.
     const float d = static_cast<float>(std::sin((90.0 - a.Plunge) * degrees_to_radians / 2.0) * n.AreaRadius);
     const double direction = (90.0 - a.Azimuth) * degrees_to_radians;
-    return {n.CenterX + RoundToInt32(std::cos(direction) * d), n.CenterY - RoundToInt32(std::sin(direction) * d)};
+    return {n.CenterX + round_to_int32(std::cos(direction) * d), n.CenterY - round_to_int32(std::sin(direction) * d)};
 }
 
 PixelPoint ProjectWulff(const NetPair& nets, int i, const AxisDegrees& a)
@@ -27,7 +27,7 @@ PixelPoint ProjectWulff(const NetPair& nets, int i, const AxisDegrees& a)
     // pictures depend on them to the pixel.
     const float d = static_cast<float>(std::tan(0.7853981633974 - pl / 2.0) * n.Radius);
     const double direction = 1.570796326795 - az;
-    return {n.CenterX + RoundToInt32(std::cos(direction) * d), n.CenterY - RoundToInt32(std::sin(direction) * d)};
+    return {n.CenterX + round_to_int32(std::cos(direction) * d), n.CenterY - round_to_int32(std::sin(direction) * d)};
 }
 
 PixelPoint AddPoint(const PixelPoint& u, const PixelPoint& w)

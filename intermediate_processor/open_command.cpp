@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "ip_error.h"
+#include "common/error.h"
 #include "net_loading.h"
 #include "net_pictures.h"
 
@@ -41,8 +41,8 @@ std::string program_folder()
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec || self.empty())
-        throw TarselIPError("The folder of the program could not be found (" + ec.message() +
-                            "), so the template bitmaps cannot be looked up.");
+        throw Error("The folder of the program could not be found (" + ec.message() +
+                    "), so the template bitmaps cannot be looked up.");
     return self.parent_path().string() + "/";
 }
 

@@ -12,7 +12,7 @@ namespace tarsel::ip {
 
 // Runs the command on cdm_file_name. Returns true when both pictures were saved;
 // false when the load or a template ended it with a message shown through
-// view. Throws TarselIPError for every other failure (unreadable file, empty
+// view. Throws Error for every other failure (unreadable file, empty
 // fitness range, malformed template, picture not writable); the view then
 // keeps the stage and progress it had at that moment.
 bool run_open_command(NetState& state, const std::string& cdm_file_name, OpenCommandView& view);
@@ -21,7 +21,7 @@ bool run_open_command(NetState& state, const std::string& cdm_file_name, OpenCom
 std::string file_name_part(const std::string& path);
 
 // The folder of the running program's own file, ending with a separator; the
-// template bitmaps lie there. Throws TarselIPError when it cannot be found.
+// template bitmaps lie there. Throws Error when it cannot be found.
 std::string program_folder();
 
 } // namespace tarsel::ip

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "batch.h"
-#include "ip_error.h"
+#include "common/error.h"
 #include "open_command.h"
 
 #ifdef TARSEL_IP_WITH_WINDOW

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <random>
 
-#include "ip_error.h"
+#include "common/error.h"
 #include "test_support.h"
 
 namespace tarsel::ip {
@@ -170,7 +170,7 @@ TEST(DecodeBmp, EveryTruncationIsAnErrorNamingTheFile)
         try {
             decode_bmp(part, "cut.bmp");
             ADD_FAILURE() << "a file cut to " << n << " bytes was accepted";
-        } catch (const TarselIPError& e) {
+        } catch (const Error& e) {
             EXPECT_NE(std::string(e.what()).find("cut.bmp"), std::string::npos) << e.what();
         }
     }
@@ -205,7 +205,7 @@ TEST(DecodeBmp, GarbledHeadersAreRefusedWithTheirReason)
         try {
             decode_bmp(bad, "garbled.bmp");
             ADD_FAILURE() << c.what << " was accepted";
-        } catch (const TarselIPError& e) {
+        } catch (const Error& e) {
             const std::string m = e.what();
             EXPECT_NE(m.find("garbled.bmp"), std::string::npos) << c.what << ": " << m;
             EXPECT_NE(m.find(c.reason), std::string::npos) << c.what << ": " << m;
@@ -230,7 +230,7 @@ TEST(DecodeBmp, RandomCorruptionNeverCrashes)
             const Picture p = decode_bmp(bad, "noise.bmp");
             EXPECT_EQ(p.pixels.size(), std::size_t(p.width) * std::size_t(p.height));
             EXPECT_FALSE(p.colour_table.empty());
-        } catch (const TarselIPError&) {
+        } catch (const Error&) {
         }
     }
 }
@@ -246,7 +246,7 @@ TEST(BmpFiles, LoadTellsAMissingFileFromAMalformedOne)
     try {
         load_bmp_file(folder / "text.bmp", p);
         ADD_FAILURE() << "text accepted as a bitmap";
-    } catch (const TarselIPError& e) {
+    } catch (const Error& e) {
         EXPECT_NE(std::string(e.what()).find(folder / "text.bmp"), std::string::npos) << e.what();
     }
 }
@@ -272,7 +272,7 @@ TEST(BmpFiles, SaveFailureLeavesNoFileBehind)
         try {
             save_bmp_file(p, target);
             ADD_FAILURE() << target << " was written";
-        } catch (const TarselIPError& e) {
+        } catch (const Error& e) {
             EXPECT_NE(std::string(e.what()).find(target), std::string::npos) << e.what();
         }
     }

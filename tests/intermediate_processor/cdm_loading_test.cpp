@@ -4,13 +4,11 @@
 
 #include <memory>
 
-#include "ip_error.h"
+#include "common/error.h"
 #include "test_support.h"
 
 namespace tarsel::ip {
 namespace {
-
-using test::CdmLine;
 
 std::unique_ptr<NetState> new_state()
 {
@@ -35,17 +33,19 @@ TEST(NextField, SplitsOnBlanksOnlyAndRepeatsTheLastField)
 
 TEST(NextField, DecimalNumbersOnly)
 {
+    // The exponent letter is E or e only (D is the data files' letter, not the
+    // CDM file's); a subnormal value is kept, a value beyond float32 refused.
     struct Case {
         const char* text;
         bool valid;
         float value;
     } cases[] = {
-        {"0", true, 0},      {"359", true, 359}, {"-7", true, -7},    {"+7", true, 7},      {"2.5", true, 2.5f},
-        {"12.", true, 12},   {".5", true, 0.5f}, {"1e3", true, 1000}, {"1E+3", true, 1000}, {"25e-1", true, 2.5f},
-        {"0.1", true, 0.1f}, {"1e-60", true, 0}, {"", false, 0},      {"-", false, 0},      {".", false, 0},
-        {"1e", false, 0},    {"e5", false, 0},   {"1.2.3", false, 0}, {"12a", false, 0},    {"0x10", false, 0},
-        {"inf", false, 0},   {"nan", false, 0},  {"1e39", false, 0},  {"1,5", false, 0},    {"--1", false, 0},
-        {"1e+", false, 0},
+        {"0", true, 0},      {"359", true, 359}, {"-7", true, -7},    {"+7", true, 7},         {"2.5", true, 2.5f},
+        {"12.", true, 12},   {".5", true, 0.5f}, {"1e3", true, 1000}, {"1E+3", true, 1000},    {"25e-1", true, 2.5f},
+        {"0.1", true, 0.1f}, {"1e-60", true, 0}, {"", false, 0},      {"-", false, 0},         {".", false, 0},
+        {"1e", false, 0},    {"e5", false, 0},   {"1.2.3", false, 0}, {"12a", false, 0},       {"0x10", false, 0},
+        {"inf", false, 0},   {"nan", false, 0},  {"1e39", false, 0},  {"1,5", false, 0},       {"--1", false, 0},
+        {"1e+", false, 0},   {"1d3", false, 0},  {"1D3", false, 0},   {"1e-40", true, 1e-40f},
     };
     for (const Case& c : cases) {
         std::string_view rest = c.text;
@@ -178,7 +178,7 @@ TEST_F(LoadCdmFileTest, FindsTheFitnessExtremesAndNamesThePictures)
         std::uint32_t min, max;
     } cases[] = {{{0, 5, 3}, 0, 5}, {{4, 9, 6}, 4, 9}};
     for (const Case& c : cases) {
-        std::vector<CdmLine> lines;
+        std::vector<CdmFields> lines;
         for (int f : c.fitness)
             lines.push_back({10, 20, 30, 40, 5, f});
         const std::string path = folder / "run.cdm";
@@ -212,7 +212,7 @@ TEST_F(LoadCdmFileTest, LineEndsOfEveryKind)
 
 TEST_F(LoadCdmFileTest, AFileWrittenByTarselLoadsWithoutMessage)
 {
-    const std::vector<CdmLine> run = test::synthetic_run();
+    const std::vector<CdmFields> run = test::synthetic_run();
     test::write_cdm_file(folder / "full.cdm", run);
     EXPECT_EQ(std::filesystem::file_size(folder / "full.cdm"), 1544400u);
     ASSERT_TRUE(LoadCdmFile(*state, folder / "full.cdm", view));
@@ -230,7 +230,7 @@ TEST_F(LoadCdmFileTest, FormatErrorStopsTheLoadAndKeepsOnlyTheLinesRead)
     ASSERT_TRUE(LoadCdmFile(*state, folder / "good.cdm", view));
     std::string text;
     for (int k = 1; k <= 20; ++k)
-        text += k == 12 ? "\r\n" : test::format_cdm_line({k, 1, 1, 1, 1, k}) + "\r\n";
+        text += k == 12 ? "\r\n" : format_cdm_line({k, 1, 1, 1, 1, k}) + "\r\n";
     test::write_text_file(folder / "bad.cdm", text);
     EXPECT_FALSE(LoadCdmFile(*state, folder / "bad.cdm", view));
     EXPECT_EQ(view.messages, std::vector<std::string>{"Format error at line #12"});
@@ -265,7 +265,7 @@ TEST_F(LoadCdmFileTest, EqualFitnessEverywhereIsAnEmptyRange)
 {
     struct Case {
         const char* name;
-        std::vector<CdmLine> lines;
+        std::vector<CdmFields> lines;
     } cases[] = {
         {"one.cdm", {{1, 2, 3, 4, 5, 17}}},
         {"flat.cdm", {{1, 2, 3, 4, 5, 0}, {5, 6, 7, 8, 9, 0}, {9, 9, 9, 9, 9, 0}}},
@@ -275,7 +275,7 @@ TEST_F(LoadCdmFileTest, EqualFitnessEverywhereIsAnEmptyRange)
         try {
             LoadCdmFile(*state, folder / c.name, view);
             ADD_FAILURE() << c.name << " loaded";
-        } catch (const TarselIPError& e) {
+        } catch (const Error& e) {
             const std::string m = e.what();
             EXPECT_NE(m.find(c.name), std::string::npos) << m;
             EXPECT_NE(m.find("fitness range"), std::string::npos) << m;
@@ -303,7 +303,7 @@ TEST_F(LoadCdmFileTest, UnreadableFileIsAnErrorNamingIt)
         try {
             LoadCdmFile(*state, path, view);
             ADD_FAILURE() << path << " loaded";
-        } catch (const TarselIPError& e) {
+        } catch (const Error& e) {
             EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
         }
     }

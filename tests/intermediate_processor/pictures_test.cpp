@@ -9,7 +9,7 @@
 #include <numbers>
 
 #include "bmp_file.h"
-#include "ip_error.h"
+#include "common/error.h"
 #include "net_loading.h"
 #include "net_projection.h"
 #include "open_command.h"
@@ -17,8 +17,6 @@
 
 namespace tarsel::ip {
 namespace {
-
-using test::CdmLine;
 
 constexpr std::uint8_t background = 200; // an entry no mark of these tests takes
 
@@ -48,14 +46,14 @@ void write_templates(const test::ScratchFolder& folder, int width, int height)
 }
 
 // A state holding the given lines as if loaded, drawing onto a blank picture.
-std::unique_ptr<NetState> state_with(const std::vector<CdmLine>& lines, int width = 770, int height = 385)
+std::unique_ptr<NetState> state_with(const std::vector<CdmFields>& lines, int width = 770, int height = 385)
 {
     auto s = new_state();
     s->EntryCount = std::uint32_t(lines.size());
     s->MinFitness = 0xFFFFFFFFu;
     s->MaxFitness = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const CdmLine& l = lines[i];
+        const CdmFields& l = lines[i];
         s->Entries[i] = {float(l.sigma1_azimuth), float(l.sigma1_plunge),     float(l.sigma3_azimuth),
                          float(l.sigma3_plunge),  std::uint8_t(l.phi_tenths), std::uint32_t(l.fitness)};
         s->MinFitness = std::min(s->MinFitness, std::uint32_t(l.fitness));
@@ -184,9 +182,9 @@ TEST(PlotMarks, PlungesBelowFiveGetAnOppositeMark)
 }
 
 // Four entries whose axes lie far apart, so that no two marks overlap.
-std::vector<CdmLine> spread(const std::vector<int>& fitness)
+std::vector<CdmFields> spread(const std::vector<int>& fitness)
 {
-    std::vector<CdmLine> lines;
+    std::vector<CdmFields> lines;
     for (std::size_t i = 0; i < fitness.size(); ++i)
         lines.push_back({int(90 * i), 45, int(90 * i + 45), 45, int(i) * 3 + 1, fitness[i]});
     return lines;
@@ -219,10 +217,10 @@ TEST(PlotMarks, HueColourIsTheStressRatioClass)
 
 TEST(PlotMarks, HueAndSaturationMarksCoverTheSamePixels)
 {
-    std::vector<CdmLine> run = test::synthetic_run();
-    for (CdmLine& l : run)
+    std::vector<CdmFields> run = test::synthetic_run();
+    for (CdmFields& l : run)
         l.fitness = l.fitness % 1001 / 2 * 2; // 0..1000; colour 200 is 783..786
-    for (CdmLine& l : run)
+    for (CdmFields& l : run)
         if (l.fitness >= 783 && l.fitness <= 786)
             l.fitness = 782;
     for (bool wulff : {false, true}) {
@@ -369,8 +367,8 @@ TEST_F(OpenCommandTest, SameFileTwiceGivesTheSameBytesAndWulffDiffers)
 TEST_F(OpenCommandTest, MarksInsideTheNetsLieOnTheSamePixelsInBothPictures)
 {
     write_templates(folder, 770, 385);
-    std::vector<CdmLine> run = test::synthetic_run();
-    for (CdmLine& l : run)
+    std::vector<CdmFields> run = test::synthetic_run();
+    for (CdmFields& l : run)
         l.fitness = l.fitness % 1001 >= 783 && l.fitness % 1001 <= 786 ? 782 : l.fitness % 1001;
     test::write_cdm_file(folder / "run.cdm", run);
     ASSERT_TRUE(run_open_command(*state, folder / "run.cdm", view));
@@ -473,7 +471,7 @@ TEST_F(OpenCommandTest, UnusableTemplatesAreErrorsNamingThemAndWriteNothing)
         try {
             run_open_command(*state, folder / "run.cdm", view);
             ADD_FAILURE() << "drawn on a broken " << c.name;
-        } catch (const TarselIPError& e) {
+        } catch (const Error& e) {
             const std::string m = e.what();
             EXPECT_NE(m.find(folder / c.name), std::string::npos) << m;
             EXPECT_NE(m.find(c.reason), std::string::npos) << m;
@@ -493,7 +491,7 @@ TEST_F(OpenCommandTest, UnwritablePictureIsAnErrorAndLeavesNoPartialFile)
     try {
         run_open_command(*state, folder / "run.cdm", view);
         ADD_FAILURE() << "picture written";
-    } catch (const TarselIPError& e) {
+    } catch (const Error& e) {
         EXPECT_NE(std::string(e.what()).find(folder / "run_hue.bmp"), std::string::npos) << e.what();
     }
     EXPECT_EQ(folder.file_names(), (std::vector<std::string>{"GRY.bmp", "RBW.bmp", "run.cdm", "run_hue.bmp"}));
@@ -501,7 +499,7 @@ TEST_F(OpenCommandTest, UnwritablePictureIsAnErrorAndLeavesNoPartialFile)
     // A folder that vanished after the load.
     ASSERT_TRUE(LoadCdmFile(*state, folder / "run.cdm", view));
     state->HueFileName = folder / "gone/run_hue.bmp";
-    EXPECT_THROW(DrawHuePicture(*state, view), TarselIPError);
+    EXPECT_THROW(DrawHuePicture(*state, view), Error);
 }
 
 } // namespace

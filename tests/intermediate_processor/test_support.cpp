@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -35,19 +34,11 @@ std::vector<std::string> ScratchFolder::file_names() const
     return names;
 }
 
-std::string format_cdm_line(const CdmLine& l)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%3d%3d%4d%3d%3d%8d", l.sigma1_azimuth, l.sigma1_plunge, l.sigma3_azimuth,
-                  l.sigma3_plunge, l.phi_tenths, l.fitness);
-    return buffer;
-}
-
-void write_cdm_file(const std::string& path, const std::vector<CdmLine>& lines)
+void write_cdm_file(const std::string& path, const std::vector<CdmFields>& lines)
 {
     std::string text;
-    for (const CdmLine& l : lines)
-        text += format_cdm_line(l) + "\r\n";
+    for (const CdmFields& l : lines)
+        text += format_cdm_line(l) + cdm_line_end;
     write_text_file(path, text);
 }
 
@@ -59,9 +50,9 @@ void write_text_file(const std::string& path, const std::string& text)
         throw std::runtime_error("cannot write " + path);
 }
 
-std::vector<CdmLine> synthetic_run()
+std::vector<CdmFields> synthetic_run()
 {
-    std::vector<CdmLine> lines;
+    std::vector<CdmFields> lines;
     lines.reserve(59400);
     for (int k = 0; k < 59400; ++k) {
         // Multipliers coprime to the ranges walk every azimuth and plunge.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/cdm_line.h"
 #include "directional_operations.h"
 #include "net_state.h"
 #include "palette_canvas.h"
@@ -30,20 +31,13 @@ private:
     std::filesystem::path path_;
 };
 
-// One line of a CDM result file.
-struct CdmLine {
-    int sigma1_azimuth, sigma1_plunge, sigma3_azimuth, sigma3_plunge, phi_tenths, fitness;
-};
-
-// A line as Tarsel writes it: fields of widths 3, 3, 4, 3, 3 and 8.
-std::string format_cdm_line(const CdmLine& line);
-// Writes the lines, each ended by CR LF.
-void write_cdm_file(const std::string& path, const std::vector<CdmLine>& lines);
+// Writes the lines as Tarsel writes them, each ended by CR LF.
+void write_cdm_file(const std::string& path, const std::vector<CdmFields>& lines);
 // Writes text as it is.
 void write_text_file(const std::string& path, const std::string& text);
 // The 59400 lines of a run, worst first: axes spread over the hemisphere,
 // all eleven stress ratios, fitness rising from 0 (for regression only).
-std::vector<CdmLine> synthetic_run();
+std::vector<CdmFields> synthetic_run();
 
 std::vector<std::uint8_t> read_bytes(const std::string& path);
 

@@ -47,7 +47,7 @@ QString q(const std::string& s)
 
 // Two lines of a result file with different fitness: the smallest file that
 // draws.
-const std::vector<test::CdmLine> two_lines = {{1, 2, 3, 4, 5, 0}, {100, 20, 300, 40, 9, 8}};
+const std::vector<CdmFields> two_lines = {{1, 2, 3, 4, 5, 0}, {100, 20, 300, 40, 9, 8}};
 
 void copy_templates(const test::ScratchFolder& folder, bool hue = true, bool sat = true)
 {
@@ -447,7 +447,7 @@ void WindowTest::open_from_the_menu_or_ctrl_o()
 void WindowTest::stages_and_progress_while_working()
 {
     test::ScratchFolder data;
-    std::vector<test::CdmLine> lines = test::synthetic_run();
+    std::vector<CdmFields> lines = test::synthetic_run();
     lines.resize(1500);
     test::write_cdm_file(data / "run.cdm", lines);
     Program p;
@@ -542,7 +542,7 @@ void WindowTest::pictures_equal_the_batch_mode_data()
 void WindowTest::pictures_equal_the_batch_mode()
 {
     QFETCH(bool, wulff);
-    std::vector<test::CdmLine> lines = test::synthetic_run();
+    std::vector<CdmFields> lines = test::synthetic_run();
     lines.resize(3000);
     test::ScratchFolder window_data, batch_data;
     test::write_cdm_file(window_data / "run.cdm", lines);
