@@ -92,12 +92,14 @@ int run_batch(const std::vector<std::string>& args, const std::string& template_
         const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
         if (!ec)
             cdm = absolute.string();
+        // The one place the batch mode catches what ends a command, message or
+        // error alike, and tells it after the file's name.
         try {
-            if (run_open_command(*state, cdm, view)) {
-                out << file << ": wrote " << state->HueFileName << " and " << state->SatFileName << '\n';
-            } else {
-                all_saved = false;
-            }
+            run_open_command(*state, cdm, view);
+            out << file << ": wrote " << state->HueFileName << " and " << state->SatFileName << '\n';
+        } catch (const Error& e) {
+            err << file << ": " << e.message << '\n';
+            all_saved = false;
         } catch (const std::exception& e) {
             err << file << ": " << e.what() << '\n';
             all_saved = false;

@@ -17,6 +17,7 @@
 
 #include <exception>
 
+#include "common/error.h"
 #include "open_command.h"
 
 namespace tarsel::ip {
@@ -163,10 +164,17 @@ void TFormMain::Action_OpenExecute()
 
 bool TFormMain::open_file(const QString& cdm_file_name)
 {
-    // No exception may cross Qt's signal machinery: whatever ends the command is
-    // shown here, and the program goes on with the state of that moment.
+    // The one place the window catches what ends the command, and no exception
+    // may cross Qt's signal machinery: it is shown here, in a plain box or an
+    // error box, and the program goes on with the state of that moment.
     try {
-        return run_open_command(FormNet.state(), to_core(QFileInfo(cdm_file_name).absoluteFilePath()), *this);
+        run_open_command(FormNet.state(), to_core(QFileInfo(cdm_file_name).absoluteFilePath()), *this);
+        return true;
+    } catch (const Error& e) {
+        if (e.shown == Shown::as_message)
+            show_message_box(from_core(e.message));
+        else
+            show_error_box(from_core(e.message));
     } catch (const std::exception& e) {
         show_error_box(from_core(e.what()));
     } catch (...) {

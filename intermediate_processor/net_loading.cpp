@@ -58,6 +58,33 @@ std::string read_whole_file(const std::string& file_name)
     return text;
 }
 
+// Sets the entry bar back to 0 when a pass over the lines ends, however it
+// ends.
+class EntryBarReset {
+public:
+    explicit EntryBarReset(OpenCommandView& view) : view_(view) {}
+    ~EntryBarReset() { view_.set_progress2(0); }
+    EntryBarReset(const EntryBarReset&) = delete;
+    EntryBarReset& operator=(const EntryBarReset&) = delete;
+
+private:
+    OpenCommandView& view_;
+};
+
+// The lines into the entry table, in file order. EntryCount counts the lines
+// read in full, so a format error leaves it at the lines before the bad one:
+// nothing is drawn from entries this load never filled.
+void read_entries(NetState& state, const std::vector<std::string_view>& lines, OpenCommandView& view)
+{
+    const EntryBarReset reset(view);
+    state.EntryCount = 0;
+    for (std::uint32_t k = 1; k <= lines.size(); ++k) {
+        view.set_progress2(int(k));
+        ParseCdmLine(state, k, lines[k - 1]);
+        state.EntryCount = k;
+    }
+}
+
 } // namespace
 
 CdmField NextField(std::string_view& rest)
@@ -70,44 +97,28 @@ CdmField NextField(std::string_view& rest)
     return {value.value_or(0.0f), value.has_value()};
 }
 
-bool ParseCdmLine(NetState& state, std::uint32_t k, std::string_view line, OpenCommandView& view)
+void ParseCdmLine(NetState& state, std::uint32_t k, std::string_view line)
 {
     if (k < 1 || k > entry_table_size)
         throw Error("Line number " + std::to_string(k) + " lies outside the entry table.");
     CdmEntry& entry = state.Entries[k - 1];
+    float* const angles[4] = {&entry.Sigma1Azimuth, &entry.Sigma1Plunge, &entry.Sigma3Azimuth, &entry.Sigma3Plunge};
     std::string_view rest = trim_controls(line);
-    for (int field = 1; field <= 6; ++field) {
+    for (int field = 0; field < 6; ++field) {
         const CdmField f = NextField(rest);
-        if (!f.valid) {
-            view.show_message("Format error at line #" + std::to_string(k));
-            return false;
-        }
-        switch (field) {
-        case 1:
-            entry.Sigma1Azimuth = f.value;
-            break;
-        case 2:
-            entry.Sigma1Plunge = f.value;
-            break;
-        case 3:
-            entry.Sigma3Azimuth = f.value;
-            break;
-        case 4:
-            entry.Sigma3Plunge = f.value;
-            break;
-        case 5:
+        if (!f.valid)
+            throw Error("Format error at line #" + std::to_string(k), Shown::as_message);
+        if (field < 4)
+            *angles[field] = f.value;
+        else if (field == 4)
             entry.PhiTenths = static_cast<std::uint8_t>(low_bits32(round_half_even(f.value)) & 0xFFu);
-            break;
-        case 6:
+        else
             entry.Fitness = low_bits32(round_half_even(f.value));
-            break;
-        }
     }
     if (entry.Fitness > state.MaxFitness)
         state.MaxFitness = entry.Fitness;
     if (entry.Fitness < state.MinFitness)
         state.MinFitness = entry.Fitness;
-    return true;
 }
 
 void MakePictureNames(NetState& state)
@@ -125,33 +136,20 @@ void MakePictureNames(NetState& state)
     state.SatFileName = stem + "_sat.bmp";
 }
 
-bool LoadCdmFile(NetState& state, const std::string& file_name, OpenCommandView& view)
+void LoadCdmFile(NetState& state, const std::string& file_name, OpenCommandView& view)
 {
     view.set_stage(" Loading Data");
     const std::string text = read_whole_file(file_name);
     const std::vector<std::string_view> lines = split_lines(text, entry_table_size);
-    if (lines.size() > entry_table_size) {
-        view.show_message("File " + file_name + " has more than " + std::to_string(entry_table_size) +
-                          " lines; a CDM result file has at most " + std::to_string(entry_table_size) + ".");
-        return false;
-    }
+    if (lines.size() > entry_table_size)
+        throw Error("File " + file_name + " has more than " + std::to_string(entry_table_size) +
+                        " lines; a CDM result file has at most " + std::to_string(entry_table_size) + ".",
+                    Shown::as_message);
 
     state.MaxFitness = 0;
     state.MinFitness = 0xFFFFFFFFu;
     view.set_progress2_max(int(entry_table_size));
-    state.EntryCount = std::uint32_t(lines.size());
-    for (std::uint32_t k = 1; k <= state.EntryCount; ++k) {
-        view.set_progress2(int(k));
-        if (!ParseCdmLine(state, k, lines[k - 1], view)) {
-            // Only the lines before the bad one belong to this load; nothing may be
-            // drawn from entries it never filled.
-            state.EntryCount = k - 1;
-            view.set_progress2(0);
-            return false;
-        }
-    }
-    view.set_progress2(0);
-
+    read_entries(state, lines, view);
     if (state.MaxFitness == state.MinFitness)
         throw Error("File " + file_name + " cannot be drawn: all its fitness values are " +
                     std::to_string(state.MaxFitness) +
@@ -159,7 +157,6 @@ bool LoadCdmFile(NetState& state, const std::string& file_name, OpenCommandView&
 
     state.CdmFileName = file_name;
     MakePictureNames(state);
-    return true;
 }
 
 } // namespace tarsel::ip

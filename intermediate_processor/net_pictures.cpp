@@ -119,15 +119,13 @@ void PlotSatMarks(NetState& state, Canvas& canvas, OpenCommandView& view)
 
 namespace {
 
-bool draw_picture(NetState& state, OpenCommandView& view, const char* template_name, std::size_t colours_needed,
+void draw_picture(NetState& state, OpenCommandView& view, const char* template_name, std::size_t colours_needed,
                   bool saturation)
 {
     const std::string path = (std::filesystem::path(state.ProgramFolder) / template_name).string();
     Picture picture;
-    if (!load_bmp_file(path, picture)) {
-        view.show_message(std::string("File ") + template_name + " not found.");
-        return false;
-    }
+    if (!load_bmp_file(path, picture))
+        throw Error(std::string("File ") + template_name + " not found.", Shown::as_message);
     if (picture.colour_table.size() < colours_needed)
         throw Error("File " + path + " has " + std::to_string(picture.colour_table.size()) + " colours; the " +
                     (saturation ? "saturation" : "hue") + " picture needs at least " + std::to_string(colours_needed) +
@@ -149,7 +147,6 @@ bool draw_picture(NetState& state, OpenCommandView& view, const char* template_n
         DrawHueLegend(state, canvas);
     view.show_picture(state.image);
     save_bmp_file(state.image, saturation ? state.SatFileName : state.HueFileName);
-    return true;
 }
 
 } // namespace
@@ -215,14 +212,14 @@ void DrawSatLegend(const NetState& state, Canvas& canvas)
     }
 }
 
-bool DrawHuePicture(NetState& state, OpenCommandView& view)
+void DrawHuePicture(NetState& state, OpenCommandView& view)
 {
-    return draw_picture(state, view, "RBW.bmp", 11, false);
+    draw_picture(state, view, "RBW.bmp", 11, false);
 }
 
-bool DrawSatPicture(NetState& state, OpenCommandView& view)
+void DrawSatPicture(NetState& state, OpenCommandView& view)
 {
-    return draw_picture(state, view, "GRY.bmp", 256, true);
+    draw_picture(state, view, "GRY.bmp", 256, true);
 }
 
 } // namespace tarsel::ip

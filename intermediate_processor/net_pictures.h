@@ -49,10 +49,11 @@ int sat_legend_row(std::uint8_t mark_unit, int i);
 
 // Draw and save one picture: load the template (RBW.bmp or GRY.bmp from
 // state.ProgramFolder), lay out, plot, draw nets and legend, save to
-// HueFileName or SatFileName. False after showing "File RBW.bmp not found."
-// (or GRY) when the template cannot be opened. Throws Error when the
-// template is not a usable bitmap or the picture cannot be saved.
-bool DrawHuePicture(NetState& state, OpenCommandView& view);
-bool DrawSatPicture(NetState& state, OpenCommandView& view);
+// HueFileName or SatFileName. Throws Error "File RBW.bmp not found." (or GRY),
+// shown as a message, when the template cannot be opened; throws Error, shown
+// as an error, when the template is not a usable bitmap or the picture cannot
+// be saved.
+void DrawHuePicture(NetState& state, OpenCommandView& view);
+void DrawSatPicture(NetState& state, OpenCommandView& view);
 
 } // namespace tarsel::ip

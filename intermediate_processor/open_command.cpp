@@ -9,21 +9,34 @@
 
 namespace tarsel::ip {
 
-bool run_open_command(NetState& state, const std::string& cdm_file_name, OpenCommandView& view)
+namespace {
+
+void end_progress(OpenCommandView& view)
 {
-    view.set_stage(" Loading data");
-    if (!LoadCdmFile(state, cdm_file_name, view))
-        return false;
-    view.ShowFileNames(state.CdmFileName, state.HueFileName, state.SatFileName);
-    view.set_stage(" Drawing Hue File");
-    bool saved = DrawHuePicture(state, view);
-    if (saved) {
-        view.set_stage(" Drawing Sat File");
-        saved = DrawSatPicture(state, view);
-    }
     view.set_progress1(0);
     view.set_progress2(0);
-    return saved;
+}
+
+} // namespace
+
+void run_open_command(NetState& state, const std::string& cdm_file_name, OpenCommandView& view)
+{
+    view.set_stage(" Loading data");
+    LoadCdmFile(state, cdm_file_name, view);
+    view.ShowFileNames(state.CdmFileName, state.HueFileName, state.SatFileName);
+    try {
+        view.set_stage(" Drawing Hue File");
+        DrawHuePicture(state, view);
+        view.set_stage(" Drawing Sat File");
+        DrawSatPicture(state, view);
+    } catch (const Error& e) {
+        // A missing template ends the command as the end of its drawing does;
+        // an error leaves the bars where they stood when it struck.
+        if (e.shown == Shown::as_message)
+            end_progress(view);
+        throw;
+    }
+    end_progress(view);
 }
 
 std::string file_name_part(const std::string& path)

@@ -10,12 +10,16 @@
 
 namespace tarsel::ip {
 
-// Runs the command on cdm_file_name. Returns true when both pictures were saved;
-// false when the load or a template ended it with a message shown through
-// view. Throws Error for every other failure (unreadable file, empty
-// fitness range, malformed template, picture not writable); the view then
-// keeps the stage and progress it had at that moment.
-bool run_open_command(NetState& state, const std::string& cdm_file_name, OpenCommandView& view);
+// Runs the command on cdm_file_name; it has saved both pictures when it
+// returns. Whatever ends it early is thrown as Error, for its caller to show:
+// - shown as a message: a format error (nothing drawn), a file longer than the
+//   entry table, a missing template (after a missing GRY.bmp the hue picture
+//   is saved; after a missing RBW.bmp GRY.bmp is not looked for);
+// - shown as an error: every other failure (unreadable file, empty fitness
+//   range, malformed template, picture not writable).
+// Both progress bars end at 0 when the command draws to its end or a template
+// is missing; any other failure leaves the stage and progress of its moment.
+void run_open_command(NetState& state, const std::string& cdm_file_name, OpenCommandView& view);
 
 // The file name part of a path (what follows the last separator).
 std::string file_name_part(const std::string& path);

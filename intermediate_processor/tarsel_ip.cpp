@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "batch.h"
-#include "common/error.h"
 #include "open_command.h"
 
 #ifdef TARSEL_IP_WITH_WINDOW

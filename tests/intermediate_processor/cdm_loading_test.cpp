@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "common/error.h"
 #include "test_support.h"
@@ -60,7 +61,6 @@ TEST(NextField, DecimalNumbersOnly)
 class ParseCdmLineTest : public ::testing::Test {
 protected:
     std::unique_ptr<NetState> state = new_state();
-    test::RecordingView view;
     void SetUp() override
     {
         state->MinFitness = 0xFFFFFFFFu;
@@ -70,7 +70,7 @@ protected:
 
 TEST_F(ParseCdmLineTest, FieldsOfAWellFormedLine)
 {
-    ASSERT_TRUE(ParseCdmLine(*state, 3, "123 45 300 12  5    1234", view));
+    ParseCdmLine(*state, 3, "123 45 300 12  5    1234");
     const CdmEntry& e = state->Entries[2];
     EXPECT_EQ(e.Sigma1Azimuth, 123.0f);
     EXPECT_EQ(e.Sigma1Plunge, 45.0f);
@@ -80,7 +80,6 @@ TEST_F(ParseCdmLineTest, FieldsOfAWellFormedLine)
     EXPECT_EQ(e.Fitness, 1234u);
     EXPECT_EQ(state->MinFitness, 1234u);
     EXPECT_EQ(state->MaxFitness, 1234u);
-    EXPECT_TRUE(view.messages.empty());
 }
 
 TEST_F(ParseCdmLineTest, BlanksAroundAndBetweenFieldsAndExtraOrMissingFields)
@@ -102,7 +101,7 @@ TEST_F(ParseCdmLineTest, BlanksAroundAndBetweenFieldsAndExtraOrMissingFields)
     };
     std::uint32_t k = 1;
     for (const Case& c : cases) {
-        ASSERT_TRUE(ParseCdmLine(*state, k, c.line, view)) << c.line;
+        ParseCdmLine(*state, k, c.line);
         const CdmEntry& e = state->Entries[k - 1];
         EXPECT_EQ(e.Sigma1Azimuth, c.a1) << c.line;
         EXPECT_EQ(e.Sigma1Plunge, c.p1) << c.line;
@@ -112,10 +111,9 @@ TEST_F(ParseCdmLineTest, BlanksAroundAndBetweenFieldsAndExtraOrMissingFields)
         EXPECT_EQ(e.Fitness, c.fitness) << c.line;
         ++k;
     }
-    EXPECT_TRUE(view.messages.empty());
 }
 
-TEST_F(ParseCdmLineTest, MalformedLinesShowTheirNumberAndKeepTheExtremes)
+TEST_F(ParseCdmLineTest, MalformedLinesAreMessagesWithTheirNumberAndKeepTheExtremes)
 {
     struct Case {
         std::uint32_t k;
@@ -127,11 +125,12 @@ TEST_F(ParseCdmLineTest, MalformedLinesShowTheirNumberAndKeepTheExtremes)
         {1, "   ", "Format error at line #1"},
         {60000, "1 2 3 4 5 x", "Format error at line #60000"},
     };
-    ASSERT_TRUE(ParseCdmLine(*state, 1, "0 0 0 0 0 50", view));
+    ParseCdmLine(*state, 1, "0 0 0 0 0 50");
     for (const Case& c : cases) {
-        view.messages.clear();
-        EXPECT_FALSE(ParseCdmLine(*state, c.k, c.line, view)) << c.line;
-        EXPECT_EQ(view.messages, std::vector<std::string>{c.message});
+        const std::optional<Error> e = test::error_from([&] { ParseCdmLine(*state, c.k, c.line); });
+        ASSERT_TRUE(e) << c.line;
+        EXPECT_EQ(e->message, c.message);
+        EXPECT_EQ(e->shown, Shown::as_message) << c.line;
     }
     EXPECT_EQ(state->MinFitness, 50u);
     EXPECT_EQ(state->MaxFitness, 50u);
@@ -169,6 +168,15 @@ protected:
     test::ScratchFolder folder;
     std::unique_ptr<NetState> state = new_state();
     test::RecordingView view;
+
+    // What the load of path throws; a failure when it loads.
+    Error load_error(const std::string& path)
+    {
+        const std::optional<Error> e = test::error_from([&] { LoadCdmFile(*state, path, view); });
+        if (!e)
+            ADD_FAILURE() << path << " loaded";
+        return e.value_or(Error(""));
+    }
 };
 
 TEST_F(LoadCdmFileTest, FindsTheFitnessExtremesAndNamesThePictures)
@@ -183,7 +191,7 @@ TEST_F(LoadCdmFileTest, FindsTheFitnessExtremesAndNamesThePictures)
             lines.push_back({10, 20, 30, 40, 5, f});
         const std::string path = folder / "run.cdm";
         test::write_cdm_file(path, lines);
-        ASSERT_TRUE(LoadCdmFile(*state, path, view));
+        LoadCdmFile(*state, path, view);
         EXPECT_EQ(state->EntryCount, 3u);
         EXPECT_EQ(state->MinFitness, c.min);
         EXPECT_EQ(state->MaxFitness, c.max);
@@ -191,7 +199,6 @@ TEST_F(LoadCdmFileTest, FindsTheFitnessExtremesAndNamesThePictures)
         EXPECT_EQ(state->HueFileName, folder / "run_hue.bmp");
         EXPECT_EQ(state->SatFileName, folder / "run_sat.bmp");
     }
-    EXPECT_TRUE(view.messages.empty());
     EXPECT_EQ(view.stages.back(), " Loading Data");
     EXPECT_EQ(view.progress2_max, 60000);
     EXPECT_EQ(view.highest_progress2, 3);
@@ -203,20 +210,18 @@ TEST_F(LoadCdmFileTest, LineEndsOfEveryKind)
     for (const char* text : {"1 2 3 4 5 6\r\n1 2 3 4 5 9\r\n", "1 2 3 4 5 6\n1 2 3 4 5 9\n",
                              "1 2 3 4 5 6\r1 2 3 4 5 9\r", "1 2 3 4 5 6\r\n1 2 3 4 5 9"}) {
         test::write_text_file(folder / "ends.cdm", text);
-        ASSERT_TRUE(LoadCdmFile(*state, folder / "ends.cdm", view));
+        LoadCdmFile(*state, folder / "ends.cdm", view);
         EXPECT_EQ(state->EntryCount, 2u);
         EXPECT_EQ(state->MaxFitness, 9u);
     }
-    EXPECT_TRUE(view.messages.empty());
 }
 
-TEST_F(LoadCdmFileTest, AFileWrittenByTarselLoadsWithoutMessage)
+TEST_F(LoadCdmFileTest, AFileWrittenByTarselLoadsWhole)
 {
     const std::vector<CdmFields> run = test::synthetic_run();
     test::write_cdm_file(folder / "full.cdm", run);
     EXPECT_EQ(std::filesystem::file_size(folder / "full.cdm"), 1544400u);
-    ASSERT_TRUE(LoadCdmFile(*state, folder / "full.cdm", view));
-    EXPECT_TRUE(view.messages.empty());
+    LoadCdmFile(*state, folder / "full.cdm", view);
     EXPECT_EQ(state->EntryCount, 59400u);
     EXPECT_EQ(state->MinFitness, 0u);
     EXPECT_EQ(state->MaxFitness, std::uint32_t(run.back().fitness));
@@ -227,18 +232,20 @@ TEST_F(LoadCdmFileTest, AFileWrittenByTarselLoadsWithoutMessage)
 TEST_F(LoadCdmFileTest, FormatErrorStopsTheLoadAndKeepsOnlyTheLinesRead)
 {
     test::write_cdm_file(folder / "good.cdm", {{1, 2, 3, 4, 5, 0}, {1, 2, 3, 4, 5, 10}});
-    ASSERT_TRUE(LoadCdmFile(*state, folder / "good.cdm", view));
+    LoadCdmFile(*state, folder / "good.cdm", view);
     std::string text;
     for (int k = 1; k <= 20; ++k)
         text += k == 12 ? "\r\n" : format_cdm_line({k, 1, 1, 1, 1, k}) + "\r\n";
     test::write_text_file(folder / "bad.cdm", text);
-    EXPECT_FALSE(LoadCdmFile(*state, folder / "bad.cdm", view));
-    EXPECT_EQ(view.messages, std::vector<std::string>{"Format error at line #12"});
+    const Error e = load_error(folder / "bad.cdm");
+    EXPECT_EQ(e.message, "Format error at line #12");
+    EXPECT_EQ(e.shown, Shown::as_message);
     EXPECT_EQ(state->EntryCount, 11u);
     EXPECT_EQ(state->Entries[12].Sigma1Azimuth, 0.0f);  // line 13 never read
     EXPECT_EQ(state->CdmFileName, folder / "good.cdm"); // names unchanged
     EXPECT_EQ(state->HueFileName, folder / "good_hue.bmp");
-    EXPECT_EQ(view.progress2, 0);
+    EXPECT_EQ(view.highest_progress2, 12); // the entry bar went up to the bad line
+    EXPECT_EQ(view.progress2, 0);          // and is back at 0
 }
 
 TEST_F(LoadCdmFileTest, MoreLinesThanTheTableHoldsAreRefusedUntouched)
@@ -247,17 +254,17 @@ TEST_F(LoadCdmFileTest, MoreLinesThanTheTableHoldsAreRefusedUntouched)
     for (int k = 0; k < 60001; ++k)
         text += "1 2 3 4 5 " + std::to_string(k) + "\r\n";
     test::write_text_file(folder / "long.cdm", text);
-    EXPECT_FALSE(LoadCdmFile(*state, folder / "long.cdm", view));
-    ASSERT_EQ(view.messages.size(), 1u);
-    EXPECT_NE(view.messages[0].find("long.cdm"), std::string::npos) << view.messages[0];
-    EXPECT_NE(view.messages[0].find("60000"), std::string::npos) << view.messages[0];
+    const Error e = load_error(folder / "long.cdm");
+    EXPECT_NE(e.message.find("long.cdm"), std::string::npos) << e.message;
+    EXPECT_NE(e.message.find("60000"), std::string::npos) << e.message;
+    EXPECT_EQ(e.shown, Shown::as_message);
     EXPECT_EQ(state->EntryCount, 0u);
     EXPECT_EQ(state->Entries[0].Sigma1Azimuth, 0.0f);
     EXPECT_TRUE(state->CdmFileName.empty());
     // Exactly 60000 lines fit.
     text.erase(text.rfind("1 2 3"));
     test::write_text_file(folder / "long.cdm", text);
-    EXPECT_TRUE(LoadCdmFile(*state, folder / "long.cdm", view));
+    LoadCdmFile(*state, folder / "long.cdm", view);
     EXPECT_EQ(state->EntryCount, 60000u);
 }
 
@@ -272,15 +279,11 @@ TEST_F(LoadCdmFileTest, EqualFitnessEverywhereIsAnEmptyRange)
     };
     for (const Case& c : cases) {
         test::write_cdm_file(folder / c.name, c.lines);
-        try {
-            LoadCdmFile(*state, folder / c.name, view);
-            ADD_FAILURE() << c.name << " loaded";
-        } catch (const Error& e) {
-            const std::string m = e.what();
-            EXPECT_NE(m.find(c.name), std::string::npos) << m;
-            EXPECT_NE(m.find("fitness range"), std::string::npos) << m;
-            EXPECT_NE(m.find("empty"), std::string::npos) << m;
-        }
+        const Error e = load_error(folder / c.name);
+        EXPECT_NE(e.message.find(c.name), std::string::npos) << e.message;
+        EXPECT_NE(e.message.find("fitness range"), std::string::npos) << e.message;
+        EXPECT_NE(e.message.find("empty"), std::string::npos) << e.message;
+        EXPECT_EQ(e.shown, Shown::as_error);
         EXPECT_TRUE(state->CdmFileName.empty());
         EXPECT_TRUE(state->HueFileName.empty());
     }
@@ -289,7 +292,7 @@ TEST_F(LoadCdmFileTest, EqualFitnessEverywhereIsAnEmptyRange)
 TEST_F(LoadCdmFileTest, EmptyFileLoadsWithNoEntries)
 {
     test::write_text_file(folder / "empty.cdm", "");
-    ASSERT_TRUE(LoadCdmFile(*state, folder / "empty.cdm", view));
+    LoadCdmFile(*state, folder / "empty.cdm", view);
     EXPECT_EQ(state->EntryCount, 0u);
     EXPECT_EQ(state->MinFitness, 4294967295u);
     EXPECT_EQ(state->MaxFitness, 0u);
@@ -300,12 +303,9 @@ TEST_F(LoadCdmFileTest, UnreadableFileIsAnErrorNamingIt)
 {
     std::filesystem::create_directory(folder.path() / "dir.cdm");
     for (const std::string& path : {folder / "absent.cdm", folder / "dir.cdm"}) {
-        try {
-            LoadCdmFile(*state, path, view);
-            ADD_FAILURE() << path << " loaded";
-        } catch (const Error& e) {
-            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
-        }
+        const Error e = load_error(path);
+        EXPECT_NE(e.message.find(path), std::string::npos) << e.message;
+        EXPECT_EQ(e.shown, Shown::as_error);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <numbers>
+#include <optional>
 
 #include "bmp_file.h"
 #include "common/error.h"
@@ -319,14 +320,21 @@ protected:
         for (const char* name : {"RBW.bmp", "GRY.bmp"})
             std::filesystem::copy_file(std::string(TARSEL_TEMPLATES_DIR) + "/" + name, folder / name);
     }
+    // What the command on cdm throws; a failure when it draws both pictures.
+    Error command_error(const std::string& cdm)
+    {
+        const std::optional<Error> e = test::error_from([&] { run_open_command(*state, cdm, view); });
+        if (!e)
+            ADD_FAILURE() << cdm << " drawn";
+        return e.value_or(Error(""));
+    }
 };
 
 TEST_F(OpenCommandTest, DrawsAndSavesBothPicturesOnTheTemplates)
 {
     copy_real_templates();
     test::write_cdm_file(folder / "run.cdm", test::synthetic_run());
-    ASSERT_TRUE(run_open_command(*state, folder / "run.cdm", view));
-    EXPECT_TRUE(view.messages.empty());
+    run_open_command(*state, folder / "run.cdm", view);
     EXPECT_EQ(view.stages,
               (std::vector<std::string>{" Loading data", " Loading Data", " Drawing Hue File", " Drawing Sat File"}));
     EXPECT_EQ(view.shown_hue, folder / "run_hue.bmp");
@@ -354,7 +362,7 @@ TEST_F(OpenCommandTest, SameFileTwiceGivesTheSameBytesAndWulffDiffers)
     std::vector<std::vector<std::uint8_t>> pictures;
     for (bool wulff : {false, false, true}) {
         view.wulff = wulff;
-        ASSERT_TRUE(run_open_command(*state, folder / "run.cdm", view));
+        run_open_command(*state, folder / "run.cdm", view);
         pictures.push_back(test::read_bytes(folder / "run_hue.bmp"));
         pictures.push_back(test::read_bytes(folder / "run_sat.bmp"));
     }
@@ -371,7 +379,7 @@ TEST_F(OpenCommandTest, MarksInsideTheNetsLieOnTheSamePixelsInBothPictures)
     for (CdmFields& l : run)
         l.fitness = l.fitness % 1001 >= 783 && l.fitness % 1001 <= 786 ? 782 : l.fitness % 1001;
     test::write_cdm_file(folder / "run.cdm", run);
-    ASSERT_TRUE(run_open_command(*state, folder / "run.cdm", view));
+    run_open_command(*state, folder / "run.cdm", view);
     const Picture hue = decode_bmp(test::read_bytes(folder / "run_hue.bmp"), "hue");
     const Picture sat = decode_bmp(test::read_bytes(folder / "run_sat.bmp"), "sat");
     int inside = 0, marked = 0;
@@ -395,9 +403,9 @@ TEST_F(OpenCommandTest, SmallTemplatesDrawNetsAndLegendsWithoutMarks)
 {
     write_templates(folder, 770, 120);
     test::write_text_file(folder / "none.cdm", "");
-    ASSERT_TRUE(run_open_command(*state, folder / "none.cdm", view));
+    run_open_command(*state, folder / "none.cdm", view);
     test::write_cdm_file(folder / "some.cdm", test::synthetic_run());
-    ASSERT_TRUE(run_open_command(*state, folder / "some.cdm", view));
+    run_open_command(*state, folder / "some.cdm", view);
     // m = 12 gives h = 0: no marks, so the pictures equal those of no entries.
     EXPECT_EQ(test::read_bytes(folder / "some_hue.bmp"), test::read_bytes(folder / "none_hue.bmp"));
     EXPECT_EQ(test::read_bytes(folder / "some_sat.bmp"), test::read_bytes(folder / "none_sat.bmp"));
@@ -412,11 +420,12 @@ TEST_F(OpenCommandTest, FormatErrorDrawsNothing)
 {
     copy_real_templates();
     test::write_cdm_file(folder / "good.cdm", test::synthetic_run());
-    ASSERT_TRUE(run_open_command(*state, folder / "good.cdm", view));
+    run_open_command(*state, folder / "good.cdm", view);
     view = test::RecordingView{};
     test::write_text_file(folder / "bad.cdm", "1 2 3 4 5 6\r\n1 2 3 4 5 x\r\n1 2 3 4 5 9\r\n");
-    EXPECT_FALSE(run_open_command(*state, folder / "bad.cdm", view));
-    EXPECT_EQ(view.messages, std::vector<std::string>{"Format error at line #2"});
+    const Error e = command_error(folder / "bad.cdm");
+    EXPECT_EQ(e.message, "Format error at line #2");
+    EXPECT_EQ(e.shown, Shown::as_message);
     EXPECT_EQ(view.pictures_shown, 0);
     EXPECT_FALSE(std::filesystem::exists(folder / "bad_hue.bmp"));
     EXPECT_FALSE(std::filesystem::exists(folder / "bad_sat.bmp"));
@@ -426,9 +435,10 @@ TEST_F(OpenCommandTest, MissingHueTemplateStopsBeforeTheSaturationPicture)
 {
     test::write_cdm_file(folder / "run.cdm", {{1, 2, 3, 4, 5, 0}, {1, 2, 3, 4, 5, 1}});
     state->MarkUnit = 77;
-    EXPECT_FALSE(run_open_command(*state, folder / "run.cdm", view));
-    // Shown once; GRY.bmp, missing too, was not looked for.
-    EXPECT_EQ(view.messages, std::vector<std::string>{"File RBW.bmp not found."});
+    // GRY.bmp, missing too, is not looked for.
+    const Error e = command_error(folder / "run.cdm");
+    EXPECT_EQ(e.message, "File RBW.bmp not found.");
+    EXPECT_EQ(e.shown, Shown::as_message);
     EXPECT_EQ(state->MarkUnit, 77);
     EXPECT_EQ(view.progress1, 0);
     EXPECT_EQ(view.progress2, 0);
@@ -440,9 +450,11 @@ TEST_F(OpenCommandTest, MissingSaturationTemplateKeepsTheHuePicture)
     copy_real_templates();
     std::filesystem::remove(folder / "GRY.bmp");
     test::write_cdm_file(folder / "run.cdm", {{1, 2, 3, 4, 5, 0}, {1, 2, 3, 4, 5, 1}});
-    EXPECT_FALSE(run_open_command(*state, folder / "run.cdm", view));
-    EXPECT_EQ(view.messages, std::vector<std::string>{"File GRY.bmp not found."});
-    EXPECT_EQ(view.progress1, 0);
+    const Error e = command_error(folder / "run.cdm");
+    EXPECT_EQ(e.message, "File GRY.bmp not found.");
+    EXPECT_EQ(e.shown, Shown::as_message);
+    EXPECT_EQ(view.pictures_shown, 1); // the hue picture
+    EXPECT_EQ(view.progress1, 0);      // back from 1, as at the end of a drawing
     EXPECT_EQ(view.progress2, 0);
     EXPECT_EQ(folder.file_names(), (std::vector<std::string>{"RBW.bmp", "run.cdm", "run_hue.bmp"}));
 }
@@ -468,14 +480,10 @@ TEST_F(OpenCommandTest, UnusableTemplatesAreErrorsNamingThemAndWriteNothing)
             test::write_text_file(folder / c.name, "BM this is not a bitmap");
         else
             save_bmp_file(c.picture, folder / c.name);
-        try {
-            run_open_command(*state, folder / "run.cdm", view);
-            ADD_FAILURE() << "drawn on a broken " << c.name;
-        } catch (const Error& e) {
-            const std::string m = e.what();
-            EXPECT_NE(m.find(folder / c.name), std::string::npos) << m;
-            EXPECT_NE(m.find(c.reason), std::string::npos) << m;
-        }
+        const Error e = command_error(folder / "run.cdm");
+        EXPECT_NE(e.message.find(folder / c.name), std::string::npos) << e.message;
+        EXPECT_NE(e.message.find(c.reason), std::string::npos) << e.message;
+        EXPECT_EQ(e.shown, Shown::as_error);
         EXPECT_FALSE(std::filesystem::exists(folder / "run_sat.bmp"));
         EXPECT_EQ(std::filesystem::exists(folder / "run_hue.bmp"), std::string(c.name) == "GRY.bmp");
         std::filesystem::remove(folder / "RBW.bmp");
@@ -488,16 +496,15 @@ TEST_F(OpenCommandTest, UnwritablePictureIsAnErrorAndLeavesNoPartialFile)
     copy_real_templates();
     test::write_cdm_file(folder / "run.cdm", {{1, 2, 3, 4, 5, 0}, {1, 2, 3, 4, 5, 1}});
     std::filesystem::create_directory(folder.path() / "run_hue.bmp"); // the name is taken by a folder
-    try {
-        run_open_command(*state, folder / "run.cdm", view);
-        ADD_FAILURE() << "picture written";
-    } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find(folder / "run_hue.bmp"), std::string::npos) << e.what();
-    }
+    const Error e = command_error(folder / "run.cdm");
+    EXPECT_NE(e.message.find("File " + folder / "run_hue.bmp" + " could not be written"), std::string::npos)
+        << e.message;
+    EXPECT_EQ(e.shown, Shown::as_error);
+    EXPECT_EQ(view.progress1, 1); // an error leaves the bars where they stood
     EXPECT_EQ(folder.file_names(), (std::vector<std::string>{"GRY.bmp", "RBW.bmp", "run.cdm", "run_hue.bmp"}));
     EXPECT_TRUE(std::filesystem::is_empty(folder.path() / "run_hue.bmp"));
     // A folder that vanished after the load.
-    ASSERT_TRUE(LoadCdmFile(*state, folder / "run.cdm", view));
+    LoadCdmFile(*state, folder / "run.cdm", view);
     state->HueFileName = folder / "gone/run_hue.bmp";
     EXPECT_THROW(DrawHuePicture(*state, view), Error);
 }

@@ -5,10 +5,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/cdm_line.h"
+#include "common/error.h"
 #include "directional_operations.h"
 #include "net_state.h"
 #include "palette_canvas.h"
@@ -69,6 +72,18 @@ public:
     }
     void show_picture(const Picture&) override { ++pictures_shown; }
 };
+
+// The Error that work throws, or nothing when it throws none.
+template <class Work>
+std::optional<Error> error_from(Work&& work)
+{
+    try {
+        std::forward<Work>(work)();
+    } catch (const Error& e) {
+        return e;
+    }
+    return std::nullopt;
+}
 
 // A table of 256 grey levels (entry i is grey level i).
 std::vector<PaletteColour> grey_table();
