@@ -16,7 +16,7 @@ namespace {
 // messages are printed after the name of the file they concern.
 class BatchView : public OpenCommandView {
 public:
-    BatchView(std::ostream& err, bool wulff) : err_(err), wulff_(wulff) {}
+    explicit BatchView(std::ostream& err) : err_(err) {}
     void set_file(const std::string& file) { file_ = file; }
     void set_stage(const std::string&) override {}
     void set_progress1(int) override {}
@@ -24,13 +24,11 @@ public:
     void set_progress2_max(int) override {}
     void set_progress2(int) override {}
     void show_message(const std::string& text) override { err_ << file_ << ": " << text << '\n'; }
-    bool wulff_checked() const override { return wulff_; }
     void ShowFileNames(const std::string&, const std::string&, const std::string&) override {}
     void show_picture(const Picture&) override {}
 
 private:
     std::ostream& err_;
-    bool wulff_;
     std::string file_;
 };
 
@@ -60,12 +58,12 @@ std::string usage_text()
 int run_batch(const std::vector<std::string>& args, const std::string& template_folder, std::ostream& out,
               std::ostream& err)
 {
-    bool wulff = false;
+    Projection projection = Projection::schmidt;
     std::vector<std::string> files;
     bool options_ended = false;
     for (const std::string& a : args) {
         if (!options_ended && a == "--wulff") {
-            wulff = true;
+            projection = Projection::wulff;
         } else if (!options_ended && a == "--") {
             options_ended = true;
         } else if (!options_ended && a.size() > 1 && a[0] == '-') {
@@ -83,7 +81,7 @@ int run_batch(const std::vector<std::string>& args, const std::string& template_
     // Heap: the entry table is far too large for the stack.
     auto state = std::make_unique<NetState>();
     state->ProgramFolder = template_folder;
-    BatchView view(err, wulff);
+    BatchView view(err);
     bool all_saved = true;
     for (const std::string& file : files) {
         view.set_file(file);
@@ -95,7 +93,7 @@ int run_batch(const std::vector<std::string>& args, const std::string& template_
         // The one place the batch mode catches what ends a command, message or
         // error alike, and tells it after the file's name.
         try {
-            run_open_command(*state, cdm, view);
+            run_open_command(*state, cdm, projection, view);
             out << file << ": wrote " << state->HueFileName << " and " << state->SatFileName << '\n';
         } catch (const Error& e) {
             err << file << ": " << e.message << '\n';

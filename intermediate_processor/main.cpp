@@ -168,7 +168,8 @@ bool TFormMain::open_file(const QString& cdm_file_name)
     // may cross Qt's signal machinery: it is shown here, in a plain box or an
     // error box, and the program goes on with the state of that moment.
     try {
-        run_open_command(FormNet.state(), to_core(QFileInfo(cdm_file_name).absoluteFilePath()), *this);
+        const Projection projection = MenuWulff->isChecked() ? Projection::wulff : Projection::schmidt;
+        run_open_command(FormNet.state(), to_core(QFileInfo(cdm_file_name).absoluteFilePath()), projection, *this);
         return true;
     } catch (const Error& e) {
         if (e.shown == Shown::as_message)
@@ -232,11 +233,6 @@ void TFormMain::set_progress2(int position)
 void TFormMain::show_message(const std::string& text)
 {
     show_message_box(from_core(text));
-}
-
-bool TFormMain::wulff_checked() const
-{
-    return MenuWulff->isChecked();
 }
 
 void TFormMain::ShowFileNames(const std::string& cdm, const std::string& hue, const std::string& sat)

@@ -85,7 +85,6 @@ private:
     void set_progress2_max(int maximum) override;
     void set_progress2(int position) override;
     void show_message(const std::string& text) override;
-    bool wulff_checked() const override;
     void ShowFileNames(const std::string& cdm, const std::string& hue, const std::string& sat) override;
     void show_picture(const Picture& picture) override;
 

@@ -36,20 +36,27 @@ int mark_half_size(std::uint8_t mark_unit)
     return int(round_half_even(mark_unit * 0.04));
 }
 
-AxisDegrees JitterAxis(RandomGenerator& random, const AxisDegrees& a, OpenCommandView& view)
+AxisDegrees moved_axis(const AxisDegrees& a, const Vector3& d, bool& zero_length)
+{
+    Vector3 b = AddVectors(AxisToVector(a), d);
+    if (b.z > 0)
+        b = NegateVector(b); // an axis is a line: take its lower end
+    return PolarToAxis(VectorToPolar(b, &zero_length));
+}
+
+AxisDegrees JitterAxis(RandomGenerator& random, const AxisDegrees& a, bool& zero_length)
 {
     Vector3 d;
     d.x = static_cast<float>((random.draw() - 0.5) * 0.15);
     d.y = static_cast<float>((random.draw() - 0.5) * 0.15);
     d.z = static_cast<float>((random.draw() - 0.5) * 0.15);
-    Vector3 b = AddVectors(AxisToVector(a), d);
-    if (b.z > 0)
-        b = NegateVector(b); // an axis is a line: take its lower end
-    bool zero_length = false;
-    const PolarDegrees p = VectorToPolar(b, &zero_length);
-    if (zero_length)
+    return moved_axis(a, d, zero_length);
+}
+
+void tell_zero_divides(int count, OpenCommandView& view)
+{
+    for (int i = 0; i < count; ++i)
         view.show_message("Zero divide");
-    return PolarToAxis(p);
 }
 
 namespace {
@@ -67,86 +74,104 @@ struct SatColour {
     }
 };
 
+// The square mark of half side half.x around p.
+void fill_mark(Canvas& canvas, const PixelPoint& p, const PixelPoint& half)
+{
+    const PixelPoint lt = SubtractPoint(p, half), rb = AddPoint(p, half);
+    fill_rect(canvas, lt.x, lt.y, rb.x, rb.y);
+}
+
+// One pass over the entries, marking each axis in the colour colour_of gives
+// its entry. Returns how many jittered axes had no direction.
 template <typename ColourOf>
-void plot_marks(NetState& state, Canvas& canvas, OpenCommandView& view, ColourOf colour_of)
+int plot_marks(NetState& state, Canvas& canvas, Projection projection, OpenCommandView& view, ColourOf colour_of)
 {
     view.set_progress2_max(int(entry_table_size));
     view.raise_progress1();
     const int h = mark_half_size(state.MarkUnit);
     const PixelPoint half{h, h};
-    const ProjectFunction project = view.wulff_checked() ? ProjectWulff : ProjectSchmidt;
+    const ProjectFunction project = projection == Projection::wulff ? ProjectWulff : ProjectSchmidt;
     const std::uint32_t count = std::min(state.EntryCount, entry_table_size);
+    int zero_divides = 0;
     for (std::uint32_t k = 1; k <= count; ++k) {
         const CdmEntry& entry = state.Entries[k - 1];
         for (int i = 0; i < 2; ++i) {
             view.set_progress2(int(k));
-            const int colour = colour_of(entry);
-            canvas.pen_colour = colour;
-            canvas.brush_colour = colour;
+            canvas.pen_colour = canvas.brush_colour = colour_of(entry);
             const AxisDegrees axis = i == 0 ? AxisDegrees{entry.Sigma1Azimuth, entry.Sigma1Plunge}
                                             : AxisDegrees{entry.Sigma3Azimuth, entry.Sigma3Plunge};
-            PixelPoint p = project(state.Nets, i, JitterAxis(state.random, axis, view));
-            PixelPoint lt = SubtractPoint(p, half), rb = AddPoint(p, half);
-            fill_rect(canvas, lt.x, lt.y, rb.x, rb.y);
+            bool zero_length = false;
+            fill_mark(canvas, project(state.Nets, i, JitterAxis(state.random, axis, zero_length)), half);
+            zero_divides += zero_length;
             // A near-horizontal axis meets the rim at both ends of its line; marking
             // the other end too keeps a cluster that straddles the rim whole.
             if (axis.Plunge < 5.0f) {
-                p = project(state.Nets, i, OppositeAxis(JitterAxis(state.random, axis, view)));
-                lt = SubtractPoint(p, half);
-                rb = AddPoint(p, half);
-                fill_rect(canvas, lt.x, lt.y, rb.x, rb.y);
+                const AxisDegrees other = OppositeAxis(JitterAxis(state.random, axis, zero_length));
+                fill_mark(canvas, project(state.Nets, i, other), half);
+                zero_divides += zero_length;
             }
         }
     }
     view.set_progress2(0);
+    return zero_divides;
 }
 
 } // namespace
 
-void PlotHueMarks(NetState& state, Canvas& canvas, OpenCommandView& view)
+int PlotHueMarks(NetState& state, Canvas& canvas, Projection projection, OpenCommandView& view)
 {
-    plot_marks(state, canvas, view, [](const CdmEntry& e) { return int(e.PhiTenths); });
+    return plot_marks(state, canvas, projection, view, [](const CdmEntry& e) { return int(e.PhiTenths); });
 }
 
-void PlotSatMarks(NetState& state, Canvas& canvas, OpenCommandView& view)
+int PlotSatMarks(NetState& state, Canvas& canvas, Projection projection, OpenCommandView& view)
 {
     const std::uint32_t range = state.MaxFitness - state.MinFitness;
     if (range == 0 && state.EntryCount > 0)
         throw Error("The fitness range of the saturation scale is empty (division by zero).");
     const SatColour colour{state.MinFitness, static_cast<float>(255.0 / double(range))};
-    plot_marks(state, canvas, view, colour);
+    return plot_marks(state, canvas, projection, view, colour);
 }
 
 namespace {
 
-void draw_picture(NetState& state, OpenCommandView& view, const char* template_name, std::size_t colours_needed,
-                  bool saturation)
+// What makes the hue picture and the saturation picture differ.
+struct PictureKind {
+    const char* template_name;
+    std::size_t colours_needed; // of the template's colour table
+    const char* name;
+    int (*plot)(NetState&, Canvas&, Projection, OpenCommandView&);
+    void (*legend)(const NetState&, Canvas&);
+    std::string NetState::*file_name;
+};
+
+const PictureKind hue_picture{"RBW.bmp", 11, "hue", PlotHueMarks, DrawHueLegend, &NetState::HueFileName};
+const PictureKind sat_picture{"GRY.bmp", 256, "saturation", PlotSatMarks, DrawSatLegend, &NetState::SatFileName};
+
+// The template of a picture, from the program's folder.
+Picture load_template(const NetState& state, const PictureKind& kind)
 {
-    const std::string path = (std::filesystem::path(state.ProgramFolder) / template_name).string();
+    const std::string path = (std::filesystem::path(state.ProgramFolder) / kind.template_name).string();
     Picture picture;
     if (!load_bmp_file(path, picture))
-        throw Error(std::string("File ") + template_name + " not found.", Shown::as_message);
-    if (picture.colour_table.size() < colours_needed)
+        throw Error(std::string("File ") + kind.template_name + " not found.", Shown::as_message);
+    if (picture.colour_table.size() < kind.colours_needed)
         throw Error("File " + path + " has " + std::to_string(picture.colour_table.size()) + " colours; the " +
-                    (saturation ? "saturation" : "hue") + " picture needs at least " + std::to_string(colours_needed) +
-                    ".");
+                    kind.name + " picture needs at least " + std::to_string(kind.colours_needed) + ".");
+    return picture;
+}
 
-    state.image = std::move(picture);
+void draw_picture(NetState& state, const PictureKind& kind, Projection projection, OpenCommandView& view)
+{
+    state.image = load_template(state, kind);
     state.MarkUnit = mark_unit_of(state.image.height);
     LayOutNets(state);
     state.random.state = 0;
     Canvas canvas(state.image);
-    if (saturation)
-        PlotSatMarks(state, canvas, view);
-    else
-        PlotHueMarks(state, canvas, view);
+    tell_zero_divides(kind.plot(state, canvas, projection, view), view);
     DrawNets(state, canvas);
-    if (saturation)
-        DrawSatLegend(state, canvas);
-    else
-        DrawHueLegend(state, canvas);
+    kind.legend(state, canvas);
     view.show_picture(state.image);
-    save_bmp_file(state.image, saturation ? state.SatFileName : state.HueFileName);
+    save_bmp_file(state.image, state.*kind.file_name);
 }
 
 } // namespace
@@ -212,14 +237,14 @@ void DrawSatLegend(const NetState& state, Canvas& canvas)
     }
 }
 
-void DrawHuePicture(NetState& state, OpenCommandView& view)
+void DrawHuePicture(NetState& state, Projection projection, OpenCommandView& view)
 {
-    draw_picture(state, view, "RBW.bmp", 11, false);
+    draw_picture(state, hue_picture, projection, view);
 }
 
-void DrawSatPicture(NetState& state, OpenCommandView& view)
+void DrawSatPicture(NetState& state, Projection projection, OpenCommandView& view)
 {
-    draw_picture(state, view, "GRY.bmp", 256, true);
+    draw_picture(state, sat_picture, projection, view);
 }
 
 } // namespace tarsel::ip

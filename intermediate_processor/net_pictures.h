@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "directional_operations.h"
+#include "net_projection.h"
 #include "net_state.h"
 #include "palette_canvas.h"
 
@@ -27,14 +28,23 @@ int mark_half_size(std::uint8_t mark_unit);
 
 // Axis a moved by a random perturbation of up to 0.075 on each component of
 // its unit vector (three draws: x, y, z), folded into the lower hemisphere;
-// the plunge of the result is 0 or more.
-AxisDegrees JitterAxis(RandomGenerator& random, const AxisDegrees& a, OpenCommandView& view);
+// the plunge of the result is 0 or more. zero_length tells whether the moved
+// vector had no direction (VectorToPolar's case; the result is then straight
+// up), which its caller reports.
+AxisDegrees JitterAxis(RandomGenerator& random, const AxisDegrees& a, bool& zero_length);
+// The unit vector of a plus d, folded into the lower hemisphere, as an axis:
+// the step of JitterAxis after its draws.
+AxisDegrees moved_axis(const AxisDegrees& a, const Vector3& d, bool& zero_length);
 
-// The marks of entries 1 to EntryCount, in file order, on state.image; the
-// projection follows view.wulff_checked(). An axis loaded with a plunge below 5
-// gets a second mark at the opposite end of its (freshly jittered) line.
-void PlotHueMarks(NetState& state, Canvas& canvas, OpenCommandView& view);
-void PlotSatMarks(NetState& state, Canvas& canvas, OpenCommandView& view);
+// The marks of entries 1 to EntryCount, in file order, on state.image, in the
+// given projection. An axis loaded with a plunge below 5 gets a second mark at
+// the opposite end of its (freshly jittered) line. Returns how many jittered
+// axes had no direction.
+int PlotHueMarks(NetState& state, Canvas& canvas, Projection projection, OpenCommandView& view);
+int PlotSatMarks(NetState& state, Canvas& canvas, Projection projection, OpenCommandView& view);
+// "Zero divide" through the view, once for each of count such axes; a picture
+// tells them after its marks, before its nets are drawn and it is saved.
+void tell_zero_divides(int count, OpenCommandView& view);
 
 // The two net circles in black with a 3-pixel pen; then everything outside
 // them that is connected to pixel (1, 1) turns white.
@@ -53,7 +63,7 @@ int sat_legend_row(std::uint8_t mark_unit, int i);
 // shown as a message, when the template cannot be opened; throws Error, shown
 // as an error, when the template is not a usable bitmap or the picture cannot
 // be saved.
-void DrawHuePicture(NetState& state, OpenCommandView& view);
-void DrawSatPicture(NetState& state, OpenCommandView& view);
+void DrawHuePicture(NetState& state, Projection projection, OpenCommandView& view);
+void DrawSatPicture(NetState& state, Projection projection, OpenCommandView& view);
 
 } // namespace tarsel::ip

@@ -15,6 +15,9 @@ namespace tarsel::ip {
 
 using NetPair = std::array<NetFrame, 2>;
 
+// The nets a picture is drawn on: equal-area or equal-angle.
+enum class Projection { schmidt, wulff };
+
 // Equal-area (Schmidt) projection of axis a on net i (0 left, 1 right).
 PixelPoint ProjectSchmidt(const NetPair& nets, int i, const AxisDegrees& a);
 // Equal-angle (Wulff) projection of axis a on net i.

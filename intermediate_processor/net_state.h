@@ -86,7 +86,6 @@ public:
     virtual void set_progress2_max(int maximum) = 0;     // entry bar
     virtual void set_progress2(int position) = 0;
     virtual void show_message(const std::string& text) = 0; // a message box with OK
-    virtual bool wulff_checked() const = 0;                 // true: equal-angle nets; false: equal-area
     // The three names of a successful load, before any picture is drawn.
     virtual void ShowFileNames(const std::string& cdm, const std::string& hue, const std::string& sat) = 0;
     // A picture is drawn and about to be saved.

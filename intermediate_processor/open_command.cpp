@@ -19,16 +19,16 @@ void end_progress(OpenCommandView& view)
 
 } // namespace
 
-void run_open_command(NetState& state, const std::string& cdm_file_name, OpenCommandView& view)
+void run_open_command(NetState& state, const std::string& cdm_file_name, Projection projection, OpenCommandView& view)
 {
     view.set_stage(" Loading data");
     LoadCdmFile(state, cdm_file_name, view);
     view.ShowFileNames(state.CdmFileName, state.HueFileName, state.SatFileName);
     try {
         view.set_stage(" Drawing Hue File");
-        DrawHuePicture(state, view);
+        DrawHuePicture(state, projection, view);
         view.set_stage(" Drawing Sat File");
-        DrawSatPicture(state, view);
+        DrawSatPicture(state, projection, view);
     } catch (const Error& e) {
         // A missing template ends the command as the end of its drawing does;
         // an error leaves the bars where they stood when it struck.

@@ -6,12 +6,15 @@
 
 #include <string>
 
+#include "net_projection.h"
 #include "net_state.h"
 
 namespace tarsel::ip {
 
-// Runs the command on cdm_file_name; it has saved both pictures when it
-// returns. Whatever ends it early is thrown as Error, for its caller to show:
+// Runs the command on cdm_file_name with nets of the given projection; it has
+// saved both pictures when it returns. A jittered axis without direction is
+// told as "Zero divide" through view, and the command goes on. Whatever ends it early is thrown as Error, for its
+// caller to show:
 // - shown as a message: a format error (nothing drawn), a file longer than the
 //   entry table, a missing template (after a missing GRY.bmp the hue picture
 //   is saved; after a missing RBW.bmp GRY.bmp is not looked for);
@@ -19,7 +22,7 @@ namespace tarsel::ip {
 //   range, malformed template, picture not writable).
 // Both progress bars end at 0 when the command draws to its end or a template
 // is missing; any other failure leaves the stage and progress of its moment.
-void run_open_command(NetState& state, const std::string& cdm_file_name, OpenCommandView& view);
+void run_open_command(NetState& state, const std::string& cdm_file_name, Projection projection, OpenCommandView& view);
 
 // The file name part of a path (what follows the last separator).
 std::string file_name_part(const std::string& path);

@@ -88,16 +88,14 @@ int mark_pixels(const Picture& p, int net)
 
 enum class Marks { hue, sat };
 
-void plot(NetState& s, Marks kind, bool wulff = false)
+void plot(NetState& s, Marks kind, Projection projection = Projection::schmidt)
 {
     test::RecordingView view;
-    view.wulff = wulff;
     Canvas canvas(s.image);
     s.random.state = 0;
-    if (kind == Marks::hue)
-        PlotHueMarks(s, canvas, view);
-    else
-        PlotSatMarks(s, canvas, view);
+    const int zero_divides =
+        kind == Marks::hue ? PlotHueMarks(s, canvas, projection, view) : PlotSatMarks(s, canvas, projection, view);
+    EXPECT_EQ(zero_divides, 0);
     EXPECT_TRUE(view.messages.empty());
 }
 
@@ -115,8 +113,8 @@ TEST(JitterAxis, ThreeDrawsInXYZOrder)
 {
     // The vertical axis: its perturbed direction is that of (dx, dy).
     RandomGenerator r;
-    test::RecordingView view;
-    const AxisDegrees a = JitterAxis(r, {0.0f, 90.0f}, view);
+    bool zero_length = true;
+    const AxisDegrees a = JitterAxis(r, {0.0f, 90.0f}, zero_length);
     RandomGenerator expect;
     const double dx = float((expect.draw() - 0.5) * 0.15), dy = float((expect.draw() - 0.5) * 0.15),
                  dz = float((expect.draw() - 0.5) * 0.15);
@@ -125,23 +123,44 @@ TEST(JitterAxis, ThreeDrawsInXYZOrder)
     const double plunge = 90.0 - std::atan2(std::hypot(dx, dy), 1.0 - dz) * 180.0 / std::numbers::pi;
     EXPECT_NEAR(a.Azimuth, azimuth, 1e-3);
     EXPECT_NEAR(a.Plunge, plunge, 1e-3);
-    EXPECT_TRUE(view.messages.empty());
+    EXPECT_FALSE(zero_length);
 }
 
 TEST(JitterAxis, StaysNearTheAxisAndInTheLowerHemisphere)
 {
     RandomGenerator r;
-    test::RecordingView view;
     for (float plunge : {-90.0f, -30.0f, -1.0f, 0.0f, 2.0f, 45.0f, 89.0f}) {
         for (float azimuth : {0.0f, 123.0f, 359.0f, 480.0f}) {
-            const AxisDegrees a = JitterAxis(r, {azimuth, plunge}, view);
+            bool zero_length = true;
+            const AxisDegrees a = JitterAxis(r, {azimuth, plunge}, zero_length);
+            EXPECT_FALSE(zero_length);
             EXPECT_GE(a.Plunge, 0.0f) << azimuth << "/" << plunge;
             // Within 0.075 per component of the unit vector (or of its opposite).
             const Vector3 u = AxisToVector({azimuth, plunge}), v = AxisToVector(a);
             EXPECT_GT(std::fabs(DotProduct(u, v)), 0.98f) << azimuth << "/" << plunge;
         }
     }
-    EXPECT_TRUE(view.messages.empty());
+}
+
+// A unit vector moved by at most 0.075 per component never vanishes, so no
+// file brings this about: the step after the draws shows that a vector moved
+// onto zero is reported, and the picture command's report shows that each
+// such axis reaches the view as its own "Zero divide".
+TEST(ZeroDivide, AVectorMovedOntoZeroIsReportedAndToldOncePerOccurrence)
+{
+    bool zero_length = false;
+    const AxisDegrees up = moved_axis({0.0f, -90.0f}, {0.0f, 0.0f, -1.0f}, zero_length);
+    EXPECT_TRUE(zero_length);
+    EXPECT_EQ(up.Azimuth, 90.0f); // VectorToPolar's (0, 0)
+    EXPECT_EQ(up.Plunge, -90.0f);
+    moved_axis({0.0f, -90.0f}, {0.0f, 0.0f, -0.5f}, zero_length);
+    EXPECT_FALSE(zero_length);
+
+    for (int count : {0, 1, 3}) {
+        test::RecordingView view;
+        tell_zero_divides(count, view);
+        EXPECT_EQ(view.messages, std::vector<std::string>(std::size_t(count), "Zero divide")) << count;
+    }
 }
 
 TEST(PlotMarks, MarkSizeFollowsThePictureHeight)
@@ -224,10 +243,10 @@ TEST(PlotMarks, HueAndSaturationMarksCoverTheSamePixels)
     for (CdmFields& l : run)
         if (l.fitness >= 783 && l.fitness <= 786)
             l.fitness = 782;
-    for (bool wulff : {false, true}) {
+    for (Projection projection : {Projection::schmidt, Projection::wulff}) {
         auto hue = state_with(run), sat = state_with(run);
-        plot(*hue, Marks::hue, wulff);
-        plot(*sat, Marks::sat, wulff);
+        plot(*hue, Marks::hue, projection);
+        plot(*sat, Marks::sat, projection);
         int marked = 0;
         for (std::size_t i = 0; i < hue->image.pixels.size(); ++i) {
             const bool h = hue->image.pixels[i] != background, t = sat->image.pixels[i] != background;
@@ -241,8 +260,8 @@ TEST(PlotMarks, HueAndSaturationMarksCoverTheSamePixels)
 TEST(PlotMarks, ProjectionChoiceMovesTheMarks)
 {
     auto schmidt = state_with(spread({0, 1})), wulff = state_with(spread({0, 1}));
-    plot(*schmidt, Marks::hue, false);
-    plot(*wulff, Marks::hue, true);
+    plot(*schmidt, Marks::hue, Projection::schmidt);
+    plot(*wulff, Marks::hue, Projection::wulff);
     EXPECT_NE(schmidt->image.pixels, wulff->image.pixels);
     EXPECT_EQ(mark_pixels(schmidt->image, 0), mark_pixels(wulff->image, 0));
 }
@@ -323,7 +342,8 @@ protected:
     // What the command on cdm throws; a failure when it draws both pictures.
     Error command_error(const std::string& cdm)
     {
-        const std::optional<Error> e = test::error_from([&] { run_open_command(*state, cdm, view); });
+        const std::optional<Error> e =
+            test::error_from([&] { run_open_command(*state, cdm, Projection::schmidt, view); });
         if (!e)
             ADD_FAILURE() << cdm << " drawn";
         return e.value_or(Error(""));
@@ -334,7 +354,7 @@ TEST_F(OpenCommandTest, DrawsAndSavesBothPicturesOnTheTemplates)
 {
     copy_real_templates();
     test::write_cdm_file(folder / "run.cdm", test::synthetic_run());
-    run_open_command(*state, folder / "run.cdm", view);
+    run_open_command(*state, folder / "run.cdm", Projection::schmidt, view);
     EXPECT_EQ(view.stages,
               (std::vector<std::string>{" Loading data", " Loading Data", " Drawing Hue File", " Drawing Sat File"}));
     EXPECT_EQ(view.shown_hue, folder / "run_hue.bmp");
@@ -360,9 +380,8 @@ TEST_F(OpenCommandTest, SameFileTwiceGivesTheSameBytesAndWulffDiffers)
     copy_real_templates();
     test::write_cdm_file(folder / "run.cdm", test::synthetic_run());
     std::vector<std::vector<std::uint8_t>> pictures;
-    for (bool wulff : {false, false, true}) {
-        view.wulff = wulff;
-        run_open_command(*state, folder / "run.cdm", view);
+    for (Projection projection : {Projection::schmidt, Projection::schmidt, Projection::wulff}) {
+        run_open_command(*state, folder / "run.cdm", projection, view);
         pictures.push_back(test::read_bytes(folder / "run_hue.bmp"));
         pictures.push_back(test::read_bytes(folder / "run_sat.bmp"));
     }
@@ -379,7 +398,7 @@ TEST_F(OpenCommandTest, MarksInsideTheNetsLieOnTheSamePixelsInBothPictures)
     for (CdmFields& l : run)
         l.fitness = l.fitness % 1001 >= 783 && l.fitness % 1001 <= 786 ? 782 : l.fitness % 1001;
     test::write_cdm_file(folder / "run.cdm", run);
-    run_open_command(*state, folder / "run.cdm", view);
+    run_open_command(*state, folder / "run.cdm", Projection::schmidt, view);
     const Picture hue = decode_bmp(test::read_bytes(folder / "run_hue.bmp"), "hue");
     const Picture sat = decode_bmp(test::read_bytes(folder / "run_sat.bmp"), "sat");
     int inside = 0, marked = 0;
@@ -403,9 +422,9 @@ TEST_F(OpenCommandTest, SmallTemplatesDrawNetsAndLegendsWithoutMarks)
 {
     write_templates(folder, 770, 120);
     test::write_text_file(folder / "none.cdm", "");
-    run_open_command(*state, folder / "none.cdm", view);
+    run_open_command(*state, folder / "none.cdm", Projection::schmidt, view);
     test::write_cdm_file(folder / "some.cdm", test::synthetic_run());
-    run_open_command(*state, folder / "some.cdm", view);
+    run_open_command(*state, folder / "some.cdm", Projection::schmidt, view);
     // m = 12 gives h = 0: no marks, so the pictures equal those of no entries.
     EXPECT_EQ(test::read_bytes(folder / "some_hue.bmp"), test::read_bytes(folder / "none_hue.bmp"));
     EXPECT_EQ(test::read_bytes(folder / "some_sat.bmp"), test::read_bytes(folder / "none_sat.bmp"));
@@ -420,7 +439,7 @@ TEST_F(OpenCommandTest, FormatErrorDrawsNothing)
 {
     copy_real_templates();
     test::write_cdm_file(folder / "good.cdm", test::synthetic_run());
-    run_open_command(*state, folder / "good.cdm", view);
+    run_open_command(*state, folder / "good.cdm", Projection::schmidt, view);
     view = test::RecordingView{};
     test::write_text_file(folder / "bad.cdm", "1 2 3 4 5 6\r\n1 2 3 4 5 x\r\n1 2 3 4 5 9\r\n");
     const Error e = command_error(folder / "bad.cdm");
@@ -506,7 +525,7 @@ TEST_F(OpenCommandTest, UnwritablePictureIsAnErrorAndLeavesNoPartialFile)
     // A folder that vanished after the load.
     LoadCdmFile(*state, folder / "run.cdm", view);
     state->HueFileName = folder / "gone/run_hue.bmp";
-    EXPECT_THROW(DrawHuePicture(*state, view), Error);
+    EXPECT_THROW(DrawHuePicture(*state, Projection::schmidt, view), Error);
 }
 
 } // namespace

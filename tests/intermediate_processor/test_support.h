@@ -47,7 +47,6 @@ std::vector<std::uint8_t> read_bytes(const std::string& path);
 // Records what the open command shows.
 class RecordingView : public OpenCommandView {
 public:
-    bool wulff = false;
     std::vector<std::string> stages, messages;
     int progress1 = 0, progress2 = 0, progress2_max = 0, highest_progress2 = 0, pictures_shown = 0;
     std::string shown_cdm, shown_hue, shown_sat;
@@ -63,7 +62,6 @@ public:
             highest_progress2 = position;
     }
     void show_message(const std::string& text) override { messages.push_back(text); }
-    bool wulff_checked() const override { return wulff; }
     void ShowFileNames(const std::string& cdm, const std::string& hue, const std::string& sat) override
     {
         shown_cdm = cdm;
