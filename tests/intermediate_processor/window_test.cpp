@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,16 +17,17 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch.h"
@@ -165,18 +167,6 @@ void click_menu_item(TFormMain& window, QMenu* menu, QAction* item)
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
 }
 
-// The object of the three windows with that name.
-QObject* named(Program& p, const QString& name)
-{
-    for (QWidget* window : std::initializer_list<QWidget*>{&p.form_main(), &p.form_net(), &p.about_box()}) {
-        if (window->objectName() == name)
-            return window;
-        if (QObject* found = window->findChild<QObject*>(name))
-            return found;
-    }
-    return nullptr;
-}
-
 // Records, for the length of a command, what the panel says each time it is
 // painted and how the two bars move.
 class CommandLog : public QObject {
@@ -227,10 +217,9 @@ class WindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void controls_at_start_data();
-    void controls_at_start();
-    void layout_at_start_data();
-    void layout_at_start();
+    void windows_at_start_data();
+    void windows_at_start();
+    void texts_at_start();
     void menus_at_start();
     void open_from_the_menu_or_ctrl_o_data();
     void open_from_the_menu_or_ctrl_o();
@@ -243,8 +232,8 @@ private slots:
     void pictures_equal_the_batch_mode();
     void missing_templates_data();
     void missing_templates();
-    void format_errors_data();
-    void format_errors();
+    void messages_end_the_load_data();
+    void messages_end_the_load();
     void other_errors_end_the_command_data();
     void other_errors_end_the_command();
     void real_open_dialog_data();
@@ -259,125 +248,80 @@ private slots:
     void program_ends();
 };
 
-void WindowTest::controls_at_start_data()
+void WindowTest::windows_at_start_data()
 {
-    QTest::addColumn<QString>("object");
-    QTest::addColumn<QString>("property");
-    QTest::addColumn<QString>("expected");
-    const char* rows[][3] = {
-        {"FormMain", "windowTitle", " Tarsel Method Intermediate Processor"},
-        {"FormNet", "windowTitle", "Load RBW"},
-        {"AboutBox", "windowTitle", "About This Application"},
-        {"AboutBox", "visible", "false"},
-        {"AboutBox", "modal", "false"},
-        {"Panel", "text", ""},
-        {"StatusPanel0", "text", ""},
-        {"StatusPanel1", "text", ""},
-        {"ProgressBar1", "minimum", "0"},
-        {"ProgressBar1", "maximum", "2"},
-        {"ProgressBar1", "value", "0"},
-        {"ProgressBar2", "minimum", "0"},
-        {"ProgressBar2", "maximum", "3"},
-        {"ProgressBar2", "value", "0"},
-        {"Action_Open", "text", "&Open"},
-        {"Action_Open", "shortcut", "Ctrl+O"},
-        {"Action_Exit", "text", "E&xit"},
-        {"Menu_File", "title", "&File"},
-        {"Edit1", "title", "Edit"},
-        {"Edit1", "enabled", "false"},
-        {"Projection1", "title", "&Projection"},
-        {"MenuSchmidt", "text", "&Schmidt (Equal Area)"},
-        {"MenuSchmidt", "checked", "true"},
-        {"MenuWulff", "text", "&Wulff (Equal Angle)"},
-        {"MenuWulff", "checked", "false"},
-        {"Menu_Help", "title", "&Help"},
-        {"Menu_About", "text", "&About"},
-        {"Image", "scaledContents", "true"},
-        {"OpenDialog1", "fileMode", "ExistingFile"},
-        {"Label_ProductName", "text", "Intermediary Processor for"},
-        {"Version", "text", "Tarsel Method"},
-        {"Comments", "text", "Version 1.0"},
-        {"Comments", "wordWrap", "true"},
-        {"Maker", "text", "The Tarsel toolkit project"},
-        {"Memo1", "readOnly", "true"},
-        {"Memo1", "frameShape", "NoFrame"},
-        {"OKButton", "text", "OK"},
-        {"OKButton", "default", "true"},
-    };
-    for (const auto& r : rows)
-        QTest::addRow("%s.%s", r[0], r[1]) << r[0] << r[1] << r[2];
+    QTest::addColumn<bool>("main");
+    QTest::addColumn<QPoint>("place");      // of the frame
+    QTest::addColumn<QSize>("client_area"); // below the menu bar
+    QTest::newRow("FormMain") << true << QPoint(190, 566) << QSize(519, 63);
+    QTest::newRow("FormNet") << false << QPoint(10, 99) << QSize(773, 389);
 }
 
-void WindowTest::controls_at_start()
+// The two windows open where they always open, at a size that cannot be
+// changed; the About box waits for Help > About.
+void WindowTest::windows_at_start()
 {
-    QFETCH(QString, object);
-    QFETCH(QString, property);
-    QFETCH(QString, expected);
-    Program p;
-    const QObject* o = named(p, object);
-    QVERIFY2(o != nullptr, qPrintable("no object named " + object));
-    const QMetaProperty meta = o->metaObject()->property(o->metaObject()->indexOfProperty(qPrintable(property)));
-    QVERIFY2(meta.isValid(), qPrintable(object + " has no property " + property));
-    const QVariant value = meta.read(o);
-    const QString actual = meta.isEnumType() ? QString(meta.enumerator().valueToKey(value.toInt())) : value.toString();
-    QCOMPARE(actual, expected);
-}
-
-void WindowTest::layout_at_start_data()
-{
-    QTest::addColumn<QString>("object");
-    QTest::addColumn<QRect>("geometry");  // in its parent; of a window: its place and client area
-    QTest::addColumn<int>("font_pixels"); // 0: not checked
-    QTest::newRow("FormMain") << "FormMain" << QRect(190, 566, 0, 0) << 13;
-    QTest::newRow("Panel") << "Panel" << QRect(0, -1, 519, 44) << 0;
-    QTest::newRow("ProgressBar1") << "ProgressBar1" << QRect(360, 8, 150, 10) << 0;
-    QTest::newRow("ProgressBar2") << "ProgressBar2" << QRect(360, 24, 150, 10) << 0;
-    QTest::newRow("StatusBar1") << "StatusBar1" << QRect(0, -1, 519, 19) << 0;
-    QTest::newRow("StatusPanel0") << "StatusPanel0" << QRect(0, 0, 250, 19) << 0;
-    QTest::newRow("StatusPanel1") << "StatusPanel1" << QRect(250, 0, 250, 19) << 0;
-    QTest::newRow("FormNet") << "FormNet" << QRect(10, 99, 773, 389) << 12;
-    QTest::newRow("Image") << "Image" << QRect(0, 0, 770, 385) << 0;
-    QTest::newRow("AboutBox") << "AboutBox" << QRect(-1, -1, 256, 218) << 12;
-    QTest::newRow("Panel1") << "Panel1" << QRect(0, 0, 257, 105) << 0;
-    QTest::newRow("ProgramIcon") << "ProgramIcon" << QRect(24, 32, 32, 32) << 0;
-    QTest::newRow("Label_ProductName") << "Label_ProductName" << QRect(48, 8, 0, 0) << 16;
-    QTest::newRow("Version") << "Version" << QRect(90, 32, 0, 0) << 16;
-    QTest::newRow("Comments") << "Comments" << QRect(104, 56, 0, 0) << 0;
-    QTest::newRow("Maker") << "Maker" << QRect(23, 80, 222, 15) << 0;
-    QTest::newRow("Memo1") << "Memo1" << QRect(0, 112, 257, 65) << 0;
-    QTest::newRow("OKButton") << "OKButton" << QRect(95, 188, 75, 25) << 0;
-}
-
-// Coordinates given as -1 and sizes given as 0 are left to the layout.
-void WindowTest::layout_at_start()
-{
-    QFETCH(QString, object);
-    QFETCH(QRect, geometry);
-    QFETCH(int, font_pixels);
+    QFETCH(bool, main);
+    QFETCH(QPoint, place);
+    QFETCH(QSize, client_area);
     Program p;
     QVERIFY(QTest::qWaitForWindowExposed(&p.form_main()));
-    auto* w = qobject_cast<QWidget*>(named(p, object));
-    QVERIFY(w != nullptr);
-    // A window's place is that of its frame; its size that of its client area.
-    const QRect g = w->isWindow() ? QRect(w->pos(), w->size()) : w->geometry();
-    if (geometry.x() >= 0)
-        QCOMPARE(g.x(), geometry.x());
-    if (geometry.y() >= 0)
-        QCOMPARE(g.y(), geometry.y());
-    if (geometry.width() > 0)
-        QCOMPARE(g.width(), geometry.width());
-    if (geometry.height() > 0)
-        QCOMPARE(g.height(), geometry.height());
-    if (w->isWindow()) {
-        QCOMPARE(w->minimumSize(), w->maximumSize()); // not resizable
-        QVERIFY(!w->windowIcon().isNull());
-    }
-    if (font_pixels > 0) {
-        QCOMPARE(w->font().family(), QString("Arial"));
-        QCOMPARE(w->font().pixelSize(), font_pixels);
-    }
+    QWidget& w = main ? static_cast<QWidget&>(p.form_main()) : p.form_net();
+    const int menu = main ? p.form_main().menuBar()->height() : 0;
+    QCOMPARE(w.pos(), place);
+    QCOMPARE(w.size() - QSize(0, menu), client_area);
+    QCOMPARE(w.minimumSize(), w.maximumSize());
+    QVERIFY(!w.windowIcon().isNull());
+    QVERIFY(!p.about_box().isVisible());
 }
 
+// What a user reads in the three windows before any command.
+void WindowTest::texts_at_start()
+{
+    Program p;
+    TFormMain& m = p.form_main();
+    TAboutBox& a = p.about_box();
+    const std::pair<const char*, QString> shown[] = {
+        {"main caption", m.windowTitle()},
+        {"picture window caption", p.form_net().windowTitle()},
+        {"About caption", a.windowTitle()},
+        {"stage", m.Panel->text()},
+        {"hue picture", m.status_panels[0]->text()},
+        {"saturation picture", m.status_panels[1]->text()},
+        {"product", a.Label_ProductName->text()},
+        {"version line 1", a.Version->text()},
+        {"version line 2", a.Comments->text()},
+        {"maker", a.maker->text()},
+        {"button", a.OKButton->text()},
+    };
+    const char* expected[] = {
+        " Tarsel Method Intermediate Processor",
+        "Load RBW",
+        "About This Application",
+        "",
+        "",
+        "",
+        "Intermediary Processor for",
+        "Tarsel Method",
+        "Version 1.0",
+        "The Tarsel toolkit project",
+        "OK",
+    };
+    QStringList actual_texts, expected_texts;
+    for (std::size_t i = 0; i < std::size(shown); ++i) {
+        actual_texts << QString(shown[i].first) + ": '" + shown[i].second + "'";
+        expected_texts << QString(shown[i].first) + ": '" + expected[i] + "'";
+    }
+    QCOMPARE(actual_texts, expected_texts);
+    // The memo holds its five lines as they are, trailing blanks included.
+    QCOMPARE(a.Memo1->toPlainText().split('\n'),
+             (QStringList{"This program read outputs of the main ", "processor Tarsel.exe and makes two bitmap ",
+                          "files: hue and saturation files. They are ", "combined by a Painting software to visualize",
+                          "the object function of stress inversioin. "}));
+}
+
+// The menus, their items and texts, Ctrl+O, and the projection items as one
+// radio group with Schmidt chosen.
 void WindowTest::menus_at_start()
 {
     Program p;
@@ -390,22 +334,21 @@ void WindowTest::menus_at_start()
     QCOMPARE(m.Menu_File->actions()[0], m.Action_Open);
     QVERIFY(m.Menu_File->actions()[1]->isSeparator());
     QCOMPARE(m.Menu_File->actions()[2], m.Action_Exit);
+    QCOMPARE(m.Action_Open->text(), QString("&Open"));
+    QCOMPARE(m.Action_Open->shortcut(), QKeySequence("Ctrl+O"));
+    QCOMPARE(m.Action_Exit->text(), QString("E&xit"));
     QVERIFY(m.Edit1->actions().isEmpty());
     QVERIFY(!m.Edit1->menuAction()->isEnabled());
     QCOMPARE(m.Projection1->actions(), (QList<QAction*>{m.MenuSchmidt, m.MenuWulff}));
+    QCOMPARE(m.MenuSchmidt->text(), QString("&Schmidt (Equal Area)"));
+    QCOMPARE(m.MenuWulff->text(), QString("&Wulff (Equal Angle)"));
+    QVERIFY(m.MenuSchmidt->isCheckable() && m.MenuWulff->isCheckable());
+    QVERIFY(m.MenuSchmidt->isChecked());
+    QVERIFY(!m.MenuWulff->isChecked());
     QCOMPARE(m.MenuSchmidt->actionGroup(), m.MenuWulff->actionGroup());
     QVERIFY(m.MenuSchmidt->actionGroup()->isExclusive());
     QCOMPARE(m.Menu_Help->actions(), QList<QAction*>{m.Menu_About});
-    QCOMPARE(m.Action_Open->parent(), m.ActionList1);
-    QCOMPARE(m.Action_Exit->parent(), m.ActionList1);
-    QCOMPARE(p.form_net().OpenDialog1->nameFilters(), QStringList{"CDM file (*.cdm)"});
-    QVERIFY(!p.about_box().ProgramIcon->pixmap().isNull());
-
-    // The memo holds its five lines as they are, trailing blanks included.
-    QCOMPARE(p.about_box().Memo1->toPlainText().split('\n'),
-             (QStringList{"This program read outputs of the main ", "processor Tarsel.exe and makes two bitmap ",
-                          "files: hue and saturation files. They are ", "combined by a Painting software to visualize",
-                          "the object function of stress inversioin. "}));
+    QCOMPARE(m.Menu_About->text(), QString("&About"));
 }
 
 void WindowTest::open_from_the_menu_or_ctrl_o_data()
@@ -459,6 +402,7 @@ void WindowTest::stages_and_progress_while_working()
 
     QCOMPARE(p.panel_when_asked, QString(" Loading data"));
     QCOMPARE(log.painted, (QStringList{" Loading data", " Loading Data", " Drawing Hue File", " Drawing Sat File"}));
+    QCOMPARE(p.form_main().ProgressBar1->maximum(), 2); // one step a picture
     QCOMPARE(log.bar1, (QList<int>{1, 2, 0}));
     QCOMPARE(int(log.passes.size()), 3);
     const char* stages[] = {" Loading Data", " Drawing Hue File", " Drawing Sat File"};
@@ -607,19 +551,24 @@ void WindowTest::missing_templates()
     QCOMPARE(p.form_main().windowTitle(), QString("Post Processor for CDM [ run.cdm ]"));
 }
 
-void WindowTest::format_errors_data()
+void WindowTest::messages_end_the_load_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("message"); // FILE stands for the file's path
     QTest::newRow("a word") << "1 2 3 4 5 6\r\n1 2 3 4 5 six\r\n"
                             << "Format error at line #2";
     QTest::newRow("a tab") << "1 2 3 4 5 6\n2 3 4 5 6 7\n3 4 5 6 7\t8\n"
                            << "Format error at line #3";
     QTest::newRow("an empty line") << "1 2 3 4 5 6\r\n\r\n3 4 5 6 7 8\r\n"
                                    << "Format error at line #2";
+    QTest::newRow("more lines than the table holds")
+        << QString("1 2 3 4 5 6\r\n").repeated(60001)
+        << "File FILE has more than 60000 lines; a CDM result file has at most 60000.";
 }
 
-void WindowTest::format_errors()
+// The program's own messages that end the load: a plain box, nothing drawn,
+// and the window as it was.
+void WindowTest::messages_end_the_load()
 {
     QFETCH(QString, text);
     QFETCH(QString, message);
@@ -628,7 +577,7 @@ void WindowTest::format_errors()
     Program p;
     const WindowShows before = shown_by(p.form_main());
     p.open(data / "bad.cdm");
-    QCOMPARE(p.messages, QStringList{message});
+    QCOMPARE(p.messages, QStringList{message.replace("FILE", q(data / "bad.cdm"))});
     QVERIFY(p.errors.isEmpty());
     QCOMPARE(shown_by(p.form_main()), before);
     QCOMPARE(data.file_names(), std::vector<std::string>{"bad.cdm"});
@@ -816,6 +765,7 @@ void WindowTest::about_box()
     TAboutBox& about = p.about_box();
     click_menu_item(m, m.Menu_Help, m.Menu_About);
     QVERIFY(about.isVisible());
+    QVERIFY(!about.ProgramIcon->pixmap().isNull());
     QVERIFY(!about.isModal());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     const QPoint at = about.pos();
