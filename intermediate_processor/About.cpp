@@ -49,6 +49,23 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     setModal(false);
     setAttribute(Qt::WA_QuitOnClose, false);
 
+    build_panel();
+    build_memo();
+
+    OKButton = new QPushButton("OK", this);
+    OKButton->setObjectName("OKButton");
+    OKButton->setGeometry(95, 188, 75, 25);
+    OKButton->setDefault(true);
+    connect(OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
+
+    // Centred on the screen once, where it stays however often it is shown.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+// The white panel with the icon, the program's name, version and maker.
+void TAboutBox::build_panel()
+{
     Panel1 = new QFrame(this);
     Panel1->setObjectName("Panel1");
     Panel1->setGeometry(0, 0, 257, 105);
@@ -75,7 +92,11 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     maker->setFixedSize(222, 15);
     for (QLabel* label : {Label_ProductName, Version, Comments})
         label->adjustSize();
+}
 
+// What the two pictures are for, centred in five fixed lines.
+void TAboutBox::build_memo()
+{
     Memo1 = new QTextEdit(this);
     Memo1->setObjectName("Memo1");
     Memo1->setGeometry(0, 112, 257, 65);
@@ -101,16 +122,6 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     centred.setAlignment(Qt::AlignHCenter);
     centred.setLineHeight(13, QTextBlockFormat::FixedHeight);
     all.mergeBlockFormat(centred);
-
-    OKButton = new QPushButton("OK", this);
-    OKButton->setObjectName("OKButton");
-    OKButton->setGeometry(95, 188, 75, 25);
-    OKButton->setDefault(true);
-    connect(OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
-
-    // Centred on the screen once, where it stays however often it is shown.
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
 void TAboutBox::OKButtonClick()

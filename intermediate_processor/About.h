@@ -28,6 +28,10 @@ public:
     QPushButton* OKButton = nullptr;
 
     void OKButtonClick();
+
+private:
+    void build_panel();
+    void build_memo();
 };
 
 // The program icon, from the program's resources.

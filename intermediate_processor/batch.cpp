@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 #include "common/error.h"
@@ -55,54 +56,78 @@ std::string usage_text()
            "both pictures, 1 when any file failed and 2 for a wrong command line.\n";
 }
 
-int run_batch(const std::vector<std::string>& args, const std::string& template_folder, std::ostream& out,
-              std::ostream& err)
-{
+namespace {
+
+// What the words after --batch ask for.
+struct BatchWords {
     Projection projection = Projection::schmidt;
     std::vector<std::string> files;
+};
+
+// The words read, or nothing after telling err what is wrong with them.
+std::optional<BatchWords> read_words(const std::vector<std::string>& args, std::ostream& err)
+{
+    BatchWords words;
     bool options_ended = false;
     for (const std::string& a : args) {
         if (!options_ended && a == "--wulff") {
-            projection = Projection::wulff;
+            words.projection = Projection::wulff;
         } else if (!options_ended && a == "--") {
             options_ended = true;
         } else if (!options_ended && a.size() > 1 && a[0] == '-') {
             err << "TarselIP: unknown option " << a << "\n" << usage_text();
-            return 2;
+            return std::nullopt;
         } else {
-            files.push_back(a);
+            words.files.push_back(a);
         }
     }
-    if (files.empty()) {
+    if (words.files.empty()) {
         err << "TarselIP: no CDM file given\n" << usage_text();
-        return 2;
+        return std::nullopt;
     }
+    return words;
+}
 
+// The open command on one file named on the command line. Returns whether
+// both pictures were saved.
+bool open_file(NetState& state, const std::string& file, Projection projection, BatchView& view, std::ostream& out,
+               std::ostream& err)
+{
+    view.set_file(file);
+    std::string cdm = file;
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+    if (!ec)
+        cdm = absolute.string();
+    // The one place the batch mode catches what ends a command, message or
+    // error alike, and tells it after the file's name.
+    try {
+        run_open_command(state, cdm, projection, view);
+        out << file << ": wrote " << state.HueFileName << " and " << state.SatFileName << '\n';
+        return true;
+    } catch (const Error& e) {
+        err << file << ": " << e.message << '\n';
+    } catch (const std::exception& e) {
+        err << file << ": " << e.what() << '\n';
+    }
+    return false;
+}
+
+} // namespace
+
+int run_batch(const std::vector<std::string>& args, const std::string& template_folder, std::ostream& out,
+              std::ostream& err)
+{
+    const std::optional<BatchWords> words = read_words(args, err);
+    if (!words)
+        return 2;
     // Heap: the entry table is far too large for the stack.
     auto state = std::make_unique<NetState>();
     state->ProgramFolder = template_folder;
     BatchView view(err);
     bool all_saved = true;
-    for (const std::string& file : files) {
-        view.set_file(file);
-        std::string cdm = file;
-        std::error_code ec;
-        const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
-        if (!ec)
-            cdm = absolute.string();
-        // The one place the batch mode catches what ends a command, message or
-        // error alike, and tells it after the file's name.
-        try {
-            run_open_command(*state, cdm, projection, view);
-            out << file << ": wrote " << state->HueFileName << " and " << state->SatFileName << '\n';
-        } catch (const Error& e) {
-            err << file << ": " << e.message << '\n';
-            all_saved = false;
-        } catch (const std::exception& e) {
-            err << file << ": " << e.what() << '\n';
-            all_saved = false;
-        }
-    }
+    for (const std::string& file : words->files)
+        all_saved = open_file(*state, file, words->projection, view, out, err) && all_saved;
     return all_saved ? 0 : 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "common/atomic_file.h"
 #include "common/error.h"
@@ -49,94 +50,135 @@ void put32(std::vector<std::uint8_t>& b, std::uint32_t v)
     put16(b, v >> 16);
 }
 
+// What the headers of a bitmap file tell.
+struct BmpHeader {
+    std::uint64_t pixel_offset = 0;
+    std::uint64_t header_size = 0;
+    bool core = false; // the 12-byte core header: 16-bit sizes, 3-byte colours
+    std::int64_t width = 0, height = 0;
+    bool top_down = false; // rows stored top row first (height then made positive)
+    std::uint32_t planes = 0, bits_per_pixel = 0, compression = 0, colours_used = 0;
+    std::int32_t x_pels = 0, y_pels = 0;
+};
+
+// The file header and the core or info header, refused where the file cannot
+// hold them.
+BmpHeader read_header(const std::vector<std::uint8_t>& bytes, const std::string& name)
+{
+    if (bytes.size() < file_header_size + 4)
+        malformed(name, "the file is too short for a bitmap header");
+    if (bytes[0] != 'B' || bytes[1] != 'M')
+        malformed(name, "it does not start with the bitmap signature BM");
+    BmpHeader b;
+    b.pixel_offset = u32(bytes, 10);
+    b.header_size = u32(bytes, 14);
+    b.core = b.header_size == core_header_size;
+    const std::uint64_t size = b.header_size;
+    if (!b.core && size != 40 && size != 52 && size != 56 && size != 108 && size != 124)
+        malformed(name, "its header of " + std::to_string(size) + " bytes is of no known kind");
+    if (file_header_size + size > bytes.size())
+        malformed(name, "the file ends inside its header");
+    const std::size_t h = file_header_size;
+    if (b.core) {
+        b.width = u16(bytes, h + 4);
+        b.height = u16(bytes, h + 6);
+        b.planes = u16(bytes, h + 8);
+        b.bits_per_pixel = u16(bytes, h + 10);
+        return b;
+    }
+    b.width = i32(bytes, h + 4);
+    b.height = i32(bytes, h + 8);
+    b.planes = u16(bytes, h + 12);
+    b.bits_per_pixel = u16(bytes, h + 14);
+    b.compression = u32(bytes, h + 16);
+    b.x_pels = i32(bytes, h + 24);
+    b.y_pels = i32(bytes, h + 28);
+    b.colours_used = u32(bytes, h + 32);
+    return b;
+}
+
+// Refuses a bitmap without a colour table or of a size the nets cannot be
+// laid out on; a top-down bitmap gets its height made positive.
+void check_format(BmpHeader& b, const std::string& name)
+{
+    if (b.planes != 1)
+        malformed(name, "it has " + std::to_string(b.planes) + " colour planes instead of 1");
+    if (b.bits_per_pixel != 1 && b.bits_per_pixel != 4 && b.bits_per_pixel != 8)
+        malformed(name, "it has " + std::to_string(b.bits_per_pixel) +
+                            " bits per pixel; only 1, 4 and 8 have a colour table");
+    if (b.compression != 0)
+        malformed(name, "it is compressed (method " + std::to_string(b.compression) + ")");
+    b.top_down = b.height < 0;
+    if (b.top_down)
+        b.height = -b.height;
+    const std::string size = std::to_string(b.width) + " x " + std::to_string(b.height);
+    if (b.width < 1 || b.height < 1)
+        malformed(name, "its size is " + size);
+    if (b.width > max_side || b.height > max_side)
+        malformed(name, "its size " + size + " exceeds 32767 pixels on a side");
+    if (b.colours_used > 1u << b.bits_per_pixel)
+        malformed(name, "it claims " + std::to_string(b.colours_used) + " colours for " +
+                            std::to_string(b.bits_per_pixel) + " bits per pixel");
+}
+
+// The colour table, stored blue, green, red (and a fourth byte after the core
+// header).
+std::vector<PaletteColour> read_colour_table(const std::vector<std::uint8_t>& bytes, const BmpHeader& b,
+                                             const std::string& name)
+{
+    const std::uint32_t colours = b.colours_used == 0 ? 1u << b.bits_per_pixel : b.colours_used;
+    const std::uint64_t entry_size = b.core ? 3 : 4;
+    const std::uint64_t table_start = file_header_size + b.header_size;
+    if (table_start + colours * entry_size > bytes.size())
+        malformed(name, "the file ends inside its colour table");
+    std::vector<PaletteColour> table(colours);
+    for (std::uint32_t i = 0; i < colours; ++i) {
+        const std::size_t at = std::size_t(table_start + i * entry_size);
+        table[i] = {bytes[at + 2], bytes[at + 1], bytes[at]};
+    }
+    return table;
+}
+
+// Refuses pixel rows the file does not hold, before any room is made for them.
+// Returns the length of a row in the file: padded to four bytes.
+std::uint64_t check_pixel_rows(const std::vector<std::uint8_t>& bytes, const BmpHeader& b, const std::string& name)
+{
+    const std::uint64_t stride = row_stride(std::uint64_t(b.width), b.bits_per_pixel);
+    if (b.pixel_offset < file_header_size + b.header_size)
+        malformed(name, "its pixel data would start inside its header");
+    if (b.pixel_offset > bytes.size() || stride * std::uint64_t(b.height) > bytes.size() - b.pixel_offset)
+        malformed(name, "the file ends before its last row of pixels");
+    return stride;
+}
+
+// The rows of pixels, the leftmost pixel of a byte in its high bits.
+void read_pixels(const std::vector<std::uint8_t>& bytes, const BmpHeader& b, std::uint64_t stride, Picture& p)
+{
+    const unsigned per_byte = 8 / b.bits_per_pixel;
+    const unsigned mask = (1u << b.bits_per_pixel) - 1;
+    for (int row = 0; row < p.height; ++row) {
+        const int y = b.top_down ? row : p.height - 1 - row;
+        const std::size_t row_start = std::size_t(b.pixel_offset + std::uint64_t(row) * stride);
+        for (int x = 0; x < p.width; ++x) {
+            const std::uint8_t byte = bytes[row_start + std::size_t(x) / per_byte];
+            const unsigned shift = 8 - b.bits_per_pixel * (unsigned(x) % per_byte + 1);
+            p.at(x, y) = std::uint8_t((byte >> shift) & mask);
+        }
+    }
+}
+
 } // namespace
 
 Picture decode_bmp(const std::vector<std::uint8_t>& bytes, const std::string& name)
 {
-    const std::size_t size = bytes.size();
-    if (size < file_header_size + 4)
-        malformed(name, "the file is too short for a bitmap header");
-    if (bytes[0] != 'B' || bytes[1] != 'M')
-        malformed(name, "it does not start with the bitmap signature BM");
-    const std::uint64_t pixel_offset = u32(bytes, 10);
-    const std::uint64_t header_size = u32(bytes, 14);
-    const bool core = header_size == core_header_size;
-    if (!core && header_size != 40 && header_size != 52 && header_size != 56 && header_size != 108 &&
-        header_size != 124)
-        malformed(name, "its header of " + std::to_string(header_size) + " bytes is of no known kind");
-    if (file_header_size + header_size > size)
-        malformed(name, "the file ends inside its header");
-
-    const std::size_t h = file_header_size;
-    std::int64_t width, height;
-    std::uint32_t planes, bits_per_pixel, compression = 0, colours_used = 0;
-    std::int32_t x_pels = 0, y_pels = 0;
-    if (core) {
-        width = u16(bytes, h + 4);
-        height = u16(bytes, h + 6);
-        planes = u16(bytes, h + 8);
-        bits_per_pixel = u16(bytes, h + 10);
-    } else {
-        width = i32(bytes, h + 4);
-        height = i32(bytes, h + 8);
-        planes = u16(bytes, h + 12);
-        bits_per_pixel = u16(bytes, h + 14);
-        compression = u32(bytes, h + 16);
-        x_pels = i32(bytes, h + 24);
-        y_pels = i32(bytes, h + 28);
-        colours_used = u32(bytes, h + 32);
-    }
-    if (planes != 1)
-        malformed(name, "it has " + std::to_string(planes) + " colour planes instead of 1");
-    if (bits_per_pixel != 1 && bits_per_pixel != 4 && bits_per_pixel != 8)
-        malformed(name,
-                  "it has " + std::to_string(bits_per_pixel) + " bits per pixel; only 1, 4 and 8 have a colour table");
-    if (compression != 0)
-        malformed(name, "it is compressed (method " + std::to_string(compression) + ")");
-    const bool top_down = height < 0;
-    if (top_down)
-        height = -height;
-    if (width < 1 || height < 1)
-        malformed(name, "its size is " + std::to_string(width) + " x " + std::to_string(height));
-    if (width > max_side || height > max_side)
-        malformed(name, "its size " + std::to_string(width) + " x " + std::to_string(height) +
-                            " exceeds 32767 pixels on a side");
-
-    const std::uint32_t max_colours = 1u << bits_per_pixel;
-    if (colours_used > max_colours)
-        malformed(name, "it claims " + std::to_string(colours_used) + " colours for " + std::to_string(bits_per_pixel) +
-                            " bits per pixel");
-    const std::uint32_t colours = colours_used == 0 ? max_colours : colours_used;
-    const std::uint64_t entry_size = core ? 3 : 4;
-    const std::uint64_t table_start = file_header_size + header_size;
-    if (table_start + colours * entry_size > size)
-        malformed(name, "the file ends inside its colour table");
-
-    const std::uint64_t stride = row_stride(std::uint64_t(width), bits_per_pixel);
-    if (pixel_offset < table_start)
-        malformed(name, "its pixel data would start inside its header");
-    if (pixel_offset > size || stride * std::uint64_t(height) > size - pixel_offset)
-        malformed(name, "the file ends before its last row of pixels");
-
-    Picture p = make_picture(int(width), int(height), int(bits_per_pixel), {});
-    p.x_pels_per_meter = x_pels;
-    p.y_pels_per_meter = y_pels;
-    p.colour_table.resize(colours);
-    for (std::uint32_t i = 0; i < colours; ++i) {
-        const std::size_t at = std::size_t(table_start + i * entry_size);
-        p.colour_table[i] = {bytes[at + 2], bytes[at + 1], bytes[at]}; // stored blue, green, red
-    }
-    const unsigned per_byte = 8 / bits_per_pixel;
-    const unsigned mask = (1u << bits_per_pixel) - 1;
-    for (int row = 0; row < p.height; ++row) {
-        const int y = top_down ? row : p.height - 1 - row;
-        const std::size_t row_start = std::size_t(pixel_offset + std::uint64_t(row) * stride);
-        for (int x = 0; x < p.width; ++x) {
-            const std::uint8_t byte = bytes[row_start + std::size_t(x) / per_byte];
-            const unsigned shift = 8 - bits_per_pixel * (unsigned(x) % per_byte + 1); // leftmost pixel in the high bits
-            p.at(x, y) = std::uint8_t((byte >> shift) & mask);
-        }
-    }
+    BmpHeader b = read_header(bytes, name);
+    check_format(b, name);
+    std::vector<PaletteColour> colour_table = read_colour_table(bytes, b, name);
+    const std::uint64_t stride = check_pixel_rows(bytes, b, name);
+    Picture p = make_picture(int(b.width), int(b.height), int(b.bits_per_pixel), std::move(colour_table));
+    p.x_pels_per_meter = b.x_pels;
+    p.y_pels_per_meter = b.y_pels;
+    read_pixels(bytes, b, stride, p);
     return p;
 }
 

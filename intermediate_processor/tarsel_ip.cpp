@@ -73,6 +73,47 @@ void when_exposed(QWidget& widget, std::function<void()> work)
     timer->start();
 }
 
+// Triggers the actions of the main window named in names (object names
+// separated by commas), in order. False when a name has no action.
+bool trigger_actions(TFormMain& form_main, const QString& names)
+{
+    bool all_found = true;
+    for (const QString& name : names.split(',', Qt::SkipEmptyParts)) {
+        auto* action = form_main.findChild<QAction*>(name.trimmed());
+        if (action == nullptr) {
+            std::cerr << "TarselIP: no action named " << name.toStdString() << '\n';
+            all_found = false;
+            continue;
+        }
+        action->trigger();
+    }
+    return all_found;
+}
+
+// Saves a picture of the screen around the shown windows into the PNG file
+// path. False when it cannot.
+bool save_screenshot(ProgramWindows& windows, const QString& path)
+{
+    // Let the last updates reach the X server before its screen is read.
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        QGuiApplication::sync();
+    }
+    QRect area = windows.FormMain.frameGeometry();
+    if (windows.FormNet.isVisible())
+        area = area.united(windows.FormNet.frameGeometry());
+    if (windows.AboutBox.isVisible())
+        area = area.united(windows.AboutBox.frameGeometry());
+    QScreen* screen = windows.FormMain.screen();
+    area = area.adjusted(-8, -8, 8, 8).intersected(screen->geometry());
+    const QPixmap shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    if (shot.isNull() || !shot.save(path, "PNG")) {
+        std::cerr << "TarselIP: the screenshot could not be saved to " << path.toStdString() << '\n';
+        return false;
+    }
+    return true;
+}
+
 // A scripted run, for the smoke test in a real X server: when
 // TARSEL_IP_TEST_SCREENSHOT names a PNG file, the program (after opening the
 // file of its command line, if any) triggers the actions named in
@@ -102,33 +143,10 @@ bool scripted_run(ProgramWindows& windows, const QString& file_to_open)
     when_exposed(windows.FormMain, [&windows, file_to_open, screenshot, failed] {
         if (!file_to_open.isEmpty())
             windows.FormMain.open_file(file_to_open);
-        const QStringList names = qEnvironmentVariable("TARSEL_IP_TEST_ACTIONS").split(',', Qt::SkipEmptyParts);
-        for (const QString& name : names) {
-            auto* action = windows.FormMain.findChild<QAction*>(name.trimmed());
-            if (action == nullptr) {
-                std::cerr << "TarselIP: no action named " << name.toStdString() << '\n';
-                *failed = true;
-                continue;
-            }
-            action->trigger();
-        }
-        // Let the last updates reach the X server before its screen is read.
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::processEvents();
-            QGuiApplication::sync();
-        }
-        QRect area = windows.FormMain.frameGeometry();
-        if (windows.FormNet.isVisible())
-            area = area.united(windows.FormNet.frameGeometry());
-        if (windows.AboutBox.isVisible())
-            area = area.united(windows.AboutBox.frameGeometry());
-        QScreen* screen = windows.FormMain.screen();
-        area = area.adjusted(-8, -8, 8, 8).intersected(screen->geometry());
-        const QPixmap shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-        if (shot.isNull() || !shot.save(screenshot, "PNG")) {
-            std::cerr << "TarselIP: the screenshot could not be saved to " << screenshot.toStdString() << '\n';
+        if (!trigger_actions(windows.FormMain, qEnvironmentVariable("TARSEL_IP_TEST_ACTIONS")))
             *failed = true;
-        }
+        if (!save_screenshot(windows, screenshot))
+            *failed = true;
         QCoreApplication::exit(*failed ? 1 : 0);
     });
     return true;
