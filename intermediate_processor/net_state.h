@@ -85,7 +85,8 @@ public:
     virtual void raise_progress1() = 0;                  // picture stage bar one up
     virtual void set_progress2_max(int maximum) = 0;     // entry bar
     virtual void set_progress2(int position) = 0;
-    virtual void show_message(const std::string& text) = 0; // a message box with OK
+    // A message in a box with OK that does not end the command ("Zero divide").
+    virtual void show_message(const std::string& text) = 0;
     // The three names of a successful load, before any picture is drawn.
     virtual void ShowFileNames(const std::string& cdm, const std::string& hue, const std::string& sat) = 0;
     // A picture is drawn and about to be saved.
