@@ -11,16 +11,18 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
+namespace tarsel::ip {
+
 namespace {
 
-QFont ArialPixels(int pixels)
+QFont arial_pixels(int pixels)
 {
     QFont font("Arial");
     font.setPixelSize(pixels);
     return font;
 }
 
-QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, int x, int y)
+QLabel* add_label(QWidget* parent, const char* name, const QString& text, int x, int y)
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
@@ -30,7 +32,7 @@ QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, int x, 
 
 } // namespace
 
-QIcon ProgramIconImage()
+QIcon program_icon_image()
 {
     return QIcon(":/tarselip/tarselip.png");
 }
@@ -39,14 +41,31 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
 {
     setObjectName("AboutBox");
     setWindowTitle("About This Application");
-    setWindowIcon(ProgramIconImage());
+    setWindowIcon(program_icon_image());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
-    setFont(ArialPixels(12));
+    setFont(arial_pixels(12));
     setFixedSize(256, 218);
     setModal(false);
     setAttribute(Qt::WA_QuitOnClose, false);
 
+    build_panel();
+    build_memo();
+
+    OKButton = new QPushButton("OK", this);
+    OKButton->setObjectName("OKButton");
+    OKButton->setGeometry(95, 188, 75, 25);
+    OKButton->setDefault(true);
+    connect(OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
+
+    // Centred on the screen once, where it stays however often it is shown.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+// The white panel with the icon, the program's name, version and maker.
+void TAboutBox::build_panel()
+{
     Panel1 = new QFrame(this);
     Panel1->setObjectName("Panel1");
     Panel1->setGeometry(0, 0, 257, 105);
@@ -61,19 +80,23 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     ProgramIcon->setObjectName("ProgramIcon");
     ProgramIcon->setGeometry(24, 32, 32, 32);
     ProgramIcon->setScaledContents(true);
-    ProgramIcon->setPixmap(ProgramIconImage().pixmap(64, 64));
+    ProgramIcon->setPixmap(program_icon_image().pixmap(64, 64));
 
-    Label_ProductName = AddLabel(Panel1, "Label_ProductName", "Intermediary Processor for", 48, 8);
-    Label_ProductName->setFont(ArialPixels(16));
-    Version = AddLabel(Panel1, "Version", "Tarsel Method", 90, 32);
-    Version->setFont(ArialPixels(16));
-    Comments = AddLabel(Panel1, "Comments", "Version 1.0", 104, 56);
+    Label_ProductName = add_label(Panel1, "Label_ProductName", "Intermediary Processor for", 48, 8);
+    Label_ProductName->setFont(arial_pixels(16));
+    Version = add_label(Panel1, "Version", "Tarsel Method", 90, 32);
+    Version->setFont(arial_pixels(16));
+    Comments = add_label(Panel1, "Comments", "Version 1.0", 104, 56);
     Comments->setWordWrap(true);
-    Maker = AddLabel(Panel1, "Maker", "The Tarsel toolkit project", 23, 80);
-    Maker->setFixedSize(222, 15);
+    maker = add_label(Panel1, "Maker", "The Tarsel toolkit project", 23, 80);
+    maker->setFixedSize(222, 15);
     for (QLabel* label : {Label_ProductName, Version, Comments})
         label->adjustSize();
+}
 
+// What the two pictures are for, centred in five fixed lines.
+void TAboutBox::build_memo()
+{
     Memo1 = new QTextEdit(this);
     Memo1->setObjectName("Memo1");
     Memo1->setGeometry(0, 112, 257, 65);
@@ -99,19 +122,11 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     centred.setAlignment(Qt::AlignHCenter);
     centred.setLineHeight(13, QTextBlockFormat::FixedHeight);
     all.mergeBlockFormat(centred);
-
-    OKButton = new QPushButton("OK", this);
-    OKButton->setObjectName("OKButton");
-    OKButton->setGeometry(95, 188, 75, 25);
-    OKButton->setDefault(true);
-    connect(OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
-
-    // Centred on the screen once, where it stays however often it is shown.
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
 void TAboutBox::OKButtonClick()
 {
     hide();
 }
+
+} // namespace tarsel::ip

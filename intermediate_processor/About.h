@@ -10,6 +10,8 @@ class QLabel;
 class QPushButton;
 class QTextEdit;
 
+namespace tarsel::ip {
+
 class TAboutBox : public QDialog {
     Q_OBJECT
 
@@ -21,12 +23,18 @@ public:
     QLabel* Label_ProductName = nullptr;
     QLabel* Version = nullptr;
     QLabel* Comments = nullptr;
-    QLabel* Maker = nullptr;
+    QLabel* maker = nullptr;
     QTextEdit* Memo1 = nullptr;
     QPushButton* OKButton = nullptr;
 
     void OKButtonClick();
+
+private:
+    void build_panel();
+    void build_memo();
 };
 
 // The program icon, from the program's resources.
-QIcon ProgramIconImage();
+QIcon program_icon_image();
+
+} // namespace tarsel::ip

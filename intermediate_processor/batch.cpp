@@ -2,11 +2,14 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 
-#include "ip_error.h"
+#include "common/error.h"
 #include "net_state.h"
 #include "open_command.h"
+
+namespace tarsel::ip {
 
 namespace {
 
@@ -14,27 +17,25 @@ namespace {
 // messages are printed after the name of the file they concern.
 class BatchView : public OpenCommandView {
 public:
-    BatchView(std::ostream& err, bool wulff) : err_(err), wulff_(wulff) {}
-    void SetFile(const std::string& file) { file_ = file; }
-    void SetStage(const std::string&) override {}
-    void SetProgress1(int) override {}
-    void RaiseProgress1() override {}
-    void SetProgress2Max(int) override {}
-    void SetProgress2(int) override {}
-    void ShowMessage(const std::string& text) override { err_ << file_ << ": " << text << '\n'; }
-    bool WulffChecked() const override { return wulff_; }
+    explicit BatchView(std::ostream& err) : err_(err) {}
+    void set_file(const std::string& file) { file_ = file; }
+    void set_stage(const std::string&) override {}
+    void set_progress1(int) override {}
+    void raise_progress1() override {}
+    void set_progress2_max(int) override {}
+    void set_progress2(int) override {}
+    void show_message(const std::string& text) override { err_ << file_ << ": " << text << '\n'; }
     void ShowFileNames(const std::string&, const std::string&, const std::string&) override {}
-    void ShowPicture(const Picture&) override {}
+    void show_picture(const Picture&) override {}
 
 private:
     std::ostream& err_;
-    bool wulff_;
     std::string file_;
 };
 
 } // namespace
 
-std::string UsageText()
+std::string usage_text()
 {
     return "Usage: TarselIP --batch [--wulff] FILE.cdm ...\n"
            "\n"
@@ -55,51 +56,79 @@ std::string UsageText()
            "both pictures, 1 when any file failed and 2 for a wrong command line.\n";
 }
 
-int RunBatch(const std::vector<std::string>& args, const std::string& templateFolder, std::ostream& out,
-             std::ostream& err)
-{
-    bool wulff = false;
+namespace {
+
+// What the words after --batch ask for.
+struct BatchWords {
+    Projection projection = Projection::schmidt;
     std::vector<std::string> files;
-    bool optionsEnded = false;
+};
+
+// The words read, or nothing after telling err what is wrong with them.
+std::optional<BatchWords> read_words(const std::vector<std::string>& args, std::ostream& err)
+{
+    BatchWords words;
+    bool options_ended = false;
     for (const std::string& a : args) {
-        if (!optionsEnded && a == "--wulff") {
-            wulff = true;
-        } else if (!optionsEnded && a == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
-            err << "TarselIP: unknown option " << a << "\n" << UsageText();
-            return 2;
+        if (!options_ended && a == "--wulff") {
+            words.projection = Projection::wulff;
+        } else if (!options_ended && a == "--") {
+            options_ended = true;
+        } else if (!options_ended && a.size() > 1 && a[0] == '-') {
+            err << "TarselIP: unknown option " << a << "\n" << usage_text();
+            return std::nullopt;
         } else {
-            files.push_back(a);
+            words.files.push_back(a);
         }
     }
-    if (files.empty()) {
-        err << "TarselIP: no CDM file given\n" << UsageText();
-        return 2;
+    if (words.files.empty()) {
+        err << "TarselIP: no CDM file given\n" << usage_text();
+        return std::nullopt;
     }
+    return words;
+}
 
+// The open command on one file named on the command line. Returns whether
+// both pictures were saved.
+bool open_file(NetState& state, const std::string& file, Projection projection, BatchView& view, std::ostream& out,
+               std::ostream& err)
+{
+    view.set_file(file);
+    std::string cdm = file;
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+    if (!ec)
+        cdm = absolute.string();
+    // The one place the batch mode catches what ends a command, message or
+    // error alike, and tells it after the file's name.
+    try {
+        run_open_command(state, cdm, projection, view);
+        out << file << ": wrote " << state.HueFileName << " and " << state.SatFileName << '\n';
+        return true;
+    } catch (const Error& e) {
+        err << file << ": " << e.message << '\n';
+    } catch (const std::exception& e) {
+        err << file << ": " << e.what() << '\n';
+    }
+    return false;
+}
+
+} // namespace
+
+int run_batch(const std::vector<std::string>& args, const std::string& template_folder, std::ostream& out,
+              std::ostream& err)
+{
+    const std::optional<BatchWords> words = read_words(args, err);
+    if (!words)
+        return 2;
     // Heap: the entry table is far too large for the stack.
     auto state = std::make_unique<NetState>();
-    state->ProgramFolder = templateFolder;
-    BatchView view(err, wulff);
-    bool allSaved = true;
-    for (const std::string& file : files) {
-        view.SetFile(file);
-        std::string cdm = file;
-        std::error_code ec;
-        const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
-        if (!ec)
-            cdm = absolute.string();
-        try {
-            if (RunOpenCommand(*state, cdm, view)) {
-                out << file << ": wrote " << state->HueFileName << " and " << state->SatFileName << '\n';
-            } else {
-                allSaved = false;
-            }
-        } catch (const std::exception& e) {
-            err << file << ": " << e.what() << '\n';
-            allSaved = false;
-        }
-    }
-    return allSaved ? 0 : 1;
+    state->ProgramFolder = template_folder;
+    BatchView view(err);
+    bool all_saved = true;
+    for (const std::string& file : words->files)
+        all_saved = open_file(*state, file, words->projection, view, out, err) && all_saved;
+    return all_saved ? 0 : 1;
 }
+
+} // namespace tarsel::ip

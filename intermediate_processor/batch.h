@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
-// args are the words after "--batch": [--wulff] FILE.cdm ...; templateFolder
+namespace tarsel::ip {
+
+// args are the words after "--batch": [--wulff] FILE.cdm ...; template_folder
 // holds RBW.bmp and GRY.bmp. Returns the exit status: 0 when every file gave
 // both pictures, 1 when any failed, 2 when the words are not understood.
-int RunBatch(const std::vector<std::string>& args, const std::string& templateFolder, std::ostream& out,
-             std::ostream& err);
+int run_batch(const std::vector<std::string>& args, const std::string& template_folder, std::ostream& out,
+              std::ostream& err);
 
 // What TarselIP --help prints.
-std::string UsageText();
+std::string usage_text();
+
+} // namespace tarsel::ip

@@ -9,6 +9,8 @@
 //                 (positive downwards).
 #pragma once
 
+namespace tarsel::ip {
+
 struct Vector3 {
     float x = 0, y = 0, z = 0;
 };
@@ -21,8 +23,8 @@ struct AxisDegrees {
     float Azimuth = 0, Plunge = 0;
 };
 
-constexpr double kDegreesToRadians = 3.14159265358979323846 / 180.0;
-constexpr double kRadiansToDegrees = 180.0 / 3.14159265358979323846;
+constexpr double degrees_to_radians = 3.14159265358979323846 / 180.0;
+constexpr double radians_to_degrees = 180.0 / 3.14159265358979323846;
 
 // Azimuth = 90 - Longitude, Plunge = Colatitude - 90.
 AxisDegrees PolarToAxis(const PolarDegrees& p);
@@ -30,9 +32,9 @@ AxisDegrees PolarToAxis(const PolarDegrees& p);
 PolarDegrees AxisToPolar(const AxisDegrees& a);
 // The direction of v. Colatitude in [0, 180], Longitude in (-180, 180].
 // A vector of length 0 has no direction: the result is (0, 0) and, when
-// zeroLength is given, *zeroLength is set (the caller tells the user
-// "Zero divide"); otherwise *zeroLength is cleared.
-PolarDegrees VectorToPolar(const Vector3& v, bool* zeroLength = nullptr);
+// zero_length is given, *zero_length is set (the caller tells the user
+// "Zero divide"); otherwise *zero_length is cleared.
+PolarDegrees VectorToPolar(const Vector3& v, bool* zero_length = nullptr);
 // Unit vector of an axis: (cos P sin A, cos P cos A, -sin P); a downward axis
 // has z below 0.
 Vector3 AxisToVector(const AxisDegrees& a);
@@ -43,3 +45,5 @@ Vector3 AddVectors(const Vector3& a, const Vector3& b);
 float DotProduct(const Vector3& a, const Vector3& b);
 // The same line pointing the other way: (Azimuth + 180, -Plunge), not wrapped.
 AxisDegrees OppositeAxis(const AxisDegrees& a);
+
+} // namespace tarsel::ip

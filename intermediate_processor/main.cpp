@@ -17,21 +17,24 @@
 
 #include <exception>
 
+#include "common/error.h"
 #include "open_command.h"
+
+namespace tarsel::ip {
 
 namespace {
 
 // Texts of the core are file-system bytes; so are the paths handed to it.
-QString FromCore(const std::string& text)
+QString from_core(const std::string& text)
 {
     return QFile::decodeName(QByteArray::fromStdString(text));
 }
-std::string ToCore(const QString& path)
+std::string to_core(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
 }
 
-QProgressBar* AddProgressBar(QWidget* parent, const char* name, int y, int maximum)
+QProgressBar* add_progress_bar(QWidget* parent, const char* name, int y, int maximum)
 {
     auto* bar = new QProgressBar(parent);
     bar->setObjectName(name);
@@ -44,17 +47,17 @@ QProgressBar* AddProgressBar(QWidget* parent, const char* name, int y, int maxim
 
 } // namespace
 
-QString FolderWithSeparator(const QString& folder)
+QString folder_with_separator(const QString& folder)
 {
     return folder.endsWith('/') ? folder : folder + '/';
 }
 
-TFormMain::TFormMain(TFormNet& formNet, TAboutBox& aboutBox, const QString& programFolder, QWidget* parent)
-    : QMainWindow(parent), FormNet(formNet), AboutBox(aboutBox)
+TFormMain::TFormMain(TFormNet& form_net, TAboutBox& about_box, const QString& program_folder, QWidget* parent)
+    : QMainWindow(parent), FormNet(form_net), AboutBox(about_box)
 {
     setObjectName("FormMain");
     setWindowTitle(" Tarsel Method Intermediate Processor");
-    setWindowIcon(ProgramIconImage());
+    setWindowIcon(program_icon_image());
     QFont font("Arial");
     font.setPixelSize(13);
     setFont(font);
@@ -67,8 +70,8 @@ TFormMain::TFormMain(TFormNet& formNet, TAboutBox& aboutBox, const QString& prog
     Panel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     Panel->setFixedSize(519, 44);
     setCentralWidget(Panel);
-    ProgressBar1 = AddProgressBar(Panel, "ProgressBar1", 8, 2);
-    ProgressBar2 = AddProgressBar(Panel, "ProgressBar2", 24, 3);
+    ProgressBar1 = add_progress_bar(Panel, "ProgressBar1", 8, 2);
+    ProgressBar2 = add_progress_bar(Panel, "ProgressBar2", 24, 3);
 
     StatusBar1 = statusBar();
     StatusBar1->setObjectName("StatusBar1");
@@ -77,28 +80,28 @@ TFormMain::TFormMain(TFormNet& formNet, TAboutBox& aboutBox, const QString& prog
     // Placed by hand: the status bar's own layout keeps 5 of the 19 pixels for
     // margins and would cut off the underscores of the picture names.
     for (int i = 0; i < 2; ++i) {
-        StatusPanels[i] = new QLabel(StatusBar1);
-        StatusPanels[i]->setObjectName(i == 0 ? "StatusPanel0" : "StatusPanel1");
-        StatusPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        StatusPanels[i]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        StatusPanels[i]->setIndent(3);
-        StatusPanels[i]->setGeometry(250 * i, 0, 250, 19);
+        status_panels[i] = new QLabel(StatusBar1);
+        status_panels[i]->setObjectName(i == 0 ? "StatusPanel0" : "StatusPanel1");
+        status_panels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        status_panels[i]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        status_panels[i]->setIndent(3);
+        status_panels[i]->setGeometry(250 * i, 0, 250, 19);
     }
 
-    BuildMenus();
+    build_menus();
     // Client area 519 x 63 below the menu, and no resizing.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    FormNet.State().ProgramFolder = ToCore(FolderWithSeparator(programFolder));
+    FormNet.state().ProgramFolder = to_core(folder_with_separator(program_folder));
 
-    ShowMessageBox = [this](const QString& text) {
-        QMessageBox box(QMessageBox::NoIcon, kApplicationTitle, text, QMessageBox::Ok, this);
+    show_message_box = [this](const QString& text) {
+        QMessageBox box(QMessageBox::NoIcon, application_title, text, QMessageBox::Ok, this);
         box.exec();
     };
-    ShowErrorBox = [this](const QString& text) { QMessageBox::critical(this, kApplicationTitle, text); };
+    show_error_box = [this](const QString& text) { QMessageBox::critical(this, application_title, text); };
 }
 
-void TFormMain::BuildMenus()
+void TFormMain::build_menus()
 {
     ActionList1 = new QObject(this);
     ActionList1->setObjectName("ActionList1");
@@ -128,16 +131,16 @@ void TFormMain::BuildMenus()
 
     Projection1 = MainMenu1->addMenu("&Projection");
     Projection1->setObjectName("Projection1");
-    ProjectionGroup = new QActionGroup(this);
-    ProjectionGroup->setObjectName("ProjectionGroup");
-    ProjectionGroup->setExclusive(true);
+    projection_group = new QActionGroup(this);
+    projection_group->setObjectName("ProjectionGroup");
+    projection_group->setExclusive(true);
     MenuSchmidt = Projection1->addAction("&Schmidt (Equal Area)");
     MenuSchmidt->setObjectName("MenuSchmidt");
     MenuWulff = Projection1->addAction("&Wulff (Equal Angle)");
     MenuWulff->setObjectName("MenuWulff");
     for (QAction* item : {MenuSchmidt, MenuWulff}) {
         item->setCheckable(true);
-        ProjectionGroup->addAction(item);
+        projection_group->addAction(item);
     }
     MenuSchmidt->setChecked(true);
     connect(MenuSchmidt, &QAction::triggered, this, &TFormMain::MenuSchmidtClick);
@@ -152,23 +155,31 @@ void TFormMain::BuildMenus()
 
 void TFormMain::Action_OpenExecute()
 {
-    SetStage(" Loading data");
-    const QString chosen = FormNet.ChooseCdmFile ? FormNet.ChooseCdmFile() : QString();
+    set_stage(" Loading data");
+    const QString chosen = FormNet.choose_cdm_file ? FormNet.choose_cdm_file() : QString();
     if (chosen.isEmpty())
         return;
-    OpenFile(chosen);
+    open_file(chosen);
 }
 
-bool TFormMain::OpenFile(const QString& cdmFileName)
+bool TFormMain::open_file(const QString& cdm_file_name)
 {
-    // No exception may cross Qt's signal machinery: whatever ends the command is
-    // shown here, and the program goes on with the state of that moment.
+    // The one place the window catches what ends the command, and no exception
+    // may cross Qt's signal machinery: it is shown here, in a plain box or an
+    // error box, and the program goes on with the state of that moment.
     try {
-        return RunOpenCommand(FormNet.State(), ToCore(QFileInfo(cdmFileName).absoluteFilePath()), *this);
+        const Projection projection = MenuWulff->isChecked() ? Projection::wulff : Projection::schmidt;
+        run_open_command(FormNet.state(), to_core(QFileInfo(cdm_file_name).absoluteFilePath()), projection, *this);
+        return true;
+    } catch (const Error& e) {
+        if (e.shown == Shown::as_message)
+            show_message_box(from_core(e.message));
+        else
+            show_error_box(from_core(e.message));
     } catch (const std::exception& e) {
-        ShowErrorBox(FromCore(e.what()));
+        show_error_box(from_core(e.what()));
     } catch (...) {
-        ShowErrorBox("The command ended with an unknown error.");
+        show_error_box("The command ended with an unknown error.");
     }
     return false;
 }
@@ -196,50 +207,47 @@ void TFormMain::Menu_AboutClick()
 }
 
 // No events run during the command, so each stage is painted at once.
-void TFormMain::SetStage(const std::string& text)
+void TFormMain::set_stage(const std::string& text)
 {
-    Panel->setText(FromCore(text));
+    Panel->setText(from_core(text));
     repaint();
 }
 
-void TFormMain::SetProgress1(int position)
+void TFormMain::set_progress1(int position)
 {
     ProgressBar1->setValue(position);
 }
-void TFormMain::RaiseProgress1()
+void TFormMain::raise_progress1()
 {
     ProgressBar1->setValue(ProgressBar1->value() + 1);
 }
-void TFormMain::SetProgress2Max(int maximum)
+void TFormMain::set_progress2_max(int maximum)
 {
     ProgressBar2->setMaximum(maximum);
 }
-void TFormMain::SetProgress2(int position)
+void TFormMain::set_progress2(int position)
 {
     ProgressBar2->setValue(position);
 }
 
-void TFormMain::ShowMessage(const std::string& text)
+void TFormMain::show_message(const std::string& text)
 {
-    ShowMessageBox(FromCore(text));
-}
-
-bool TFormMain::WulffChecked() const
-{
-    return MenuWulff->isChecked();
+    show_message_box(from_core(text));
 }
 
 void TFormMain::ShowFileNames(const std::string& cdm, const std::string& hue, const std::string& sat)
 {
-    CdmFileName = FromCore(cdm);
-    HueFileName = FromCore(hue);
-    SatFileName = FromCore(sat);
-    setWindowTitle("Post Processor for CDM [ " + FromCore(FileNamePart(cdm)) + " ]");
-    StatusPanels[0]->setText(FromCore(FileNamePart(hue)));
-    StatusPanels[1]->setText(FromCore(FileNamePart(sat)));
+    CdmFileName = from_core(cdm);
+    HueFileName = from_core(hue);
+    SatFileName = from_core(sat);
+    setWindowTitle("Post Processor for CDM [ " + from_core(file_name_part(cdm)) + " ]");
+    status_panels[0]->setText(from_core(file_name_part(hue)));
+    status_panels[1]->setText(from_core(file_name_part(sat)));
 }
 
-void TFormMain::ShowPicture(const Picture& picture)
+void TFormMain::show_picture(const Picture& picture)
 {
-    FormNet.ShowPicture(picture);
+    FormNet.show_picture(picture);
 }
+
+} // namespace tarsel::ip

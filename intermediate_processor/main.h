@@ -1,6 +1,6 @@
 // The main window of TarselIP: the File > Open command with its stage text,
 // two progress bars and the names of the two pictures, the projection choice,
-// the About box and Exit. The command's work is RunOpenCommand of
+// the About box and Exit. The command's work is run_open_command of
 // tarsel_ip_core; the window is the OpenCommandView it reports to.
 #pragma once
 
@@ -22,23 +22,25 @@ class QMenuBar;
 class QProgressBar;
 class QStatusBar;
 
+namespace tarsel::ip {
+
 // Caption of message boxes and the application's name.
-inline constexpr const char* kApplicationTitle = "TarselIP";
+inline constexpr const char* application_title = "TarselIP";
 
 class TFormMain : public QMainWindow, private OpenCommandView {
     Q_OBJECT
 
 public:
-    // programFolder: where RBW.bmp and GRY.bmp are looked up, ending with a
+    // program_folder: where RBW.bmp and GRY.bmp are looked up, ending with a
     // separator (the program's own folder in the real program).
-    TFormMain(TFormNet& formNet, TAboutBox& aboutBox, const QString& programFolder, QWidget* parent = nullptr);
+    TFormMain(TFormNet& form_net, TAboutBox& about_box, const QString& program_folder, QWidget* parent = nullptr);
 
     // Stage text of the open command, with the two progress bars on it.
     QLabel* Panel = nullptr;
     QProgressBar* ProgressBar1 = nullptr; // picture stage, 0 to 2
     QProgressBar* ProgressBar2 = nullptr; // entry of the pass running
     QStatusBar* StatusBar1 = nullptr;
-    QLabel* StatusPanels[2] = {nullptr, nullptr}; // hue picture, saturation picture
+    QLabel* status_panels[2] = {nullptr, nullptr}; // hue picture, saturation picture
 
     QMenuBar* MainMenu1 = nullptr;
     QMenu* Menu_File = nullptr;
@@ -47,7 +49,7 @@ public:
     QMenu* Menu_Help = nullptr;
     QAction* MenuSchmidt = nullptr;
     QAction* MenuWulff = nullptr;
-    QActionGroup* ProjectionGroup = nullptr;
+    QActionGroup* projection_group = nullptr;
     QAction* Menu_About = nullptr;
 
     // ActionList1 holds the two commands; the File menu shows them as its items.
@@ -62,32 +64,31 @@ public:
     // the user. By default a modal box captioned "TarselIP" with an OK button:
     // a plain one for messages, a critical one for errors. Tests and scripted
     // runs put their own answer here.
-    std::function<void(const QString&)> ShowMessageBox;
-    std::function<void(const QString&)> ShowErrorBox;
+    std::function<void(const QString&)> show_message_box;
+    std::function<void(const QString&)> show_error_box;
 
     // File > Open: ask FormNet for a CDM file, load it, draw and save both
     // pictures.
     void Action_OpenExecute();
     // The same command on a file already chosen (a file named on the command
     // line). Returns true when both pictures were saved.
-    bool OpenFile(const QString& cdmFileName);
+    bool open_file(const QString& cdm_file_name);
     void Action_ExitExecute();
     void MenuSchmidtClick();
     void MenuWulffClick();
     void Menu_AboutClick();
 
 private:
-    void SetStage(const std::string& text) override;
-    void SetProgress1(int position) override;
-    void RaiseProgress1() override;
-    void SetProgress2Max(int maximum) override;
-    void SetProgress2(int position) override;
-    void ShowMessage(const std::string& text) override;
-    bool WulffChecked() const override;
+    void set_stage(const std::string& text) override;
+    void set_progress1(int position) override;
+    void raise_progress1() override;
+    void set_progress2_max(int maximum) override;
+    void set_progress2(int position) override;
+    void show_message(const std::string& text) override;
     void ShowFileNames(const std::string& cdm, const std::string& hue, const std::string& sat) override;
-    void ShowPicture(const Picture& picture) override;
+    void show_picture(const Picture& picture) override;
 
-    void BuildMenus();
+    void build_menus();
 
     TFormNet& FormNet;
     TAboutBox& AboutBox;
@@ -96,11 +97,11 @@ private:
 // The three windows of TarselIP, created at start and kept until it ends.
 // Closing the picture window or the About box only hides it; closing the main
 // window ends the program.
-struct TarselIPWindows {
-    explicit TarselIPWindows(const QString& programFolder) : FormMain(FormNet, AboutBox, programFolder) {}
+struct ProgramWindows {
+    explicit ProgramWindows(const QString& program_folder) : FormMain(FormNet, AboutBox, program_folder) {}
     // The main window and the picture window appear at start; the About box
     // waits for Help > About.
-    void Show()
+    void show()
     {
         FormNet.show();
         FormMain.show();
@@ -111,4 +112,6 @@ struct TarselIPWindows {
 };
 
 // The folder of a path's file, ending with a separator.
-QString FolderWithSeparator(const QString& folder);
+QString folder_with_separator(const QString& folder);
+
+} // namespace tarsel::ip

@@ -10,18 +10,20 @@
 
 #include "About.h"
 
-QImage ToQImage(const Picture& picture)
+namespace tarsel::ip {
+
+QImage to_qimage(const Picture& picture)
 {
-    QImage image(picture.Width, picture.Height, QImage::Format_Indexed8);
+    QImage image(picture.width, picture.height, QImage::Format_Indexed8);
     QList<QRgb> table;
-    table.reserve(qsizetype(picture.ColourTable.size()));
-    for (const PaletteColour& c : picture.ColourTable)
-        table.push_back(qRgb(c.Red, c.Green, c.Blue));
+    table.reserve(qsizetype(picture.colour_table.size()));
+    for (const PaletteColour& c : picture.colour_table)
+        table.push_back(qRgb(c.red, c.green, c.blue));
     image.setColorTable(table);
     // QImage rows are padded to four bytes, the picture's are not: copy by row.
-    for (int y = 0; y < picture.Height; ++y)
-        std::memcpy(image.scanLine(y), picture.Pixels.data() + std::size_t(y) * std::size_t(picture.Width),
-                    std::size_t(picture.Width));
+    for (int y = 0; y < picture.height; ++y)
+        std::memcpy(image.scanLine(y), picture.pixels.data() + std::size_t(y) * std::size_t(picture.width),
+                    std::size_t(picture.width));
     return image;
 }
 
@@ -32,7 +34,7 @@ TFormNet::TFormNet(QWidget* parent)
 {
     setObjectName("FormNet");
     setWindowTitle("Load RBW");
-    setWindowIcon(ProgramIconImage());
+    setWindowIcon(program_icon_image());
     QFont font("Arial");
     font.setPixelSize(12);
     setFont(font);
@@ -52,12 +54,12 @@ TFormNet::TFormNet(QWidget* parent)
     OpenDialog1->setFileMode(QFileDialog::ExistingFile);
     OpenDialog1->setNameFilter("CDM file (*.cdm)");
 
-    ChooseCdmFile = [this] { return RunOpenDialog(); };
+    choose_cdm_file = [this] { return run_open_dialog(); };
 }
 
 TFormNet::~TFormNet() = default;
 
-QString TFormNet::RunOpenDialog()
+QString TFormNet::run_open_dialog()
 {
     if (OpenDialog1->exec() != QDialog::Accepted)
         return {};
@@ -65,9 +67,11 @@ QString TFormNet::RunOpenDialog()
     return chosen.isEmpty() ? QString() : chosen.front();
 }
 
-void TFormNet::ShowPicture(const Picture& picture)
+void TFormNet::show_picture(const Picture& picture)
 {
-    shown_ = ToQImage(picture);
+    shown_ = to_qimage(picture);
     Image->setPixmap(QPixmap::fromImage(shown_));
     repaint();
 }
+
+} // namespace tarsel::ip

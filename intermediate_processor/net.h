@@ -16,6 +16,8 @@
 class QFileDialog;
 class QLabel;
 
+namespace tarsel::ip {
+
 class TFormNet : public QWidget {
     Q_OBJECT
 
@@ -31,20 +33,20 @@ public:
     // Asks the user for the CDM file to open and gives its full path, or an
     // empty text when the user cancelled. By default it runs OpenDialog1 as a
     // modal dialog; tests and scripted runs put their own answer here.
-    std::function<QString()> ChooseCdmFile;
+    std::function<QString()> choose_cdm_file;
 
     // Entries, extremes, file names and template folder, kept between commands.
-    NetState& State() { return *state_; }
-    const NetState& State() const { return *state_; }
+    NetState& state() { return *state_; }
+    const NetState& state() const { return *state_; }
 
     // Puts the picture into Image and repaints the window at once, so the
     // picture is seen while the open command still runs.
-    void ShowPicture(const Picture& picture);
+    void show_picture(const Picture& picture);
     // The picture last shown, in its own size and colours (null before any).
-    const QImage& ShownPicture() const { return shown_; }
+    const QImage& shown_picture() const { return shown_; }
 
 private:
-    QString RunOpenDialog();
+    QString run_open_dialog();
 
     // On the heap: the entry table alone is 1.4 MB.
     std::unique_ptr<NetState> state_;
@@ -53,4 +55,6 @@ private:
 
 // A picture with a colour table as an indexed QImage of the same size and
 // colours.
-QImage ToQImage(const Picture& picture);
+QImage to_qimage(const Picture& picture);
+
+} // namespace tarsel::ip

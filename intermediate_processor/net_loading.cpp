@@ -1,27 +1,23 @@
 #include "net_loading.h"
 
 #include <cerrno>
-#include <charconv>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <vector>
 
-#include "ip_error.h"
-#include "ip_numbers.h"
+#include "common/decimal_number.h"
+#include "common/error.h"
+#include "common/rounding.h"
+
+namespace tarsel::ip {
 
 namespace {
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // Blanks and control characters (codes 32 and below) removed from both ends.
-std::string_view TrimControls(std::string_view s)
+std::string_view trim_controls(std::string_view s)
 {
     while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32)
         s.remove_prefix(1);
@@ -30,62 +26,9 @@ std::string_view TrimControls(std::string_view s)
     return s;
 }
 
-// A decimal number: [+-] digits [. digits] [(E|e) [+-] digits], with at least
-// one digit before the exponent.
-bool IsDecimalNumber(std::string_view s)
-{
-    std::size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-        ++i;
-    std::size_t digits = 0;
-    while (i < s.size() && IsDigit(s[i]))
-        ++i, ++digits;
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        while (i < s.size() && IsDigit(s[i]))
-            ++i, ++digits;
-    }
-    if (digits == 0)
-        return false;
-    if (i < s.size() && (s[i] == 'E' || s[i] == 'e')) {
-        ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-            ++i;
-        std::size_t exponentDigits = 0;
-        while (i < s.size() && IsDigit(s[i]))
-            ++i, ++exponentDigits;
-        if (exponentDigits == 0)
-            return false;
-    }
-    return i == s.size();
-}
-
-// The value of a valid decimal number as float32, correctly rounded; false
-// when it is too large for a float32. Values too small for one become zero.
-bool ToFloat(std::string_view s, float& value)
-{
-    bool negative = false;
-    if (s.front() == '+' || s.front() == '-') {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    float magnitude = 0;
-    const auto result = std::from_chars(s.data(), s.data() + s.size(), magnitude, std::chars_format::general);
-    if (result.ec == std::errc::result_out_of_range) {
-        const double d = std::strtod(std::string(s).c_str(), nullptr);
-        if (!(d < 1.0))
-            return false; // overflow
-        magnitude = static_cast<float>(d);
-    } else if (result.ec != std::errc() || result.ptr != s.data() + s.size()) {
-        return false;
-    }
-    value = negative ? -magnitude : magnitude;
-    return true;
-}
-
 // The lines of a text: a line ends at CR LF, LF or CR; a line end after the
 // last line adds no empty line. Stops counting past limit lines.
-std::vector<std::string_view> SplitLines(std::string_view text, std::size_t limit)
+std::vector<std::string_view> split_lines(std::string_view text, std::size_t limit)
 {
     std::vector<std::string_view> lines;
     std::size_t start = 0;
@@ -101,18 +44,45 @@ std::vector<std::string_view> SplitLines(std::string_view text, std::size_t limi
     return lines;
 }
 
-std::string ReadWholeFile(const std::string& fileName)
+std::string read_whole_file(const std::string& file_name)
 {
     std::error_code ec;
-    if (std::filesystem::is_directory(fileName, ec))
-        throw TarselIPError("File " + fileName + " could not be opened: it is a folder.");
-    std::ifstream in(fileName, std::ios::binary);
+    if (std::filesystem::is_directory(file_name, ec))
+        throw Error("File " + file_name + " could not be opened: it is a folder.");
+    std::ifstream in(file_name, std::ios::binary);
     if (!in)
-        throw TarselIPError("File " + fileName + " could not be opened: " + std::strerror(errno) + ".");
+        throw Error("File " + file_name + " could not be opened: " + std::strerror(errno) + ".");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad())
-        throw TarselIPError("File " + fileName + " could not be read.");
+        throw Error("File " + file_name + " could not be read.");
     return text;
+}
+
+// Sets the entry bar back to 0 when a pass over the lines ends, however it
+// ends.
+class EntryBarReset {
+public:
+    explicit EntryBarReset(OpenCommandView& view) : view_(view) {}
+    ~EntryBarReset() { view_.set_progress2(0); }
+    EntryBarReset(const EntryBarReset&) = delete;
+    EntryBarReset& operator=(const EntryBarReset&) = delete;
+
+private:
+    OpenCommandView& view_;
+};
+
+// The lines into the entry table, in file order. EntryCount counts the lines
+// read in full, so a format error leaves it at the lines before the bad one:
+// nothing is drawn from entries this load never filled.
+void read_entries(NetState& state, const std::vector<std::string_view>& lines, OpenCommandView& view)
+{
+    const EntryBarReset reset(view);
+    state.EntryCount = 0;
+    for (std::uint32_t k = 1; k <= lines.size(); ++k) {
+        view.set_progress2(int(k));
+        ParseCdmLine(state, k, lines[k - 1]);
+        state.EntryCount = k;
+    }
 }
 
 } // namespace
@@ -122,100 +92,71 @@ CdmField NextField(std::string_view& rest)
     const std::size_t blank = rest.find(' ');
     const std::string_view field = blank == std::string_view::npos ? rest : rest.substr(0, blank);
     if (blank != std::string_view::npos)
-        rest = TrimControls(rest.substr(blank + 1));
-    CdmField result;
-    result.Valid = IsDecimalNumber(field) && ToFloat(field, result.Value);
-    return result;
+        rest = trim_controls(rest.substr(blank + 1));
+    const std::optional<float> value = decimal_to_float(field, ExponentLetters::e_only);
+    return {value.value_or(0.0f), value.has_value()};
 }
 
-bool ParseCdmLine(NetState& state, std::uint32_t k, std::string_view line, OpenCommandView& view)
+void ParseCdmLine(NetState& state, std::uint32_t k, std::string_view line)
 {
-    if (k < 1 || k > kEntryTableSize)
-        throw TarselIPError("Line number " + std::to_string(k) + " lies outside the entry table.");
+    if (k < 1 || k > entry_table_size)
+        throw Error("Line number " + std::to_string(k) + " lies outside the entry table.");
     CdmEntry& entry = state.Entries[k - 1];
-    std::string_view rest = TrimControls(line);
-    for (int field = 1; field <= 6; ++field) {
+    float* const angles[4] = {&entry.Sigma1Azimuth, &entry.Sigma1Plunge, &entry.Sigma3Azimuth, &entry.Sigma3Plunge};
+    std::string_view rest = trim_controls(line);
+    for (int field = 0; field < 6; ++field) {
         const CdmField f = NextField(rest);
-        if (!f.Valid) {
-            view.ShowMessage("Format error at line #" + std::to_string(k));
-            return false;
-        }
-        switch (field) {
-        case 1:
-            entry.Sigma1Azimuth = f.Value;
-            break;
-        case 2:
-            entry.Sigma1Plunge = f.Value;
-            break;
-        case 3:
-            entry.Sigma3Azimuth = f.Value;
-            break;
-        case 4:
-            entry.Sigma3Plunge = f.Value;
-            break;
-        case 5:
-            entry.PhiTenths = static_cast<std::uint8_t>(LowBits32(RoundHalfEven(f.Value)) & 0xFFu);
-            break;
-        case 6:
-            entry.Fitness = LowBits32(RoundHalfEven(f.Value));
-            break;
-        }
+        if (!f.valid)
+            throw Error("Format error at line #" + std::to_string(k), Shown::as_message);
+        if (field < 4)
+            *angles[field] = f.value;
+        else if (field == 4)
+            entry.PhiTenths = static_cast<std::uint8_t>(low_bits32(round_half_even(f.value)) & 0xFFu);
+        else
+            entry.Fitness = low_bits32(round_half_even(f.value));
     }
     if (entry.Fitness > state.MaxFitness)
         state.MaxFitness = entry.Fitness;
     if (entry.Fitness < state.MinFitness)
         state.MinFitness = entry.Fitness;
-    return true;
 }
 
 void MakePictureNames(NetState& state)
 {
     const std::string& name = state.CdmFileName;
 #ifdef _WIN32
-    const std::size_t folderEnd = name.find_last_of("\\/:");
+    const std::size_t folder_end = name.find_last_of("\\/:");
 #else
-    const std::size_t folderEnd = name.find_last_of('/');
+    const std::size_t folder_end = name.find_last_of('/');
 #endif
-    const std::size_t fileStart = folderEnd == std::string::npos ? 0 : folderEnd + 1;
+    const std::size_t file_start = folder_end == std::string::npos ? 0 : folder_end + 1;
     const std::size_t point = name.rfind('.');
-    const std::string stem = point != std::string::npos && point >= fileStart ? name.substr(0, point) : name;
+    const std::string stem = point != std::string::npos && point >= file_start ? name.substr(0, point) : name;
     state.HueFileName = stem + "_hue.bmp";
     state.SatFileName = stem + "_sat.bmp";
 }
 
-bool LoadCdmFile(NetState& state, const std::string& fileName, OpenCommandView& view)
+void LoadCdmFile(NetState& state, const std::string& file_name, OpenCommandView& view)
 {
-    view.SetStage(" Loading Data");
-    const std::string text = ReadWholeFile(fileName);
-    const std::vector<std::string_view> lines = SplitLines(text, kEntryTableSize);
-    if (lines.size() > kEntryTableSize) {
-        view.ShowMessage("File " + fileName + " has more than " + std::to_string(kEntryTableSize) +
-                         " lines; a CDM result file has at most " + std::to_string(kEntryTableSize) + ".");
-        return false;
-    }
+    view.set_stage(" Loading Data");
+    const std::string text = read_whole_file(file_name);
+    const std::vector<std::string_view> lines = split_lines(text, entry_table_size);
+    if (lines.size() > entry_table_size)
+        throw Error("File " + file_name + " has more than " + std::to_string(entry_table_size) +
+                        " lines; a CDM result file has at most " + std::to_string(entry_table_size) + ".",
+                    Shown::as_message);
 
     state.MaxFitness = 0;
     state.MinFitness = 0xFFFFFFFFu;
-    view.SetProgress2Max(int(kEntryTableSize));
-    state.EntryCount = std::uint32_t(lines.size());
-    for (std::uint32_t k = 1; k <= state.EntryCount; ++k) {
-        view.SetProgress2(int(k));
-        if (!ParseCdmLine(state, k, lines[k - 1], view)) {
-            // Only the lines before the bad one belong to this load; nothing may be
-            // drawn from entries it never filled.
-            state.EntryCount = k - 1;
-            view.SetProgress2(0);
-            return false;
-        }
-    }
-    view.SetProgress2(0);
-
+    view.set_progress2_max(int(entry_table_size));
+    read_entries(state, lines, view);
     if (state.MaxFitness == state.MinFitness)
-        throw TarselIPError("File " + fileName + " cannot be drawn: all its fitness values are " +
-                            std::to_string(state.MaxFitness) +
-                            ", so the fitness range of the saturation scale is empty (division by zero).");
+        throw Error("File " + file_name + " cannot be drawn: all its fitness values are " +
+                    std::to_string(state.MaxFitness) +
+                    ", so the fitness range of the saturation scale is empty (division by zero).");
 
-    state.CdmFileName = fileName;
+    state.CdmFileName = file_name;
     MakePictureNames(state);
-    return true;
 }
+
+} // namespace tarsel::ip

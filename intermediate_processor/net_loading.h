@@ -11,37 +11,43 @@
 
 #include "net_state.h"
 
+namespace tarsel::ip {
+
 // One field taken off a line, with whether it was a valid decimal number.
 struct CdmField {
-    float Value = 0;
-    bool Valid = false;
+    float value = 0;
+    bool valid = false;
 };
 
 // Takes the next field off the front of rest: the text up to the first blank
 // (code 32; a tab does not separate). When a blank was found, rest becomes the
 // text after it without blanks and control characters at either end; when not,
 // rest is left as it was, so a further call takes the same last field again.
-// Valid fields: an optional sign, digits with an optional point and fraction,
-// an optional exponent; the whole field must be used and must fit a float32.
+// Valid fields are decimal numbers whose exponent letter is E or e
+// (common/decimal_number.h): the whole field is the number and its value fits
+// a float32.
 CdmField NextField(std::string_view& rest);
 
 // Reads line k (from 1) into Entries[k - 1] and widens the fitness extremes.
 // Field 5 (stress ratio in tenths) and field 6 (fitness) are rounded halves to
-// even and keep their lowest 8 and 32 bits. Returns false after showing
-// "Format error at line #k" when one of the six fields is not a number; the
+// even and keep their lowest 8 and 32 bits. Throws Error "Format error at line
+// #k" (shown as a message) when one of the six fields is not a number; the
 // fields stored before the bad one keep their new values and the extremes are
 // not updated.
-bool ParseCdmLine(NetState& state, std::uint32_t k, std::string_view line, OpenCommandView& view);
+void ParseCdmLine(NetState& state, std::uint32_t k, std::string_view line);
 
 // HueFileName and SatFileName from CdmFileName: its extension (the last point of
 // the file-name part and what follows) replaced by "_hue.bmp" and "_sat.bmp".
 void MakePictureNames(NetState& state);
 
-// Reads the CDM file fileName (already chosen by the user) into state.
-// Returns true when the whole file was read; the names are then set.
-// Returns false after showing a message when a line is malformed (EntryCount is
-// then the number of lines read before it) or when the file has more lines than
-// the table holds (nothing is read). Throws TarselIPError when the file cannot
-// be read, or when all its fitness values are equal so that the saturation
-// scale has no range; the names are left unchanged in every failure.
-bool LoadCdmFile(NetState& state, const std::string& fileName, OpenCommandView& view);
+// Reads the CDM file file_name (already chosen by the user) into state and
+// sets the names. Throws Error, shown as a message, when a line is malformed
+// (EntryCount is then the number of lines read before it) or when the file has
+// more lines than the table holds (nothing is read); throws Error, shown as an
+// error, when the file cannot be read or when all its fitness values are equal
+// so that the saturation scale has no range. The names are left unchanged in
+// every failure, and the entry bar is back at 0 after every pass over the
+// lines.
+void LoadCdmFile(NetState& state, const std::string& file_name, OpenCommandView& view);
+
+} // namespace tarsel::ip

@@ -5,49 +5,58 @@
 #include <filesystem>
 
 #include "bmp_file.h"
-#include "ip_error.h"
-#include "ip_numbers.h"
+#include "common/error.h"
+#include "common/rounding.h"
 #include "net_projection.h"
 
-std::uint8_t MarkUnitOf(int pictureHeight)
+namespace tarsel::ip {
+
+std::uint8_t mark_unit_of(int picture_height)
 {
-    return static_cast<std::uint8_t>(pictureHeight / 10);
+    return static_cast<std::uint8_t>(picture_height / 10);
 }
 
 void LayOutNets(NetState& state)
 {
     const std::uint8_t m = state.MarkUnit;
-    const auto radius = static_cast<std::int16_t>(RoundHalfEven(m * 4.6));
-    const auto areaRadius = static_cast<float>(RoundHalfEven(radius * 1.4142135623731));
-    const auto quarter = static_cast<std::int16_t>(state.Image.Width / 4);
+    const auto radius = static_cast<std::int16_t>(round_half_even(m * 4.6));
+    const auto area_radius = static_cast<float>(round_half_even(radius * 1.4142135623731));
+    const auto quarter = static_cast<std::int16_t>(state.image.width / 4);
     for (int i = 0; i < 2; ++i) {
         NetFrame& n = state.Nets[std::size_t(i)];
         n.Radius = radius;
-        n.AreaRadius = areaRadius;
+        n.AreaRadius = area_radius;
         n.CenterX = i == 0 ? quarter : 3 * quarter;
         n.CenterY = 5 * m;
     }
 }
 
-int MarkHalfSize(std::uint8_t markUnit)
+int mark_half_size(std::uint8_t mark_unit)
 {
-    return int(RoundHalfEven(markUnit * 0.04));
+    return int(round_half_even(mark_unit * 0.04));
 }
 
-AxisDegrees JitterAxis(RandomGenerator& random, const AxisDegrees& a, OpenCommandView& view)
+AxisDegrees moved_axis(const AxisDegrees& a, const Vector3& d, bool& zero_length)
 {
-    Vector3 d;
-    d.x = static_cast<float>((random.Draw() - 0.5) * 0.15);
-    d.y = static_cast<float>((random.Draw() - 0.5) * 0.15);
-    d.z = static_cast<float>((random.Draw() - 0.5) * 0.15);
     Vector3 b = AddVectors(AxisToVector(a), d);
     if (b.z > 0)
         b = NegateVector(b); // an axis is a line: take its lower end
-    bool zeroLength = false;
-    const PolarDegrees p = VectorToPolar(b, &zeroLength);
-    if (zeroLength)
-        view.ShowMessage("Zero divide");
-    return PolarToAxis(p);
+    return PolarToAxis(VectorToPolar(b, &zero_length));
+}
+
+AxisDegrees JitterAxis(RandomGenerator& random, const AxisDegrees& a, bool& zero_length)
+{
+    Vector3 d;
+    d.x = static_cast<float>((random.draw() - 0.5) * 0.15);
+    d.y = static_cast<float>((random.draw() - 0.5) * 0.15);
+    d.z = static_cast<float>((random.draw() - 0.5) * 0.15);
+    return moved_axis(a, d, zero_length);
+}
+
+void tell_zero_divides(int count, OpenCommandView& view)
+{
+    for (int i = 0; i < count; ++i)
+        view.show_message("Zero divide");
 }
 
 namespace {
@@ -56,126 +65,141 @@ namespace {
 // times 255 / range with the factor held as float32 (so 500 of 0..1000 is
 // 127.4999976, which rounds to 127).
 struct SatColour {
-    std::uint32_t MinFitness;
-    float Scale;
+    std::uint32_t min_fitness;
+    float scale;
     int operator()(const CdmEntry& e) const
     {
-        const std::uint32_t above = e.Fitness - MinFitness;
-        return int(RoundToInt32(double(above) * Scale));
+        const std::uint32_t above = e.Fitness - min_fitness;
+        return int(round_to_int32(double(above) * scale));
     }
 };
 
-template <typename ColourOf>
-void PlotMarks(NetState& state, Canvas& canvas, OpenCommandView& view, ColourOf colourOf)
+// The square mark of half side half.x around p.
+void fill_mark(Canvas& canvas, const PixelPoint& p, const PixelPoint& half)
 {
-    view.SetProgress2Max(int(kEntryTableSize));
-    view.RaiseProgress1();
-    const int h = MarkHalfSize(state.MarkUnit);
+    const PixelPoint lt = SubtractPoint(p, half), rb = AddPoint(p, half);
+    fill_rect(canvas, lt.x, lt.y, rb.x, rb.y);
+}
+
+// One pass over the entries, marking each axis in the colour colour_of gives
+// its entry. Returns how many jittered axes had no direction.
+template <typename ColourOf>
+int plot_marks(NetState& state, Canvas& canvas, Projection projection, OpenCommandView& view, ColourOf colour_of)
+{
+    view.set_progress2_max(int(entry_table_size));
+    view.raise_progress1();
+    const int h = mark_half_size(state.MarkUnit);
     const PixelPoint half{h, h};
-    const ProjectFunction project = view.WulffChecked() ? ProjectWulff : ProjectSchmidt;
-    const std::uint32_t count = std::min(state.EntryCount, kEntryTableSize);
+    const ProjectFunction project = projection == Projection::wulff ? ProjectWulff : ProjectSchmidt;
+    const std::uint32_t count = std::min(state.EntryCount, entry_table_size);
+    int zero_divides = 0;
     for (std::uint32_t k = 1; k <= count; ++k) {
         const CdmEntry& entry = state.Entries[k - 1];
         for (int i = 0; i < 2; ++i) {
-            view.SetProgress2(int(k));
-            const int colour = colourOf(entry);
-            canvas.PenColour = colour;
-            canvas.BrushColour = colour;
+            view.set_progress2(int(k));
+            canvas.pen_colour = canvas.brush_colour = colour_of(entry);
             const AxisDegrees axis = i == 0 ? AxisDegrees{entry.Sigma1Azimuth, entry.Sigma1Plunge}
                                             : AxisDegrees{entry.Sigma3Azimuth, entry.Sigma3Plunge};
-            PixelPoint p = project(state.Nets, i, JitterAxis(state.Random, axis, view));
-            PixelPoint lt = SubtractPoint(p, half), rb = AddPoint(p, half);
-            FillRect(canvas, lt.X, lt.Y, rb.X, rb.Y);
+            bool zero_length = false;
+            fill_mark(canvas, project(state.Nets, i, JitterAxis(state.random, axis, zero_length)), half);
+            zero_divides += zero_length;
             // A near-horizontal axis meets the rim at both ends of its line; marking
             // the other end too keeps a cluster that straddles the rim whole.
             if (axis.Plunge < 5.0f) {
-                p = project(state.Nets, i, OppositeAxis(JitterAxis(state.Random, axis, view)));
-                lt = SubtractPoint(p, half);
-                rb = AddPoint(p, half);
-                FillRect(canvas, lt.X, lt.Y, rb.X, rb.Y);
+                const AxisDegrees other = OppositeAxis(JitterAxis(state.random, axis, zero_length));
+                fill_mark(canvas, project(state.Nets, i, other), half);
+                zero_divides += zero_length;
             }
         }
     }
-    view.SetProgress2(0);
+    view.set_progress2(0);
+    return zero_divides;
 }
 
 } // namespace
 
-void PlotHueMarks(NetState& state, Canvas& canvas, OpenCommandView& view)
+int PlotHueMarks(NetState& state, Canvas& canvas, Projection projection, OpenCommandView& view)
 {
-    PlotMarks(state, canvas, view, [](const CdmEntry& e) { return int(e.PhiTenths); });
+    return plot_marks(state, canvas, projection, view, [](const CdmEntry& e) { return int(e.PhiTenths); });
 }
 
-void PlotSatMarks(NetState& state, Canvas& canvas, OpenCommandView& view)
+int PlotSatMarks(NetState& state, Canvas& canvas, Projection projection, OpenCommandView& view)
 {
     const std::uint32_t range = state.MaxFitness - state.MinFitness;
     if (range == 0 && state.EntryCount > 0)
-        throw TarselIPError("The fitness range of the saturation scale is empty (division by zero).");
+        throw Error("The fitness range of the saturation scale is empty (division by zero).");
     const SatColour colour{state.MinFitness, static_cast<float>(255.0 / double(range))};
-    PlotMarks(state, canvas, view, colour);
+    return plot_marks(state, canvas, projection, view, colour);
 }
 
 namespace {
 
-bool DrawPicture(NetState& state, OpenCommandView& view, const char* templateName, std::size_t coloursNeeded,
-                 bool saturation)
-{
-    const std::string path = (std::filesystem::path(state.ProgramFolder) / templateName).string();
-    Picture picture;
-    if (!LoadBmpFile(path, picture)) {
-        view.ShowMessage(std::string("File ") + templateName + " not found.");
-        return false;
-    }
-    if (picture.ColourTable.size() < coloursNeeded)
-        throw TarselIPError("File " + path + " has " + std::to_string(picture.ColourTable.size()) + " colours; the " +
-                            (saturation ? "saturation" : "hue") + " picture needs at least " +
-                            std::to_string(coloursNeeded) + ".");
+// What makes the hue picture and the saturation picture differ.
+struct PictureKind {
+    const char* template_name;
+    std::size_t colours_needed; // of the template's colour table
+    const char* name;
+    int (*plot)(NetState&, Canvas&, Projection, OpenCommandView&);
+    void (*legend)(const NetState&, Canvas&);
+    std::string NetState::*file_name;
+};
 
-    state.Image = std::move(picture);
-    state.MarkUnit = MarkUnitOf(state.Image.Height);
+const PictureKind hue_picture{"RBW.bmp", 11, "hue", PlotHueMarks, DrawHueLegend, &NetState::HueFileName};
+const PictureKind sat_picture{"GRY.bmp", 256, "saturation", PlotSatMarks, DrawSatLegend, &NetState::SatFileName};
+
+// The template of a picture, from the program's folder.
+Picture load_template(const NetState& state, const PictureKind& kind)
+{
+    const std::string path = (std::filesystem::path(state.ProgramFolder) / kind.template_name).string();
+    Picture picture;
+    if (!load_bmp_file(path, picture))
+        throw Error(std::string("File ") + kind.template_name + " not found.", Shown::as_message);
+    if (picture.colour_table.size() < kind.colours_needed)
+        throw Error("File " + path + " has " + std::to_string(picture.colour_table.size()) + " colours; the " +
+                    kind.name + " picture needs at least " + std::to_string(kind.colours_needed) + ".");
+    return picture;
+}
+
+void draw_picture(NetState& state, const PictureKind& kind, Projection projection, OpenCommandView& view)
+{
+    state.image = load_template(state, kind);
+    state.MarkUnit = mark_unit_of(state.image.height);
     LayOutNets(state);
-    state.Random.State = 0;
-    Canvas canvas(state.Image);
-    if (saturation)
-        PlotSatMarks(state, canvas, view);
-    else
-        PlotHueMarks(state, canvas, view);
+    state.random.state = 0;
+    Canvas canvas(state.image);
+    tell_zero_divides(kind.plot(state, canvas, projection, view), view);
     DrawNets(state, canvas);
-    if (saturation)
-        DrawSatLegend(state, canvas);
-    else
-        DrawHueLegend(state, canvas);
-    view.ShowPicture(state.Image);
-    SaveBmpFile(state.Image, saturation ? state.SatFileName : state.HueFileName);
-    return true;
+    kind.legend(state, canvas);
+    view.show_picture(state.image);
+    save_bmp_file(state.image, state.*kind.file_name);
 }
 
 } // namespace
 
 void DrawNets(const NetState& state, Canvas& canvas)
 {
-    const int black = NearestColourIndex(canvas.Target, {0, 0, 0});
-    const int white = NearestColourIndex(canvas.Target, {255, 255, 255});
-    canvas.PenColour = black;
-    canvas.PenWidth = 3;
+    const int black = nearest_colour_index(canvas.target, {0, 0, 0});
+    const int white = nearest_colour_index(canvas.target, {255, 255, 255});
+    canvas.pen_colour = black;
+    canvas.pen_width = 3;
     for (const NetFrame& n : state.Nets) {
-        MoveTo(canvas, n.CenterX + n.Radius, n.CenterY);
+        move_to(canvas, n.CenterX + n.Radius, n.CenterY);
         for (int j = 1; j <= 360; ++j) {
-            const double angle = j * kDegreesToRadians;
-            LineTo(canvas, n.CenterX + RoundToInt32(std::cos(angle) * n.Radius),
-                   n.CenterY + RoundToInt32(std::sin(angle) * n.Radius));
+            const double angle = j * degrees_to_radians;
+            line_to(canvas, n.CenterX + round_to_int32(std::cos(angle) * n.Radius),
+                    n.CenterY + round_to_int32(std::sin(angle) * n.Radius));
         }
     }
-    canvas.BrushColour = white;
-    FloodFillBorder(canvas, 1, 1, black);
+    canvas.brush_colour = white;
+    flood_fill_border(canvas, 1, 1, black);
 }
 
 namespace {
-int LegendBoxWidth(std::uint8_t m)
+int legend_box_width(std::uint8_t m)
 {
-    return static_cast<std::uint8_t>(RoundHalfEven(m * 0.2));
+    return static_cast<std::uint8_t>(round_half_even(m * 0.2));
 }
-int LegendCentre(const NetState& s)
+int legend_centre(const NetState& s)
 {
     return static_cast<std::int16_t>((s.Nets[0].CenterX + s.Nets[1].CenterX) / 2);
 }
@@ -184,41 +208,43 @@ int LegendCentre(const NetState& s)
 void DrawHueLegend(const NetState& state, Canvas& canvas)
 {
     const int m = state.MarkUnit;
-    const int s = LegendBoxWidth(state.MarkUnit);
-    const int xc = LegendCentre(state);
-    canvas.PenColour = NearestColourIndex(canvas.Target, {0, 0, 0});
+    const int s = legend_box_width(state.MarkUnit);
+    const int xc = legend_centre(state);
+    canvas.pen_colour = nearest_colour_index(canvas.target, {0, 0, 0});
     for (int i = 0; i <= 10; ++i) {
         const int left = (i - 5) * s + xc - s / 2;
-        canvas.BrushColour = i;
-        FillRect(canvas, left, 8 * m, left + s, 10 * m);
+        canvas.brush_colour = i;
+        fill_rect(canvas, left, 8 * m, left + s, 10 * m);
     }
 }
 
-int SatLegendRow(std::uint8_t markUnit, int i)
+int sat_legend_row(std::uint8_t mark_unit, int i)
 {
-    return static_cast<std::int16_t>(10 * markUnit - RoundHalfEven(markUnit * 2.0 / 255.0 * i));
+    return static_cast<std::int16_t>(10 * mark_unit - round_half_even(mark_unit * 2.0 / 255.0 * i));
 }
 
 void DrawSatLegend(const NetState& state, Canvas& canvas)
 {
-    const int s = LegendBoxWidth(state.MarkUnit);
-    const int xc = LegendCentre(state);
+    const int s = legend_box_width(state.MarkUnit);
+    const int xc = legend_centre(state);
     const int x1 = static_cast<std::int16_t>(xc - 5 * s - s / 2);
     const int x2 = static_cast<std::int16_t>(xc + 5 * s - s / 2 + s);
     for (int i = 0; i <= 255; ++i) {
-        canvas.PenColour = i;
-        const int y = SatLegendRow(state.MarkUnit, i);
-        MoveTo(canvas, x1, y);
-        LineTo(canvas, x2, y);
+        canvas.pen_colour = i;
+        const int y = sat_legend_row(state.MarkUnit, i);
+        move_to(canvas, x1, y);
+        line_to(canvas, x2, y);
     }
 }
 
-bool DrawHuePicture(NetState& state, OpenCommandView& view)
+void DrawHuePicture(NetState& state, Projection projection, OpenCommandView& view)
 {
-    return DrawPicture(state, view, "RBW.bmp", 11, false);
+    draw_picture(state, hue_picture, projection, view);
 }
 
-bool DrawSatPicture(NetState& state, OpenCommandView& view)
+void DrawSatPicture(NetState& state, Projection projection, OpenCommandView& view)
 {
-    return DrawPicture(state, view, "GRY.bmp", 256, true);
+    draw_picture(state, sat_picture, projection, view);
 }
+
+} // namespace tarsel::ip

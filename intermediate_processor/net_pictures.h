@@ -13,26 +13,38 @@
 #include <cstdint>
 
 #include "directional_operations.h"
+#include "net_projection.h"
 #include "net_state.h"
 #include "palette_canvas.h"
 
+namespace tarsel::ip {
+
 // Height / 10, keeping the lowest 8 bits.
-std::uint8_t MarkUnitOf(int pictureHeight);
-// Nets from state.MarkUnit and the width of state.Image.
+std::uint8_t mark_unit_of(int picture_height);
+// Nets from state.MarkUnit and the width of state.image.
 void LayOutNets(NetState& state);
 // Half the side of a mark in pixels: m * 0.04 rounded (2 for m = 38, 0 below 13).
-int MarkHalfSize(std::uint8_t markUnit);
+int mark_half_size(std::uint8_t mark_unit);
 
 // Axis a moved by a random perturbation of up to 0.075 on each component of
 // its unit vector (three draws: x, y, z), folded into the lower hemisphere;
-// the plunge of the result is 0 or more.
-AxisDegrees JitterAxis(RandomGenerator& random, const AxisDegrees& a, OpenCommandView& view);
+// the plunge of the result is 0 or more. zero_length tells whether the moved
+// vector had no direction (VectorToPolar's case; the result is then straight
+// up), which its caller reports.
+AxisDegrees JitterAxis(RandomGenerator& random, const AxisDegrees& a, bool& zero_length);
+// The unit vector of a plus d, folded into the lower hemisphere, as an axis:
+// the step of JitterAxis after its draws.
+AxisDegrees moved_axis(const AxisDegrees& a, const Vector3& d, bool& zero_length);
 
-// The marks of entries 1 to EntryCount, in file order, on state.Image; the
-// projection follows view.WulffChecked(). An axis loaded with a plunge below 5
-// gets a second mark at the opposite end of its (freshly jittered) line.
-void PlotHueMarks(NetState& state, Canvas& canvas, OpenCommandView& view);
-void PlotSatMarks(NetState& state, Canvas& canvas, OpenCommandView& view);
+// The marks of entries 1 to EntryCount, in file order, on state.image, in the
+// given projection. An axis loaded with a plunge below 5 gets a second mark at
+// the opposite end of its (freshly jittered) line. Returns how many jittered
+// axes had no direction.
+int PlotHueMarks(NetState& state, Canvas& canvas, Projection projection, OpenCommandView& view);
+int PlotSatMarks(NetState& state, Canvas& canvas, Projection projection, OpenCommandView& view);
+// "Zero divide" through the view, once for each of count such axes; a picture
+// tells them after its marks, before its nets are drawn and it is saved.
+void tell_zero_divides(int count, OpenCommandView& view);
 
 // The two net circles in black with a 3-pixel pen; then everything outside
 // them that is connected to pixel (1, 1) turns white.
@@ -43,12 +55,15 @@ void DrawHueLegend(const NetState& state, Canvas& canvas);
 // 255 at row 8 m.
 void DrawSatLegend(const NetState& state, Canvas& canvas);
 // The row of the saturation legend's line of colour i.
-int SatLegendRow(std::uint8_t markUnit, int i);
+int sat_legend_row(std::uint8_t mark_unit, int i);
 
 // Draw and save one picture: load the template (RBW.bmp or GRY.bmp from
 // state.ProgramFolder), lay out, plot, draw nets and legend, save to
-// HueFileName or SatFileName. False after showing "File RBW.bmp not found."
-// (or GRY) when the template cannot be opened. Throws TarselIPError when the
-// template is not a usable bitmap or the picture cannot be saved.
-bool DrawHuePicture(NetState& state, OpenCommandView& view);
-bool DrawSatPicture(NetState& state, OpenCommandView& view);
+// HueFileName or SatFileName. Throws Error "File RBW.bmp not found." (or GRY),
+// shown as a message, when the template cannot be opened; throws Error, shown
+// as an error, when the template is not a usable bitmap or the picture cannot
+// be saved.
+void DrawHuePicture(NetState& state, Projection projection, OpenCommandView& view);
+void DrawSatPicture(NetState& state, Projection projection, OpenCommandView& view);
+
+} // namespace tarsel::ip

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
-#include "ip_numbers.h"
+#include "common/rounding.h"
+
+namespace tarsel::ip {
 
 PixelPoint ProjectSchmidt(const NetPair& nets, int i, const AxisDegrees& a)
 {
@@ -11,29 +13,31 @@ PixelPoint ProjectSchmidt(const NetPair& nets, int i, const AxisDegrees& a)
         return {n.CenterX, n.CenterY};
     // Distance from the centre: sin of half the angle from the vertical, scaled
     // so that the horizontal lands at AreaRadius * sin 45 degrees.
-    const float d = static_cast<float>(std::sin((90.0 - a.Plunge) * kDegreesToRadians / 2.0) * n.AreaRadius);
-    const double direction = (90.0 - a.Azimuth) * kDegreesToRadians;
-    return {n.CenterX + RoundToInt32(std::cos(direction) * d), n.CenterY - RoundToInt32(std::sin(direction) * d)};
+    const float d = static_cast<float>(std::sin((90.0 - a.Plunge) * degrees_to_radians / 2.0) * n.AreaRadius);
+    const double direction = (90.0 - a.Azimuth) * degrees_to_radians;
+    return {n.CenterX + round_to_int32(std::cos(direction) * d), n.CenterY - round_to_int32(std::sin(direction) * d)};
 }
 
 PixelPoint ProjectWulff(const NetPair& nets, int i, const AxisDegrees& a)
 {
     const NetFrame& n = nets[std::size_t(i)];
-    const float az = static_cast<float>(a.Azimuth * kDegreesToRadians);
-    const float pl = static_cast<float>(a.Plunge * kDegreesToRadians);
+    const float az = static_cast<float>(a.Azimuth * degrees_to_radians);
+    const float pl = static_cast<float>(a.Plunge * degrees_to_radians);
     // The quarter and half of pi as these constants, not as exact pi: the
     // pictures depend on them to the pixel.
     const float d = static_cast<float>(std::tan(0.7853981633974 - pl / 2.0) * n.Radius);
     const double direction = 1.570796326795 - az;
-    return {n.CenterX + RoundToInt32(std::cos(direction) * d), n.CenterY - RoundToInt32(std::sin(direction) * d)};
+    return {n.CenterX + round_to_int32(std::cos(direction) * d), n.CenterY - round_to_int32(std::sin(direction) * d)};
 }
 
 PixelPoint AddPoint(const PixelPoint& u, const PixelPoint& w)
 {
-    return {u.X + w.X, u.Y + w.Y};
+    return {u.x + w.x, u.y + w.y};
 }
 
 PixelPoint SubtractPoint(const PixelPoint& u, const PixelPoint& w)
 {
-    return {u.X - w.X, u.Y - w.Y};
+    return {u.x - w.x, u.y - w.y};
 }
+
+} // namespace tarsel::ip

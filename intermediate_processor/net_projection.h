@@ -11,7 +11,12 @@
 #include "directional_operations.h"
 #include "net_state.h"
 
+namespace tarsel::ip {
+
 using NetPair = std::array<NetFrame, 2>;
+
+// The nets a picture is drawn on: equal-area or equal-angle.
+enum class Projection { schmidt, wulff };
 
 // Equal-area (Schmidt) projection of axis a on net i (0 left, 1 right).
 PixelPoint ProjectSchmidt(const NetPair& nets, int i, const AxisDegrees& a);
@@ -23,3 +28,5 @@ using ProjectFunction = PixelPoint (*)(const NetPair& nets, int i, const AxisDeg
 
 PixelPoint AddPoint(const PixelPoint& u, const PixelPoint& w);
 PixelPoint SubtractPoint(const PixelPoint& u, const PixelPoint& w);
+
+} // namespace tarsel::ip

@@ -11,9 +11,11 @@
 
 #include "palette_canvas.h"
 
+namespace tarsel::ip {
+
 // Room of the entry table: one more than ever needed for the 59400 lines the
 // main processor writes.
-constexpr std::uint32_t kEntryTableSize = 60000;
+constexpr std::uint32_t entry_table_size = 60000;
 
 // One line of a CDM result file. Angles in degrees; PhiTenths is the stress
 // ratio in tenths (the colour entry of the hue picture); Fitness drives the
@@ -29,7 +31,7 @@ struct CdmEntry {
 
 // A pixel position on the picture.
 struct PixelPoint {
-    std::int32_t X = 0, Y = 0;
+    std::int32_t x = 0, y = 0;
     bool operator==(const PixelPoint&) const = default;
 };
 
@@ -45,18 +47,18 @@ struct NetFrame {
 // The uniform generator whose sequence fixes where every mark falls: the state
 // becomes state * 134775813 + 1 modulo 2^32, and a draw gives state / 2^32.
 struct RandomGenerator {
-    std::uint32_t State = 0;
-    double Draw()
+    std::uint32_t state = 0;
+    double draw()
     {
-        State = State * 134775813u + 1u;
-        return State / 4294967296.0;
+        state = state * 134775813u + 1u;
+        return state / 4294967296.0;
     }
 };
 
 struct NetState {
     // Entry k of the file (k from 1) is Entries[k - 1]. The table is never
     // cleared: a load overwrites the entries of its own lines only.
-    std::array<CdmEntry, kEntryTableSize> Entries{};
+    std::array<CdmEntry, entry_table_size> Entries{};
     std::uint32_t EntryCount = 0;
     std::uint32_t MinFitness = 0;
     std::uint32_t MaxFitness = 0;
@@ -69,8 +71,8 @@ struct NetState {
     // left net (sigma1 axes), Nets[1] the right one (sigma3 axes).
     std::uint8_t MarkUnit = 0;
     std::array<NetFrame, 2> Nets{};
-    RandomGenerator Random;
-    Picture Image; // the last picture drawn
+    RandomGenerator random;
+    Picture image; // the last picture drawn
 };
 
 // Receiver of what the open command shows. The window maps these to its
@@ -78,15 +80,17 @@ struct NetState {
 class OpenCommandView {
 public:
     virtual ~OpenCommandView() = default;
-    virtual void SetStage(const std::string& text) = 0; // caption of the stage panel
-    virtual void SetProgress1(int position) = 0;        // picture stage bar, 0 to 2
-    virtual void RaiseProgress1() = 0;                  // picture stage bar one up
-    virtual void SetProgress2Max(int maximum) = 0;      // entry bar
-    virtual void SetProgress2(int position) = 0;
-    virtual void ShowMessage(const std::string& text) = 0; // a message box with OK
-    virtual bool WulffChecked() const = 0;                 // true: equal-angle nets; false: equal-area
+    virtual void set_stage(const std::string& text) = 0; // caption of the stage panel
+    virtual void set_progress1(int position) = 0;        // picture stage bar, 0 to 2
+    virtual void raise_progress1() = 0;                  // picture stage bar one up
+    virtual void set_progress2_max(int maximum) = 0;     // entry bar
+    virtual void set_progress2(int position) = 0;
+    // A message in a box with OK that does not end the command ("Zero divide").
+    virtual void show_message(const std::string& text) = 0;
     // The three names of a successful load, before any picture is drawn.
     virtual void ShowFileNames(const std::string& cdm, const std::string& hue, const std::string& sat) = 0;
     // A picture is drawn and about to be saved.
-    virtual void ShowPicture(const Picture& picture) = 0;
+    virtual void show_picture(const Picture& picture) = 0;
 };
+
+} // namespace tarsel::ip

@@ -3,43 +3,60 @@
 #include <filesystem>
 #include <system_error>
 
-#include "ip_error.h"
+#include "common/error.h"
 #include "net_loading.h"
 #include "net_pictures.h"
 
-bool RunOpenCommand(NetState& state, const std::string& cdmFileName, OpenCommandView& view)
+namespace tarsel::ip {
+
+namespace {
+
+void end_progress(OpenCommandView& view)
 {
-    view.SetStage(" Loading data");
-    if (!LoadCdmFile(state, cdmFileName, view))
-        return false;
-    view.ShowFileNames(state.CdmFileName, state.HueFileName, state.SatFileName);
-    view.SetStage(" Drawing Hue File");
-    bool saved = DrawHuePicture(state, view);
-    if (saved) {
-        view.SetStage(" Drawing Sat File");
-        saved = DrawSatPicture(state, view);
-    }
-    view.SetProgress1(0);
-    view.SetProgress2(0);
-    return saved;
+    view.set_progress1(0);
+    view.set_progress2(0);
 }
 
-std::string FileNamePart(const std::string& path)
+} // namespace
+
+void run_open_command(NetState& state, const std::string& cdm_file_name, Projection projection, OpenCommandView& view)
+{
+    view.set_stage(" Loading data");
+    LoadCdmFile(state, cdm_file_name, view);
+    view.ShowFileNames(state.CdmFileName, state.HueFileName, state.SatFileName);
+    try {
+        view.set_stage(" Drawing Hue File");
+        DrawHuePicture(state, projection, view);
+        view.set_stage(" Drawing Sat File");
+        DrawSatPicture(state, projection, view);
+    } catch (const Error& e) {
+        // A missing template ends the command as the end of its drawing does;
+        // an error leaves the bars where they stood when it struck.
+        if (e.shown == Shown::as_message)
+            end_progress(view);
+        throw;
+    }
+    end_progress(view);
+}
+
+std::string file_name_part(const std::string& path)
 {
 #ifdef _WIN32
-    const std::size_t folderEnd = path.find_last_of("\\/:");
+    const std::size_t folder_end = path.find_last_of("\\/:");
 #else
-    const std::size_t folderEnd = path.find_last_of('/');
+    const std::size_t folder_end = path.find_last_of('/');
 #endif
-    return folderEnd == std::string::npos ? path : path.substr(folderEnd + 1);
+    return folder_end == std::string::npos ? path : path.substr(folder_end + 1);
 }
 
-std::string ProgramFolder()
+std::string program_folder()
 {
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec || self.empty())
-        throw TarselIPError("The folder of the program could not be found (" + ec.message() +
-                            "), so the template bitmaps cannot be looked up.");
+        throw Error("The folder of the program could not be found (" + ec.message() +
+                    "), so the template bitmaps cannot be looked up.");
     return self.parent_path().string() + "/";
 }
+
+} // namespace tarsel::ip

@@ -6,18 +6,29 @@
 
 #include <string>
 
+#include "net_projection.h"
 #include "net_state.h"
 
-// Runs the command on cdmFileName. Returns true when both pictures were saved;
-// false when the load or a template ended it with a message shown through
-// view. Throws TarselIPError for every other failure (unreadable file, empty
-// fitness range, malformed template, picture not writable); the view then
-// keeps the stage and progress it had at that moment.
-bool RunOpenCommand(NetState& state, const std::string& cdmFileName, OpenCommandView& view);
+namespace tarsel::ip {
+
+// Runs the command on cdm_file_name with nets of the given projection; it has
+// saved both pictures when it returns. A jittered axis without direction is
+// told as "Zero divide" through view, and the command goes on. Whatever ends it early is thrown as Error, for its
+// caller to show:
+// - shown as a message: a format error (nothing drawn), a file longer than the
+//   entry table, a missing template (after a missing GRY.bmp the hue picture
+//   is saved; after a missing RBW.bmp GRY.bmp is not looked for);
+// - shown as an error: every other failure (unreadable file, empty fitness
+//   range, malformed template, picture not writable).
+// Both progress bars end at 0 when the command draws to its end or a template
+// is missing; any other failure leaves the stage and progress of its moment.
+void run_open_command(NetState& state, const std::string& cdm_file_name, Projection projection, OpenCommandView& view);
 
 // The file name part of a path (what follows the last separator).
-std::string FileNamePart(const std::string& path);
+std::string file_name_part(const std::string& path);
 
 // The folder of the running program's own file, ending with a separator; the
-// template bitmaps lie there. Throws TarselIPError when it cannot be found.
-std::string ProgramFolder();
+// template bitmaps lie there. Throws Error when it cannot be found.
+std::string program_folder();
+
+} // namespace tarsel::ip

@@ -4,28 +4,30 @@
 #include <cstdlib>
 #include <utility>
 
-Picture MakePicture(int width, int height, int bitsPerPixel, std::vector<PaletteColour> colourTable)
+namespace tarsel::ip {
+
+Picture make_picture(int width, int height, int bits_per_pixel, std::vector<PaletteColour> colour_table)
 {
     Picture p;
-    p.Width = width;
-    p.Height = height;
-    p.BitsPerPixel = bitsPerPixel;
-    p.ColourTable = std::move(colourTable);
-    p.Pixels.assign(std::size_t(width) * std::size_t(height), 0);
+    p.width = width;
+    p.height = height;
+    p.bits_per_pixel = bits_per_pixel;
+    p.colour_table = std::move(colour_table);
+    p.pixels.assign(std::size_t(width) * std::size_t(height), 0);
     return p;
 }
 
-int NearestColourIndex(const Picture& picture, PaletteColour c)
+int nearest_colour_index(const Picture& picture, PaletteColour c)
 {
     int best = 0;
-    long bestDistance = -1;
-    for (std::size_t i = 0; i < picture.ColourTable.size(); ++i) {
-        const PaletteColour& e = picture.ColourTable[i];
-        const long dr = long(e.Red) - c.Red, dg = long(e.Green) - c.Green, db = long(e.Blue) - c.Blue;
+    long best_distance = -1;
+    for (std::size_t i = 0; i < picture.colour_table.size(); ++i) {
+        const PaletteColour& e = picture.colour_table[i];
+        const long dr = long(e.red) - c.red, dg = long(e.green) - c.green, db = long(e.blue) - c.blue;
         const long d = dr * dr + dg * dg + db * db;
-        if (bestDistance < 0 || d < bestDistance) {
+        if (best_distance < 0 || d < best_distance) {
             best = int(i);
-            bestDistance = d;
+            best_distance = d;
         }
     }
     return best;
@@ -33,70 +35,70 @@ int NearestColourIndex(const Picture& picture, PaletteColour c)
 
 namespace {
 
-std::uint8_t PaintIndex(const Picture& p, int colour)
+std::uint8_t paint_index(const Picture& p, int colour)
 {
-    if (colour < 0 || std::size_t(colour) >= p.ColourTable.size())
+    if (colour < 0 || std::size_t(colour) >= p.colour_table.size())
         return 0;
     return std::uint8_t(colour);
 }
 
 // The colour a pixel shows; an entry number past the table shows black.
-PaletteColour ColourOfEntry(const Picture& p, int entry)
+PaletteColour colour_of_entry(const Picture& p, int entry)
 {
-    if (entry < 0 || std::size_t(entry) >= p.ColourTable.size())
+    if (entry < 0 || std::size_t(entry) >= p.colour_table.size())
         return {};
-    return p.ColourTable[std::size_t(entry)];
+    return p.colour_table[std::size_t(entry)];
 }
 
-void Stamp(Canvas& c, int x, int y, std::uint8_t index)
+void stamp(Canvas& c, int x, int y, std::uint8_t index)
 {
-    const int w = std::max(1, c.PenWidth);
+    const int w = std::max(1, c.pen_width);
     const int from = -(w - 1) / 2, to = w / 2;
-    Picture& p = c.Target;
+    Picture& p = c.target;
     for (int dy = from; dy <= to; ++dy) {
         const long yy = long(y) + dy;
-        if (yy < 0 || yy >= p.Height)
+        if (yy < 0 || yy >= p.height)
             continue;
         for (int dx = from; dx <= to; ++dx) {
             const long xx = long(x) + dx;
-            if (xx < 0 || xx >= p.Width)
+            if (xx < 0 || xx >= p.width)
                 continue;
-            p.At(int(xx), int(yy)) = index;
+            p.at(int(xx), int(yy)) = index;
         }
     }
 }
 
 } // namespace
 
-void FillRect(Canvas& canvas, int left, int top, int right, int bottom)
+void fill_rect(Canvas& canvas, int left, int top, int right, int bottom)
 {
-    Picture& p = canvas.Target;
+    Picture& p = canvas.target;
     const int l = std::max(left, 0), t = std::max(top, 0);
-    const int r = std::min(right, p.Width), b = std::min(bottom, p.Height);
+    const int r = std::min(right, p.width), b = std::min(bottom, p.height);
     if (l >= r || t >= b)
         return;
-    const std::uint8_t index = PaintIndex(p, canvas.BrushColour);
+    const std::uint8_t index = paint_index(p, canvas.brush_colour);
     for (int y = t; y < b; ++y)
-        std::fill(&p.At(l, y), &p.At(l, y) + (r - l), index);
+        std::fill(&p.at(l, y), &p.at(l, y) + (r - l), index);
 }
 
-void MoveTo(Canvas& canvas, int x, int y)
+void move_to(Canvas& canvas, int x, int y)
 {
-    canvas.PenX = x;
-    canvas.PenY = y;
+    canvas.pen_x = x;
+    canvas.pen_y = y;
 }
 
-void LineTo(Canvas& canvas, int x, int y)
+void line_to(Canvas& canvas, int x, int y)
 {
-    const std::uint8_t index = PaintIndex(canvas.Target, canvas.PenColour);
+    const std::uint8_t index = paint_index(canvas.target, canvas.pen_colour);
     // Bresenham over 64-bit steps so that no coordinate difference overflows.
-    long long x0 = canvas.PenX, y0 = canvas.PenY;
+    long long x0 = canvas.pen_x, y0 = canvas.pen_y;
     const long long x1 = x, y1 = y;
     const long long dx = std::llabs(x1 - x0), dy = -std::llabs(y1 - y0);
     const long long sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
     long long err = dx + dy;
     while (x0 != x1 || y0 != y1) {
-        Stamp(canvas, int(x0), int(y0), index);
+        stamp(canvas, int(x0), int(y0), index);
         const long long e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;
@@ -107,22 +109,22 @@ void LineTo(Canvas& canvas, int x, int y)
             y0 += sy;
         }
     }
-    MoveTo(canvas, x, y);
+    move_to(canvas, x, y);
 }
 
-void FloodFillBorder(Canvas& canvas, int x, int y, int borderIndex)
+void flood_fill_border(Canvas& canvas, int x, int y, int border_index)
 {
-    Picture& p = canvas.Target;
-    if (!p.Contains(x, y))
+    Picture& p = canvas.target;
+    if (!p.contains(x, y))
         return;
-    const PaletteColour border = ColourOfEntry(p, borderIndex);
-    const std::uint8_t fill = PaintIndex(p, canvas.BrushColour);
+    const PaletteColour border = colour_of_entry(p, border_index);
+    const std::uint8_t fill = paint_index(p, canvas.brush_colour);
     // Pixels keep being fillable after they are painted (the fill colour is not
     // the border colour), so a separate mark of visited pixels stops the walk.
-    std::vector<std::uint8_t> seen(p.Pixels.size(), 0);
+    std::vector<std::uint8_t> seen(p.pixels.size(), 0);
     auto fillable = [&](int px, int py) {
-        const std::size_t i = std::size_t(py) * std::size_t(p.Width) + std::size_t(px);
-        return !seen[i] && !(ColourOfEntry(p, p.Pixels[i]) == border);
+        const std::size_t i = std::size_t(py) * std::size_t(p.width) + std::size_t(px);
+        return !seen[i] && !(colour_of_entry(p, p.pixels[i]) == border);
     };
     if (!fillable(x, y))
         return;
@@ -135,26 +137,28 @@ void FloodFillBorder(Canvas& canvas, int x, int y, int borderIndex)
         int left = sx, right = sx;
         while (left > 0 && fillable(left - 1, sy))
             --left;
-        while (right + 1 < p.Width && fillable(right + 1, sy))
+        while (right + 1 < p.width && fillable(right + 1, sy))
             ++right;
         for (int px = left; px <= right; ++px) {
-            const std::size_t i = std::size_t(sy) * std::size_t(p.Width) + std::size_t(px);
+            const std::size_t i = std::size_t(sy) * std::size_t(p.width) + std::size_t(px);
             seen[i] = 1;
-            p.Pixels[i] = fill;
+            p.pixels[i] = fill;
         }
         for (int ny : {sy - 1, sy + 1}) {
-            if (ny < 0 || ny >= p.Height)
+            if (ny < 0 || ny >= p.height)
                 continue;
-            bool inRun = false;
+            bool in_run = false;
             for (int px = left; px <= right; ++px) {
                 if (fillable(px, ny)) {
-                    if (!inRun)
+                    if (!in_run)
                         stack.emplace_back(px, ny);
-                    inRun = true;
+                    in_run = true;
                 } else {
-                    inRun = false;
+                    in_run = false;
                 }
             }
         }
     }
 }
+
+} // namespace tarsel::ip

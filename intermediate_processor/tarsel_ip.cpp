@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "batch.h"
-#include "ip_error.h"
 #include "open_command.h"
 
 #ifdef TARSEL_IP_WITH_WINDOW
@@ -26,11 +25,13 @@
 #include "main.h"
 #endif
 
+namespace tarsel::ip {
+
 namespace {
 
 #ifdef TARSEL_IP_WITH_WINDOW
 
-const char kWindowUsage[] = "Usage: TarselIP [FILE.cdm]\n"
+const char window_usage[] = "Usage: TarselIP [FILE.cdm]\n"
                             "\n"
                             "Opens the window of TarselIP. File > Open (Ctrl+O) asks for a CDM result\n"
                             "file, draws its two pictures and saves them beside it; Projection chooses\n"
@@ -39,7 +40,7 @@ const char kWindowUsage[] = "Usage: TarselIP [FILE.cdm]\n"
                             "\n";
 
 // Whether Qt has somewhere to show a window; without one it would abort.
-bool HasDisplay()
+bool has_display()
 {
 #if defined(__unix__) && !defined(__APPLE__)
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -56,7 +57,7 @@ bool HasDisplay()
 // Runs work once widget's window is on the screen (or after about five
 // seconds if the window system never says so), so that a command started
 // with the program is seen running.
-void WhenExposed(QWidget& widget, std::function<void()> work)
+void when_exposed(QWidget& widget, std::function<void()> work)
 {
     auto* timer = new QTimer(&widget);
     timer->setInterval(10);
@@ -72,6 +73,47 @@ void WhenExposed(QWidget& widget, std::function<void()> work)
     timer->start();
 }
 
+// Triggers the actions of the main window named in names (object names
+// separated by commas), in order. False when a name has no action.
+bool trigger_actions(TFormMain& form_main, const QString& names)
+{
+    bool all_found = true;
+    for (const QString& name : names.split(',', Qt::SkipEmptyParts)) {
+        auto* action = form_main.findChild<QAction*>(name.trimmed());
+        if (action == nullptr) {
+            std::cerr << "TarselIP: no action named " << name.toStdString() << '\n';
+            all_found = false;
+            continue;
+        }
+        action->trigger();
+    }
+    return all_found;
+}
+
+// Saves a picture of the screen around the shown windows into the PNG file
+// path. False when it cannot.
+bool save_screenshot(ProgramWindows& windows, const QString& path)
+{
+    // Let the last updates reach the X server before its screen is read.
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        QGuiApplication::sync();
+    }
+    QRect area = windows.FormMain.frameGeometry();
+    if (windows.FormNet.isVisible())
+        area = area.united(windows.FormNet.frameGeometry());
+    if (windows.AboutBox.isVisible())
+        area = area.united(windows.AboutBox.frameGeometry());
+    QScreen* screen = windows.FormMain.screen();
+    area = area.adjusted(-8, -8, 8, 8).intersected(screen->geometry());
+    const QPixmap shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    if (shot.isNull() || !shot.save(path, "PNG")) {
+        std::cerr << "TarselIP: the screenshot could not be saved to " << path.toStdString() << '\n';
+        return false;
+    }
+    return true;
+}
+
 // A scripted run, for the smoke test in a real X server: when
 // TARSEL_IP_TEST_SCREENSHOT names a PNG file, the program (after opening the
 // file of its command line, if any) triggers the actions named in
@@ -81,7 +123,7 @@ void WhenExposed(QWidget& widget, std::function<void()> work)
 // Messages and errors go to standard error instead of boxes that would wait
 // for a person; the exit status is 1 if any was shown or the PNG could not be
 // written, else 0.
-bool ScriptedRun(TarselIPWindows& windows, const QString& fileToOpen)
+bool scripted_run(ProgramWindows& windows, const QString& file_to_open)
 {
     const QString screenshot = qEnvironmentVariable("TARSEL_IP_TEST_SCREENSHOT");
     if (screenshot.isEmpty())
@@ -93,61 +135,38 @@ bool ScriptedRun(TarselIPWindows& windows, const QString& fileToOpen)
             *failed = true;
         };
     };
-    windows.FormMain.ShowMessageBox = report("message");
-    windows.FormMain.ShowErrorBox = report("error");
+    windows.FormMain.show_message_box = report("message");
+    windows.FormMain.show_error_box = report("error");
     const QString answer = qEnvironmentVariable("TARSEL_IP_TEST_OPEN");
-    windows.FormNet.ChooseCdmFile = [answer] { return answer; };
+    windows.FormNet.choose_cdm_file = [answer] { return answer; };
 
-    WhenExposed(windows.FormMain, [&windows, fileToOpen, screenshot, failed] {
-        if (!fileToOpen.isEmpty())
-            windows.FormMain.OpenFile(fileToOpen);
-        const QStringList names = qEnvironmentVariable("TARSEL_IP_TEST_ACTIONS").split(',', Qt::SkipEmptyParts);
-        for (const QString& name : names) {
-            auto* action = windows.FormMain.findChild<QAction*>(name.trimmed());
-            if (action == nullptr) {
-                std::cerr << "TarselIP: no action named " << name.toStdString() << '\n';
-                *failed = true;
-                continue;
-            }
-            action->trigger();
-        }
-        // Let the last updates reach the X server before its screen is read.
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::processEvents();
-            QGuiApplication::sync();
-        }
-        QRect area = windows.FormMain.frameGeometry();
-        if (windows.FormNet.isVisible())
-            area = area.united(windows.FormNet.frameGeometry());
-        if (windows.AboutBox.isVisible())
-            area = area.united(windows.AboutBox.frameGeometry());
-        QScreen* screen = windows.FormMain.screen();
-        area = area.adjusted(-8, -8, 8, 8).intersected(screen->geometry());
-        const QPixmap shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-        if (shot.isNull() || !shot.save(screenshot, "PNG")) {
-            std::cerr << "TarselIP: the screenshot could not be saved to " << screenshot.toStdString() << '\n';
+    when_exposed(windows.FormMain, [&windows, file_to_open, screenshot, failed] {
+        if (!file_to_open.isEmpty())
+            windows.FormMain.open_file(file_to_open);
+        if (!trigger_actions(windows.FormMain, qEnvironmentVariable("TARSEL_IP_TEST_ACTIONS")))
             *failed = true;
-        }
+        if (!save_screenshot(windows, screenshot))
+            *failed = true;
         QCoreApplication::exit(*failed ? 1 : 0);
     });
     return true;
 }
 
-int RunWindow(char* program, const std::string& fileArgument)
+int run_window(char* program, const std::string& file_argument)
 {
     // Qt gets no command-line words of its own: the one word TarselIP takes is
     // a file, and Qt's options could be mistaken for it.
-    int qtArgc = 1;
-    char* qtArgv[] = {program, nullptr};
-    QApplication app(qtArgc, qtArgv);
-    QApplication::setApplicationName(kApplicationTitle);
-    QApplication::setWindowIcon(ProgramIconImage());
+    int qt_argc = 1;
+    char* qt_argv[] = {program, nullptr};
+    QApplication app(qt_argc, qt_argv);
+    QApplication::setApplicationName(application_title);
+    QApplication::setWindowIcon(program_icon_image());
 
-    TarselIPWindows windows(QCoreApplication::applicationDirPath());
-    windows.Show();
-    const QString file = QFile::decodeName(QByteArray::fromStdString(fileArgument));
-    if (!ScriptedRun(windows, file) && !file.isEmpty())
-        WhenExposed(windows.FormMain, [&windows, file] { windows.FormMain.OpenFile(file); });
+    ProgramWindows windows(QCoreApplication::applicationDirPath());
+    windows.show();
+    const QString file = QFile::decodeName(QByteArray::fromStdString(file_argument));
+    if (!scripted_run(windows, file) && !file.isEmpty())
+        when_exposed(windows.FormMain, [&windows, file] { windows.FormMain.open_file(file); });
     return QApplication::exec();
 }
 
@@ -155,12 +174,12 @@ int RunWindow(char* program, const std::string& fileArgument)
 
 } // namespace
 
-int main(int argc, char** argv)
+int run_program(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--batch") == 0) {
         try {
             const std::vector<std::string> args(argv + 2, argv + argc);
-            return RunBatch(args, ProgramFolder(), std::cout, std::cerr);
+            return run_batch(args, program_folder(), std::cout, std::cerr);
         } catch (const std::exception& e) {
             std::cerr << "TarselIP: " << e.what() << '\n';
             return 1;
@@ -168,32 +187,39 @@ int main(int argc, char** argv)
     }
     if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
 #ifdef TARSEL_IP_WITH_WINDOW
-        std::cout << kWindowUsage;
+        std::cout << window_usage;
 #endif
-        std::cout << UsageText();
+        std::cout << usage_text();
         return 0;
     }
     const std::vector<std::string> args(argv + 1, argv + argc);
     for (const std::string& a : args) {
         if (a.size() > 1 && a[0] == '-') {
-            std::cerr << "TarselIP: unknown option " << a << "\n" << UsageText();
+            std::cerr << "TarselIP: unknown option " << a << "\n" << usage_text();
             return 2;
         }
     }
 #ifdef TARSEL_IP_WITH_WINDOW
     if (args.size() > 1) {
-        std::cerr << "TarselIP: the window opens one CDM file; TarselIP --batch draws several.\n" << kWindowUsage;
+        std::cerr << "TarselIP: the window opens one CDM file; TarselIP --batch draws several.\n" << window_usage;
         return 2;
     }
-    if (!HasDisplay()) {
+    if (!has_display()) {
         std::cerr << "TarselIP: there is no display to show the window on (DISPLAY is not set);\n"
                      "TarselIP --batch [--wulff] FILE.cdm draws the pictures without one.\n";
         return 1;
     }
-    return RunWindow(argv[0], args.empty() ? std::string() : args[0]);
+    return run_window(argv[0], args.empty() ? std::string() : args[0]);
 #else
     std::cerr << "TarselIP: this build has no window (it needs Qt 6 Widgets); use\n"
                  "TarselIP --batch [--wulff] FILE.cdm ... (TarselIP --help tells more).\n";
     return 1;
 #endif
+}
+
+} // namespace tarsel::ip
+
+int main(int argc, char** argv)
+{
+    return tarsel::ip::run_program(argc, argv);
 }

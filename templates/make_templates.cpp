@@ -16,14 +16,16 @@
 #include "bmp_file.h"
 #include "palette_canvas.h"
 
+namespace tarsel::ip {
+
 namespace {
 
-constexpr int kWidth = 770;
-constexpr int kHeight = 385;
+constexpr int picture_width = 770;
+constexpr int picture_height = 385;
 
 // Hue h in whole degrees (0 to 240, a multiple of 12) at full saturation and
 // value; 255 * f / 60 is whole for every such hue.
-PaletteColour Hue(int h)
+PaletteColour hue(int h)
 {
     const int f = h % 60;
     const std::uint8_t rising = std::uint8_t(255 * f / 60), falling = std::uint8_t(255 * (60 - f) / 60);
@@ -41,31 +43,31 @@ PaletteColour Hue(int h)
     }
 }
 
-Picture HueTemplate()
+Picture hue_template()
 {
     std::vector<PaletteColour> table(256, PaletteColour{128, 128, 128});
     for (int i = 0; i <= 10; ++i)
-        table[std::size_t(i)] = Hue(240 - 24 * i);
+        table[std::size_t(i)] = hue(240 - 24 * i);
     table[11] = {0, 0, 0};
     table[12] = {255, 255, 255};
-    Picture p = MakePicture(kWidth, kHeight, 8, table);
-    std::fill(p.Pixels.begin(), p.Pixels.end(), std::uint8_t(12));
+    Picture p = make_picture(picture_width, picture_height, 8, table);
+    std::fill(p.pixels.begin(), p.pixels.end(), std::uint8_t(12));
     return p;
 }
 
-Picture SaturationTemplate()
+Picture saturation_template()
 {
     std::vector<PaletteColour> table(256);
     for (int i = 0; i < 256; ++i)
         table[std::size_t(i)] = {std::uint8_t(i), std::uint8_t(i), std::uint8_t(i)};
-    Picture p = MakePicture(kWidth, kHeight, 8, table);
-    std::fill(p.Pixels.begin(), p.Pixels.end(), std::uint8_t(255));
+    Picture p = make_picture(picture_width, picture_height, 8, table);
+    std::fill(p.pixels.begin(), p.pixels.end(), std::uint8_t(255));
     return p;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+int make_templates(int argc, char** argv)
 {
     if (argc > 2) {
         std::cerr << "Usage: make_templates [FOLDER]\n";
@@ -74,9 +76,9 @@ int main(int argc, char** argv)
     const std::filesystem::path folder = argc == 2 ? argv[1] : ".";
     try {
         for (const auto& [name, picture] :
-             {std::pair{"RBW.bmp", HueTemplate()}, std::pair{"GRY.bmp", SaturationTemplate()}}) {
+             {std::pair{"RBW.bmp", hue_template()}, std::pair{"GRY.bmp", saturation_template()}}) {
             const std::string path = (folder / name).string();
-            SaveBmpFile(picture, path);
+            save_bmp_file(picture, path);
             std::cout << "wrote " << path << '\n';
         }
     } catch (const std::exception& e) {
@@ -84,4 +86,11 @@ int main(int argc, char** argv)
         return 1;
     }
     return 0;
+}
+
+} // namespace tarsel::ip
+
+int main(int argc, char** argv)
+{
+    return tarsel::ip::make_templates(argc, argv);
 }

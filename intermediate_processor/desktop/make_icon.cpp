@@ -13,23 +13,23 @@
 #include <cstdint>
 #include <cstdio>
 
-int main(int argc, char** argv)
+namespace tarsel::ip {
+
+namespace {
+
+QImage draw_icon()
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "Usage: make_icon FOLDER\n");
-        return 2;
-    }
-    constexpr int kSize = 256;
-    constexpr double kCentre = kSize / 2.0;
-    constexpr double kRadius = 112;
-    QImage icon(kSize, kSize, QImage::Format_ARGB32);
+    constexpr int icon_size = 256;
+    constexpr double centre = icon_size / 2.0;
+    constexpr double radius = 112;
+    QImage icon(icon_size, icon_size, QImage::Format_ARGB32);
     icon.fill(Qt::transparent);
     {
         QPainter p(&icon);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::white);
-        p.drawEllipse(QPointF(kCentre, kCentre), kRadius, kRadius);
+        p.drawEllipse(QPointF(centre, centre), radius, radius);
 
         // A fixed generator, so the icon is the same on every run.
         std::uint32_t state = 1;
@@ -39,12 +39,12 @@ int main(int argc, char** argv)
         };
         // The cloud: marks around a point north-east of the centre, more of them
         // near it; the colour runs from red (close) to blue (far).
-        const QPointF focus(kCentre + 22, kCentre - 18);
+        const QPointF focus(centre + 22, centre - 18);
         for (int k = 0; k < 900; ++k) {
             const double r = 78 * std::pow(draw(), 1.6);
             const double a = 2 * 3.14159265358979 * draw();
             const QPointF at = focus + QPointF(r * std::cos(a), 0.8 * r * std::sin(a));
-            if (std::hypot(at.x() - kCentre, at.y() - kCentre) > kRadius - 12)
+            if (std::hypot(at.x() - centre, at.y() - centre) > radius - 12)
                 continue;
             p.setBrush(QColor::fromHsvF(0.66 * std::min(1.0, r / 78), 0.9, 0.95));
             p.drawRect(QRectF(at.x() - 4, at.y() - 4, 8, 8));
@@ -53,10 +53,24 @@ int main(int argc, char** argv)
         QPen rim(Qt::black, 12);
         p.setPen(rim);
         p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QPointF(kCentre, kCentre), kRadius, kRadius);
+        p.drawEllipse(QPointF(centre, centre), radius, radius);
         // North tick.
-        p.drawLine(QPointF(kCentre, kCentre - kRadius - 10), QPointF(kCentre, kCentre - kRadius + 14));
+        p.drawLine(QPointF(centre, centre - radius - 10), QPointF(centre, centre - radius + 14));
     }
+    return icon;
+}
+
+} // namespace
+
+} // namespace tarsel::ip
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "Usage: make_icon FOLDER\n");
+        return 2;
+    }
+    const QImage icon = tarsel::ip::draw_icon();
     const QString path = QDir(QString::fromLocal8Bit(argv[1])).filePath("tarselip.png");
     if (!icon.save(path, "PNG")) {
         std::fprintf(stderr, "make_icon: cannot write %s\n", qPrintable(path));

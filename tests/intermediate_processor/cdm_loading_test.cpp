@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
-#include "ip_error.h"
+#include "common/error.h"
 #include "test_support.h"
 
+namespace tarsel::ip {
 namespace {
 
-using test::CdmLine;
-
-std::unique_ptr<NetState> NewState()
+std::unique_ptr<NetState> new_state()
 {
     return std::make_unique<NetState>();
 }
@@ -20,46 +20,47 @@ TEST(NextField, SplitsOnBlanksOnlyAndRepeatsTheLastField)
 {
     std::string_view rest = "12  -3.5e1\t7 +4";
     CdmField f = NextField(rest);
-    EXPECT_TRUE(f.Valid);
-    EXPECT_EQ(f.Value, 12.0f);
+    EXPECT_TRUE(f.valid);
+    EXPECT_EQ(f.value, 12.0f);
     EXPECT_EQ(rest, "-3.5e1\t7 +4");
     f = NextField(rest); // a tab does not separate: "-3.5e1\t7" is one field
-    EXPECT_FALSE(f.Valid);
+    EXPECT_FALSE(f.valid);
     EXPECT_EQ(rest, "+4");
     f = NextField(rest);
-    EXPECT_TRUE(f.Valid);
-    EXPECT_EQ(f.Value, 4.0f);
+    EXPECT_TRUE(f.valid);
+    EXPECT_EQ(f.value, 4.0f);
     EXPECT_EQ(rest, "+4"); // no blank: the last field stays to be taken again
 }
 
 TEST(NextField, DecimalNumbersOnly)
 {
+    // The exponent letter is E or e only (D is the data files' letter, not the
+    // CDM file's); a subnormal value is kept, a value beyond float32 refused.
     struct Case {
         const char* text;
         bool valid;
         float value;
     } cases[] = {
-        {"0", true, 0},      {"359", true, 359}, {"-7", true, -7},    {"+7", true, 7},      {"2.5", true, 2.5f},
-        {"12.", true, 12},   {".5", true, 0.5f}, {"1e3", true, 1000}, {"1E+3", true, 1000}, {"25e-1", true, 2.5f},
-        {"0.1", true, 0.1f}, {"1e-60", true, 0}, {"", false, 0},      {"-", false, 0},      {".", false, 0},
-        {"1e", false, 0},    {"e5", false, 0},   {"1.2.3", false, 0}, {"12a", false, 0},    {"0x10", false, 0},
-        {"inf", false, 0},   {"nan", false, 0},  {"1e39", false, 0},  {"1,5", false, 0},    {"--1", false, 0},
-        {"1e+", false, 0},
+        {"0", true, 0},      {"359", true, 359}, {"-7", true, -7},    {"+7", true, 7},         {"2.5", true, 2.5f},
+        {"12.", true, 12},   {".5", true, 0.5f}, {"1e3", true, 1000}, {"1E+3", true, 1000},    {"25e-1", true, 2.5f},
+        {"0.1", true, 0.1f}, {"1e-60", true, 0}, {"", false, 0},      {"-", false, 0},         {".", false, 0},
+        {"1e", false, 0},    {"e5", false, 0},   {"1.2.3", false, 0}, {"12a", false, 0},       {"0x10", false, 0},
+        {"inf", false, 0},   {"nan", false, 0},  {"1e39", false, 0},  {"1,5", false, 0},       {"--1", false, 0},
+        {"1e+", false, 0},   {"1d3", false, 0},  {"1D3", false, 0},   {"1e-40", true, 1e-40f},
     };
     for (const Case& c : cases) {
         std::string_view rest = c.text;
         const CdmField f = NextField(rest);
-        EXPECT_EQ(f.Valid, c.valid) << '"' << c.text << '"';
+        EXPECT_EQ(f.valid, c.valid) << '"' << c.text << '"';
         if (c.valid) {
-            EXPECT_EQ(f.Value, c.value) << '"' << c.text << '"';
+            EXPECT_EQ(f.value, c.value) << '"' << c.text << '"';
         }
     }
 }
 
 class ParseCdmLineTest : public ::testing::Test {
 protected:
-    std::unique_ptr<NetState> state = NewState();
-    test::RecordingView view;
+    std::unique_ptr<NetState> state = new_state();
     void SetUp() override
     {
         state->MinFitness = 0xFFFFFFFFu;
@@ -69,7 +70,7 @@ protected:
 
 TEST_F(ParseCdmLineTest, FieldsOfAWellFormedLine)
 {
-    ASSERT_TRUE(ParseCdmLine(*state, 3, "123 45 300 12  5    1234", view));
+    ParseCdmLine(*state, 3, "123 45 300 12  5    1234");
     const CdmEntry& e = state->Entries[2];
     EXPECT_EQ(e.Sigma1Azimuth, 123.0f);
     EXPECT_EQ(e.Sigma1Plunge, 45.0f);
@@ -79,7 +80,6 @@ TEST_F(ParseCdmLineTest, FieldsOfAWellFormedLine)
     EXPECT_EQ(e.Fitness, 1234u);
     EXPECT_EQ(state->MinFitness, 1234u);
     EXPECT_EQ(state->MaxFitness, 1234u);
-    EXPECT_TRUE(view.Messages.empty());
 }
 
 TEST_F(ParseCdmLineTest, BlanksAroundAndBetweenFieldsAndExtraOrMissingFields)
@@ -101,7 +101,7 @@ TEST_F(ParseCdmLineTest, BlanksAroundAndBetweenFieldsAndExtraOrMissingFields)
     };
     std::uint32_t k = 1;
     for (const Case& c : cases) {
-        ASSERT_TRUE(ParseCdmLine(*state, k, c.line, view)) << c.line;
+        ParseCdmLine(*state, k, c.line);
         const CdmEntry& e = state->Entries[k - 1];
         EXPECT_EQ(e.Sigma1Azimuth, c.a1) << c.line;
         EXPECT_EQ(e.Sigma1Plunge, c.p1) << c.line;
@@ -111,10 +111,9 @@ TEST_F(ParseCdmLineTest, BlanksAroundAndBetweenFieldsAndExtraOrMissingFields)
         EXPECT_EQ(e.Fitness, c.fitness) << c.line;
         ++k;
     }
-    EXPECT_TRUE(view.Messages.empty());
 }
 
-TEST_F(ParseCdmLineTest, MalformedLinesShowTheirNumberAndKeepTheExtremes)
+TEST_F(ParseCdmLineTest, MalformedLinesAreMessagesWithTheirNumberAndKeepTheExtremes)
 {
     struct Case {
         std::uint32_t k;
@@ -126,11 +125,12 @@ TEST_F(ParseCdmLineTest, MalformedLinesShowTheirNumberAndKeepTheExtremes)
         {1, "   ", "Format error at line #1"},
         {60000, "1 2 3 4 5 x", "Format error at line #60000"},
     };
-    ASSERT_TRUE(ParseCdmLine(*state, 1, "0 0 0 0 0 50", view));
+    ParseCdmLine(*state, 1, "0 0 0 0 0 50");
     for (const Case& c : cases) {
-        view.Messages.clear();
-        EXPECT_FALSE(ParseCdmLine(*state, c.k, c.line, view)) << c.line;
-        EXPECT_EQ(view.Messages, std::vector<std::string>{c.message});
+        const std::optional<Error> e = test::error_from([&] { ParseCdmLine(*state, c.k, c.line); });
+        ASSERT_TRUE(e) << c.line;
+        EXPECT_EQ(e->message, c.message);
+        EXPECT_EQ(e->shown, Shown::as_message) << c.line;
     }
     EXPECT_EQ(state->MinFitness, 50u);
     EXPECT_EQ(state->MaxFitness, 50u);
@@ -155,7 +155,7 @@ TEST(MakePictureNames, ReplaceTheExtensionOfTheFileNameOnly)
         {"run.cdm", "run_hue.bmp", "run_sat.bmp"},
     };
     for (const Case& c : cases) {
-        auto state = NewState();
+        auto state = new_state();
         state->CdmFileName = c.cdm;
         MakePictureNames(*state);
         EXPECT_EQ(state->HueFileName, c.hue);
@@ -166,8 +166,17 @@ TEST(MakePictureNames, ReplaceTheExtensionOfTheFileNameOnly)
 class LoadCdmFileTest : public ::testing::Test {
 protected:
     test::ScratchFolder folder;
-    std::unique_ptr<NetState> state = NewState();
+    std::unique_ptr<NetState> state = new_state();
     test::RecordingView view;
+
+    // What the load of path throws; a failure when it loads.
+    Error load_error(const std::string& path)
+    {
+        const std::optional<Error> e = test::error_from([&] { LoadCdmFile(*state, path, view); });
+        if (!e)
+            ADD_FAILURE() << path << " loaded";
+        return e.value_or(Error(""));
+    }
 };
 
 TEST_F(LoadCdmFileTest, FindsTheFitnessExtremesAndNamesThePictures)
@@ -177,12 +186,12 @@ TEST_F(LoadCdmFileTest, FindsTheFitnessExtremesAndNamesThePictures)
         std::uint32_t min, max;
     } cases[] = {{{0, 5, 3}, 0, 5}, {{4, 9, 6}, 4, 9}};
     for (const Case& c : cases) {
-        std::vector<CdmLine> lines;
+        std::vector<CdmFields> lines;
         for (int f : c.fitness)
             lines.push_back({10, 20, 30, 40, 5, f});
         const std::string path = folder / "run.cdm";
-        test::WriteCdmFile(path, lines);
-        ASSERT_TRUE(LoadCdmFile(*state, path, view));
+        test::write_cdm_file(path, lines);
+        LoadCdmFile(*state, path, view);
         EXPECT_EQ(state->EntryCount, 3u);
         EXPECT_EQ(state->MinFitness, c.min);
         EXPECT_EQ(state->MaxFitness, c.max);
@@ -190,54 +199,53 @@ TEST_F(LoadCdmFileTest, FindsTheFitnessExtremesAndNamesThePictures)
         EXPECT_EQ(state->HueFileName, folder / "run_hue.bmp");
         EXPECT_EQ(state->SatFileName, folder / "run_sat.bmp");
     }
-    EXPECT_TRUE(view.Messages.empty());
-    EXPECT_EQ(view.Stages.back(), " Loading Data");
-    EXPECT_EQ(view.Progress2Max, 60000);
-    EXPECT_EQ(view.HighestProgress2, 3);
-    EXPECT_EQ(view.Progress2, 0);
+    EXPECT_EQ(view.stages.back(), " Loading Data");
+    EXPECT_EQ(view.progress2_max, 60000);
+    EXPECT_EQ(view.highest_progress2, 3);
+    EXPECT_EQ(view.progress2, 0);
 }
 
 TEST_F(LoadCdmFileTest, LineEndsOfEveryKind)
 {
     for (const char* text : {"1 2 3 4 5 6\r\n1 2 3 4 5 9\r\n", "1 2 3 4 5 6\n1 2 3 4 5 9\n",
                              "1 2 3 4 5 6\r1 2 3 4 5 9\r", "1 2 3 4 5 6\r\n1 2 3 4 5 9"}) {
-        test::WriteTextFile(folder / "ends.cdm", text);
-        ASSERT_TRUE(LoadCdmFile(*state, folder / "ends.cdm", view));
+        test::write_text_file(folder / "ends.cdm", text);
+        LoadCdmFile(*state, folder / "ends.cdm", view);
         EXPECT_EQ(state->EntryCount, 2u);
         EXPECT_EQ(state->MaxFitness, 9u);
     }
-    EXPECT_TRUE(view.Messages.empty());
 }
 
-TEST_F(LoadCdmFileTest, AFileWrittenByTarselLoadsWithoutMessage)
+TEST_F(LoadCdmFileTest, AFileWrittenByTarselLoadsWhole)
 {
-    const std::vector<CdmLine> run = test::SyntheticRun();
-    test::WriteCdmFile(folder / "full.cdm", run);
+    const std::vector<CdmFields> run = test::synthetic_run();
+    test::write_cdm_file(folder / "full.cdm", run);
     EXPECT_EQ(std::filesystem::file_size(folder / "full.cdm"), 1544400u);
-    ASSERT_TRUE(LoadCdmFile(*state, folder / "full.cdm", view));
-    EXPECT_TRUE(view.Messages.empty());
+    LoadCdmFile(*state, folder / "full.cdm", view);
     EXPECT_EQ(state->EntryCount, 59400u);
     EXPECT_EQ(state->MinFitness, 0u);
-    EXPECT_EQ(state->MaxFitness, std::uint32_t(run.back().Fitness));
-    EXPECT_EQ(state->Entries[59399].Sigma1Azimuth, float(run.back().Sigma1Azimuth));
-    EXPECT_EQ(view.HighestProgress2, 59400);
+    EXPECT_EQ(state->MaxFitness, std::uint32_t(run.back().fitness));
+    EXPECT_EQ(state->Entries[59399].Sigma1Azimuth, float(run.back().sigma1_azimuth));
+    EXPECT_EQ(view.highest_progress2, 59400);
 }
 
 TEST_F(LoadCdmFileTest, FormatErrorStopsTheLoadAndKeepsOnlyTheLinesRead)
 {
-    test::WriteCdmFile(folder / "good.cdm", {{1, 2, 3, 4, 5, 0}, {1, 2, 3, 4, 5, 10}});
-    ASSERT_TRUE(LoadCdmFile(*state, folder / "good.cdm", view));
+    test::write_cdm_file(folder / "good.cdm", {{1, 2, 3, 4, 5, 0}, {1, 2, 3, 4, 5, 10}});
+    LoadCdmFile(*state, folder / "good.cdm", view);
     std::string text;
     for (int k = 1; k <= 20; ++k)
-        text += k == 12 ? "\r\n" : test::FormatCdmLine({k, 1, 1, 1, 1, k}) + "\r\n";
-    test::WriteTextFile(folder / "bad.cdm", text);
-    EXPECT_FALSE(LoadCdmFile(*state, folder / "bad.cdm", view));
-    EXPECT_EQ(view.Messages, std::vector<std::string>{"Format error at line #12"});
+        text += k == 12 ? "\r\n" : format_cdm_line({k, 1, 1, 1, 1, k}) + "\r\n";
+    test::write_text_file(folder / "bad.cdm", text);
+    const Error e = load_error(folder / "bad.cdm");
+    EXPECT_EQ(e.message, "Format error at line #12");
+    EXPECT_EQ(e.shown, Shown::as_message);
     EXPECT_EQ(state->EntryCount, 11u);
     EXPECT_EQ(state->Entries[12].Sigma1Azimuth, 0.0f);  // line 13 never read
     EXPECT_EQ(state->CdmFileName, folder / "good.cdm"); // names unchanged
     EXPECT_EQ(state->HueFileName, folder / "good_hue.bmp");
-    EXPECT_EQ(view.Progress2, 0);
+    EXPECT_EQ(view.highest_progress2, 12); // the entry bar went up to the bad line
+    EXPECT_EQ(view.progress2, 0);          // and is back at 0
 }
 
 TEST_F(LoadCdmFileTest, MoreLinesThanTheTableHoldsAreRefusedUntouched)
@@ -245,18 +253,18 @@ TEST_F(LoadCdmFileTest, MoreLinesThanTheTableHoldsAreRefusedUntouched)
     std::string text;
     for (int k = 0; k < 60001; ++k)
         text += "1 2 3 4 5 " + std::to_string(k) + "\r\n";
-    test::WriteTextFile(folder / "long.cdm", text);
-    EXPECT_FALSE(LoadCdmFile(*state, folder / "long.cdm", view));
-    ASSERT_EQ(view.Messages.size(), 1u);
-    EXPECT_NE(view.Messages[0].find("long.cdm"), std::string::npos) << view.Messages[0];
-    EXPECT_NE(view.Messages[0].find("60000"), std::string::npos) << view.Messages[0];
+    test::write_text_file(folder / "long.cdm", text);
+    const Error e = load_error(folder / "long.cdm");
+    EXPECT_NE(e.message.find("long.cdm"), std::string::npos) << e.message;
+    EXPECT_NE(e.message.find("60000"), std::string::npos) << e.message;
+    EXPECT_EQ(e.shown, Shown::as_message);
     EXPECT_EQ(state->EntryCount, 0u);
     EXPECT_EQ(state->Entries[0].Sigma1Azimuth, 0.0f);
     EXPECT_TRUE(state->CdmFileName.empty());
     // Exactly 60000 lines fit.
     text.erase(text.rfind("1 2 3"));
-    test::WriteTextFile(folder / "long.cdm", text);
-    EXPECT_TRUE(LoadCdmFile(*state, folder / "long.cdm", view));
+    test::write_text_file(folder / "long.cdm", text);
+    LoadCdmFile(*state, folder / "long.cdm", view);
     EXPECT_EQ(state->EntryCount, 60000u);
 }
 
@@ -264,22 +272,18 @@ TEST_F(LoadCdmFileTest, EqualFitnessEverywhereIsAnEmptyRange)
 {
     struct Case {
         const char* name;
-        std::vector<CdmLine> lines;
+        std::vector<CdmFields> lines;
     } cases[] = {
         {"one.cdm", {{1, 2, 3, 4, 5, 17}}},
         {"flat.cdm", {{1, 2, 3, 4, 5, 0}, {5, 6, 7, 8, 9, 0}, {9, 9, 9, 9, 9, 0}}},
     };
     for (const Case& c : cases) {
-        test::WriteCdmFile(folder / c.name, c.lines);
-        try {
-            LoadCdmFile(*state, folder / c.name, view);
-            ADD_FAILURE() << c.name << " loaded";
-        } catch (const TarselIPError& e) {
-            const std::string m = e.what();
-            EXPECT_NE(m.find(c.name), std::string::npos) << m;
-            EXPECT_NE(m.find("fitness range"), std::string::npos) << m;
-            EXPECT_NE(m.find("empty"), std::string::npos) << m;
-        }
+        test::write_cdm_file(folder / c.name, c.lines);
+        const Error e = load_error(folder / c.name);
+        EXPECT_NE(e.message.find(c.name), std::string::npos) << e.message;
+        EXPECT_NE(e.message.find("fitness range"), std::string::npos) << e.message;
+        EXPECT_NE(e.message.find("empty"), std::string::npos) << e.message;
+        EXPECT_EQ(e.shown, Shown::as_error);
         EXPECT_TRUE(state->CdmFileName.empty());
         EXPECT_TRUE(state->HueFileName.empty());
     }
@@ -287,8 +291,8 @@ TEST_F(LoadCdmFileTest, EqualFitnessEverywhereIsAnEmptyRange)
 
 TEST_F(LoadCdmFileTest, EmptyFileLoadsWithNoEntries)
 {
-    test::WriteTextFile(folder / "empty.cdm", "");
-    ASSERT_TRUE(LoadCdmFile(*state, folder / "empty.cdm", view));
+    test::write_text_file(folder / "empty.cdm", "");
+    LoadCdmFile(*state, folder / "empty.cdm", view);
     EXPECT_EQ(state->EntryCount, 0u);
     EXPECT_EQ(state->MinFitness, 4294967295u);
     EXPECT_EQ(state->MaxFitness, 0u);
@@ -297,15 +301,13 @@ TEST_F(LoadCdmFileTest, EmptyFileLoadsWithNoEntries)
 
 TEST_F(LoadCdmFileTest, UnreadableFileIsAnErrorNamingIt)
 {
-    std::filesystem::create_directory(folder.Path() / "dir.cdm");
+    std::filesystem::create_directory(folder.path() / "dir.cdm");
     for (const std::string& path : {folder / "absent.cdm", folder / "dir.cdm"}) {
-        try {
-            LoadCdmFile(*state, path, view);
-            ADD_FAILURE() << path << " loaded";
-        } catch (const TarselIPError& e) {
-            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
-        }
+        const Error e = load_error(path);
+        EXPECT_NE(e.message.find(path), std::string::npos) << e.message;
+        EXPECT_EQ(e.shown, Shown::as_error);
     }
 }
 
 } // namespace
+} // namespace tarsel::ip

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+namespace tarsel::ip {
 namespace {
 
 TEST(AxisAndPolarAngles, ConvertWithoutWrapping)
@@ -93,3 +94,4 @@ TEST(VectorArithmetic, SumsAreCarriedInDoubleAndStoredAsFloat)
 }
 
 } // namespace
+} // namespace tarsel::ip

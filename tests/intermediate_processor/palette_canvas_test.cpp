@@ -4,25 +4,26 @@
 
 #include <string>
 
+namespace tarsel::ip {
 namespace {
 
 // A picture whose pixels are all entry `fill`; the table has black at 0, white
 // at 1 and greys above.
-Picture Blank(int width, int height, std::uint8_t fill = 2)
+Picture blank(int width, int height, std::uint8_t fill = 2)
 {
     std::vector<PaletteColour> table{{0, 0, 0}, {255, 255, 255}, {128, 128, 128}, {60, 60, 60}, {0, 0, 0}};
-    Picture p = MakePicture(width, height, 8, table);
-    std::fill(p.Pixels.begin(), p.Pixels.end(), fill);
+    Picture p = make_picture(width, height, 8, table);
+    std::fill(p.pixels.begin(), p.pixels.end(), fill);
     return p;
 }
 
 // The picture as rows of characters: '.' for entry 2, else the entry's digit.
-std::string Rows(const Picture& p)
+std::string rows_of(const Picture& p)
 {
     std::string s;
-    for (int y = 0; y < p.Height; ++y) {
-        for (int x = 0; x < p.Width; ++x)
-            s += p.At(x, y) == 2 ? '.' : char('0' + p.At(x, y));
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x)
+            s += p.at(x, y) == 2 ? '.' : char('0' + p.at(x, y));
         s += '\n';
     }
     return s;
@@ -30,139 +31,140 @@ std::string Rows(const Picture& p)
 
 TEST(FillRect, IncludesLeftAndTopExcludesRightAndBottom)
 {
-    Picture p = Blank(6, 5);
+    Picture p = blank(6, 5);
     Canvas c(p);
-    c.BrushColour = 3;
-    FillRect(c, 1, 1, 4, 3);
-    EXPECT_EQ(Rows(p), "......\n"
-                       ".333..\n"
-                       ".333..\n"
-                       "......\n"
-                       "......\n");
+    c.brush_colour = 3;
+    fill_rect(c, 1, 1, 4, 3);
+    EXPECT_EQ(rows_of(p), "......\n"
+                          ".333..\n"
+                          ".333..\n"
+                          "......\n"
+                          "......\n");
 }
 
 TEST(FillRect, ClipsToThePictureAndIgnoresEmptyRectangles)
 {
-    Picture p = Blank(4, 3);
+    Picture p = blank(4, 3);
     Canvas c(p);
-    c.BrushColour = 3;
-    FillRect(c, -5, 2, 1, 100);      // off the left and bottom edges
-    FillRect(c, 2, 0, 2, 3);         // no width
-    FillRect(c, 3, 1, 1, 2);         // right before left
-    FillRect(c, 100, 100, 200, 200); // wholly off the picture
-    EXPECT_EQ(Rows(p), "....\n"
-                       "....\n"
-                       "3...\n");
+    c.brush_colour = 3;
+    fill_rect(c, -5, 2, 1, 100);      // off the left and bottom edges
+    fill_rect(c, 2, 0, 2, 3);         // no width
+    fill_rect(c, 3, 1, 1, 2);         // right before left
+    fill_rect(c, 100, 100, 200, 200); // wholly off the picture
+    EXPECT_EQ(rows_of(p), "....\n"
+                          "....\n"
+                          "3...\n");
 }
 
 TEST(FillRect, ColourOutsideTheTablePaintsEntryZero)
 {
-    Picture p = Blank(2, 1);
+    Picture p = blank(2, 1);
     Canvas c(p);
-    c.BrushColour = 200; // the table has 5 entries
-    FillRect(c, 0, 0, 1, 1);
-    EXPECT_EQ(p.At(0, 0), 0);
+    c.brush_colour = 200; // the table has 5 entries
+    fill_rect(c, 0, 0, 1, 1);
+    EXPECT_EQ(p.at(0, 0), 0);
 }
 
 TEST(LineTo, WidePenIsThreePixelsThickAndLeavesTheEndPoint)
 {
-    Picture p = Blank(11, 9);
+    Picture p = blank(11, 9);
     Canvas c(p);
-    c.PenColour = 3;
-    c.PenWidth = 3;
-    MoveTo(c, 2, 4);
-    LineTo(c, 8, 4);
-    EXPECT_EQ(c.PenX, 8);
-    EXPECT_EQ(c.PenY, 4);
+    c.pen_colour = 3;
+    c.pen_width = 3;
+    move_to(c, 2, 4);
+    line_to(c, 8, 4);
+    EXPECT_EQ(c.pen_x, 8);
+    EXPECT_EQ(c.pen_y, 4);
     // Squares of 3 x 3 around columns 2 to 7; column 9 would only come from the
     // end point (8, 4).
-    EXPECT_EQ(Rows(p), "...........\n"
-                       "...........\n"
-                       "...........\n"
-                       ".33333333..\n"
-                       ".33333333..\n"
-                       ".33333333..\n"
-                       "...........\n"
-                       "...........\n"
-                       "...........\n");
+    EXPECT_EQ(rows_of(p), "...........\n"
+                          "...........\n"
+                          "...........\n"
+                          ".33333333..\n"
+                          ".33333333..\n"
+                          ".33333333..\n"
+                          "...........\n"
+                          "...........\n"
+                          "...........\n");
 }
 
 TEST(LineTo, ThinDiagonalAndZeroLengthLines)
 {
-    Picture p = Blank(5, 5);
+    Picture p = blank(5, 5);
     Canvas c(p);
-    c.PenColour = 0;
-    MoveTo(c, 0, 0);
-    LineTo(c, 3, 3);
-    LineTo(c, 3, 3); // nothing
-    EXPECT_EQ(Rows(p), "0....\n"
-                       ".0...\n"
-                       "..0..\n"
-                       ".....\n"
-                       ".....\n");
+    c.pen_colour = 0;
+    move_to(c, 0, 0);
+    line_to(c, 3, 3);
+    line_to(c, 3, 3); // nothing
+    EXPECT_EQ(rows_of(p), "0....\n"
+                          ".0...\n"
+                          "..0..\n"
+                          ".....\n"
+                          ".....\n");
 }
 
 TEST(NearestColourIndex, BlackAndWhiteTakeTheClosestEntry)
 {
-    Picture p = MakePicture(1, 1, 8, {{10, 10, 10}, {250, 240, 250}, {0, 0, 200}});
-    EXPECT_EQ(NearestColourIndex(p, {0, 0, 0}), 0);
-    EXPECT_EQ(NearestColourIndex(p, {255, 255, 255}), 1);
-    Picture tie = MakePicture(1, 1, 8, {{9, 0, 0}, {0, 9, 0}, {0, 0, 0}, {0, 0, 0}});
-    EXPECT_EQ(NearestColourIndex(tie, {0, 0, 0}), 2); // the first exact match
-    Picture even = MakePicture(1, 1, 8, {{9, 0, 0}, {0, 9, 0}});
-    EXPECT_EQ(NearestColourIndex(even, {0, 0, 0}), 0); // a tie goes to the lower entry
+    Picture p = make_picture(1, 1, 8, {{10, 10, 10}, {250, 240, 250}, {0, 0, 200}});
+    EXPECT_EQ(nearest_colour_index(p, {0, 0, 0}), 0);
+    EXPECT_EQ(nearest_colour_index(p, {255, 255, 255}), 1);
+    Picture tie = make_picture(1, 1, 8, {{9, 0, 0}, {0, 9, 0}, {0, 0, 0}, {0, 0, 0}});
+    EXPECT_EQ(nearest_colour_index(tie, {0, 0, 0}), 2); // the first exact match
+    Picture even = make_picture(1, 1, 8, {{9, 0, 0}, {0, 9, 0}});
+    EXPECT_EQ(nearest_colour_index(even, {0, 0, 0}), 0); // a tie goes to the lower entry
 }
 
 TEST(FloodFillBorder, FillsUpToTheBorderColourOnly)
 {
-    Picture p = Blank(8, 7);
+    Picture p = blank(8, 7);
     Canvas c(p);
-    c.PenColour = 0;
-    MoveTo(c, 1, 1);
-    LineTo(c, 6, 1);
-    LineTo(c, 6, 5);
-    LineTo(c, 1, 5);
-    LineTo(c, 1, 1);
-    p.At(3, 3) = 3; // inside the ring: left as it is
-    c.BrushColour = 1;
-    FloodFillBorder(c, 0, 0, 0);
-    EXPECT_EQ(Rows(p), "11111111\n"
-                       "10000001\n"
-                       "10....01\n"
-                       "10.3..01\n"
-                       "10....01\n"
-                       "10000001\n"
-                       "11111111\n");
+    c.pen_colour = 0;
+    move_to(c, 1, 1);
+    line_to(c, 6, 1);
+    line_to(c, 6, 5);
+    line_to(c, 1, 5);
+    line_to(c, 1, 1);
+    p.at(3, 3) = 3; // inside the ring: left as it is
+    c.brush_colour = 1;
+    flood_fill_border(c, 0, 0, 0);
+    EXPECT_EQ(rows_of(p), "11111111\n"
+                          "10000001\n"
+                          "10....01\n"
+                          "10.3..01\n"
+                          "10....01\n"
+                          "10000001\n"
+                          "11111111\n");
 }
 
 TEST(FloodFillBorder, FourConnectedAndComparesColoursNotEntries)
 {
     // A diagonal of border pixels, one of them entry 4, which is black too.
-    Picture p = Blank(5, 5);
+    Picture p = blank(5, 5);
     for (int i = 0; i < 5; ++i)
-        p.At(i, 4 - i) = 0;
-    p.At(2, 2) = 4;
+        p.at(i, 4 - i) = 0;
+    p.at(2, 2) = 4;
     Canvas c(p);
-    c.BrushColour = 1;
-    FloodFillBorder(c, 0, 0, 0);
-    EXPECT_EQ(Rows(p), "11110\n"
-                       "1110.\n"
-                       "114..\n"
-                       "10...\n"
-                       "0....\n");
+    c.brush_colour = 1;
+    flood_fill_border(c, 0, 0, 0);
+    EXPECT_EQ(rows_of(p), "11110\n"
+                          "1110.\n"
+                          "114..\n"
+                          "10...\n"
+                          "0....\n");
 }
 
 TEST(FloodFillBorder, StartOnTheBorderOrOffThePictureDoesNothing)
 {
-    Picture p = Blank(3, 3);
-    p.At(1, 1) = 0;
+    Picture p = blank(3, 3);
+    p.at(1, 1) = 0;
     const Picture before = p;
     Canvas c(p);
-    c.BrushColour = 1;
-    FloodFillBorder(c, 1, 1, 0);
-    FloodFillBorder(c, -1, 0, 0);
-    FloodFillBorder(c, 3, 3, 0);
-    EXPECT_EQ(p.Pixels, before.Pixels);
+    c.brush_colour = 1;
+    flood_fill_border(c, 1, 1, 0);
+    flood_fill_border(c, -1, 0, 0);
+    flood_fill_border(c, 3, 3, 0);
+    EXPECT_EQ(p.pixels, before.pixels);
 }
 
 } // namespace
+} // namespace tarsel::ip

@@ -4,12 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
-namespace test {
+namespace tarsel::ip::test {
 
 ScratchFolder::ScratchFolder()
 {
@@ -26,7 +25,7 @@ ScratchFolder::~ScratchFolder()
     std::filesystem::remove_all(path_, ignored);
 }
 
-std::vector<std::string> ScratchFolder::FileNames() const
+std::vector<std::string> ScratchFolder::file_names() const
 {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(path_))
@@ -35,23 +34,15 @@ std::vector<std::string> ScratchFolder::FileNames() const
     return names;
 }
 
-std::string FormatCdmLine(const CdmLine& l)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%3d%3d%4d%3d%3d%8d", l.Sigma1Azimuth, l.Sigma1Plunge, l.Sigma3Azimuth,
-                  l.Sigma3Plunge, l.PhiTenths, l.Fitness);
-    return buffer;
-}
-
-void WriteCdmFile(const std::string& path, const std::vector<CdmLine>& lines)
+void write_cdm_file(const std::string& path, const std::vector<CdmFields>& lines)
 {
     std::string text;
-    for (const CdmLine& l : lines)
-        text += FormatCdmLine(l) + "\r\n";
-    WriteTextFile(path, text);
+    for (const CdmFields& l : lines)
+        text += format_cdm_line(l) + cdm_line_end;
+    write_text_file(path, text);
 }
 
-void WriteTextFile(const std::string& path, const std::string& text)
+void write_text_file(const std::string& path, const std::string& text)
 {
     std::ofstream out(path, std::ios::binary);
     out << text;
@@ -59,9 +50,9 @@ void WriteTextFile(const std::string& path, const std::string& text)
         throw std::runtime_error("cannot write " + path);
 }
 
-std::vector<CdmLine> SyntheticRun()
+std::vector<CdmFields> synthetic_run()
 {
-    std::vector<CdmLine> lines;
+    std::vector<CdmFields> lines;
     lines.reserve(59400);
     for (int k = 0; k < 59400; ++k) {
         // Multipliers coprime to the ranges walk every azimuth and plunge.
@@ -70,7 +61,7 @@ std::vector<CdmLine> SyntheticRun()
     return lines;
 }
 
-std::vector<std::uint8_t> ReadBytes(const std::string& path)
+std::vector<std::uint8_t> read_bytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -78,7 +69,7 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::vector<PaletteColour> GreyTable()
+std::vector<PaletteColour> grey_table()
 {
     std::vector<PaletteColour> table(256);
     for (int i = 0; i < 256; ++i)
@@ -86,4 +77,4 @@ std::vector<PaletteColour> GreyTable()
     return table;
 }
 
-} // namespace test
+} // namespace tarsel::ip::test

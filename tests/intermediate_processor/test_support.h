@@ -5,14 +5,18 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "common/cdm_line.h"
+#include "common/error.h"
 #include "directional_operations.h"
 #include "net_state.h"
 #include "palette_canvas.h"
 
-namespace test {
+namespace tarsel::ip::test {
 
 // A fresh empty folder, removed with everything in it at the end of the test.
 class ScratchFolder {
@@ -21,62 +25,65 @@ public:
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::filesystem::path& Path() const { return path_; }
+    const std::filesystem::path& path() const { return path_; }
     std::string operator/(const std::string& name) const { return (path_ / name).string(); }
     // The names of the files in the folder, sorted.
-    std::vector<std::string> FileNames() const;
+    std::vector<std::string> file_names() const;
 
 private:
     std::filesystem::path path_;
 };
 
-// One line of a CDM result file.
-struct CdmLine {
-    int Sigma1Azimuth, Sigma1Plunge, Sigma3Azimuth, Sigma3Plunge, PhiTenths, Fitness;
-};
-
-// A line as Tarsel writes it: fields of widths 3, 3, 4, 3, 3 and 8.
-std::string FormatCdmLine(const CdmLine& line);
-// Writes the lines, each ended by CR LF.
-void WriteCdmFile(const std::string& path, const std::vector<CdmLine>& lines);
+// Writes the lines as Tarsel writes them, each ended by CR LF.
+void write_cdm_file(const std::string& path, const std::vector<CdmFields>& lines);
 // Writes text as it is.
-void WriteTextFile(const std::string& path, const std::string& text);
+void write_text_file(const std::string& path, const std::string& text);
 // The 59400 lines of a run, worst first: axes spread over the hemisphere,
 // all eleven stress ratios, fitness rising from 0 (for regression only).
-std::vector<CdmLine> SyntheticRun();
+std::vector<CdmFields> synthetic_run();
 
-std::vector<std::uint8_t> ReadBytes(const std::string& path);
+std::vector<std::uint8_t> read_bytes(const std::string& path);
 
 // Records what the open command shows.
 class RecordingView : public OpenCommandView {
 public:
-    bool Wulff = false;
-    std::vector<std::string> Stages, Messages;
-    int Progress1 = 0, Progress2 = 0, Progress2Max = 0, HighestProgress2 = 0, PicturesShown = 0;
-    std::string ShownCdm, ShownHue, ShownSat;
+    std::vector<std::string> stages, messages;
+    int progress1 = 0, progress2 = 0, progress2_max = 0, highest_progress2 = 0, pictures_shown = 0;
+    std::string shown_cdm, shown_hue, shown_sat;
 
-    void SetStage(const std::string& text) override { Stages.push_back(text); }
-    void SetProgress1(int position) override { Progress1 = position; }
-    void RaiseProgress1() override { ++Progress1; }
-    void SetProgress2Max(int maximum) override { Progress2Max = maximum; }
-    void SetProgress2(int position) override
+    void set_stage(const std::string& text) override { stages.push_back(text); }
+    void set_progress1(int position) override { progress1 = position; }
+    void raise_progress1() override { ++progress1; }
+    void set_progress2_max(int maximum) override { progress2_max = maximum; }
+    void set_progress2(int position) override
     {
-        Progress2 = position;
-        if (position > HighestProgress2)
-            HighestProgress2 = position;
+        progress2 = position;
+        if (position > highest_progress2)
+            highest_progress2 = position;
     }
-    void ShowMessage(const std::string& text) override { Messages.push_back(text); }
-    bool WulffChecked() const override { return Wulff; }
+    void show_message(const std::string& text) override { messages.push_back(text); }
     void ShowFileNames(const std::string& cdm, const std::string& hue, const std::string& sat) override
     {
-        ShownCdm = cdm;
-        ShownHue = hue;
-        ShownSat = sat;
+        shown_cdm = cdm;
+        shown_hue = hue;
+        shown_sat = sat;
     }
-    void ShowPicture(const Picture&) override { ++PicturesShown; }
+    void show_picture(const Picture&) override { ++pictures_shown; }
 };
 
-// A table of 256 grey levels (entry i is grey level i).
-std::vector<PaletteColour> GreyTable();
+// The Error that work throws, or nothing when it throws none.
+template <class Work>
+std::optional<Error> error_from(Work&& work)
+{
+    try {
+        std::forward<Work>(work)();
+    } catch (const Error& e) {
+        return e;
+    }
+    return std::nullopt;
+}
 
-} // namespace test
+// A table of 256 grey levels (entry i is grey level i).
+std::vector<PaletteColour> grey_table();
+
+} // namespace tarsel::ip::test

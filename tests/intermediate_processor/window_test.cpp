@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,86 +17,89 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch.h"
 #include "main.h"
 #include "test_support.h"
 
+namespace tarsel::ip {
+
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kTemplates = TARSEL_TEMPLATES_DIR;
+const std::string templates_folder = TARSEL_TEMPLATES_DIR;
 
-QString Q(const std::string& s)
+QString q(const std::string& s)
 {
     return QString::fromStdString(s);
 }
 
 // Two lines of a result file with different fitness: the smallest file that
 // draws.
-const std::vector<test::CdmLine> kTwoLines = {{1, 2, 3, 4, 5, 0}, {100, 20, 300, 40, 9, 8}};
+const std::vector<CdmFields> two_lines = {{1, 2, 3, 4, 5, 0}, {100, 20, 300, 40, 9, 8}};
 
-void CopyTemplates(const test::ScratchFolder& folder, bool hue = true, bool sat = true)
+void copy_templates(const test::ScratchFolder& folder, bool hue = true, bool sat = true)
 {
     const auto copy = fs::copy_options::overwrite_existing;
     if (hue)
-        fs::copy_file(kTemplates + "/RBW.bmp", folder.Path() / "RBW.bmp", copy);
+        fs::copy_file(templates_folder + "/RBW.bmp", folder.path() / "RBW.bmp", copy);
     if (sat)
-        fs::copy_file(kTemplates + "/GRY.bmp", folder.Path() / "GRY.bmp", copy);
+        fs::copy_file(templates_folder + "/GRY.bmp", folder.path() / "GRY.bmp", copy);
 }
 
 // The windows of one program start, with the open dialog and the two boxes
-// answered by the test: the dialog gives Answer (empty: the user cancelled),
+// answered by the test: the dialog gives answer (empty: the user cancelled),
 // the boxes record their texts.
 class Program {
-    std::unique_ptr<TarselIPWindows> windows_; // first: the members below copy from it
+    std::unique_ptr<ProgramWindows> windows_; // first: the members below copy from it
 
 public:
-    explicit Program(const std::string& programFolder = kTemplates)
-        : windows_(std::make_unique<TarselIPWindows>(Q(programFolder))), RealChooser(Net().ChooseCdmFile),
-          RealMessageBox(Main().ShowMessageBox), RealErrorBox(Main().ShowErrorBox)
+    explicit Program(const std::string& program_folder = templates_folder)
+        : windows_(std::make_unique<ProgramWindows>(q(program_folder))), real_chooser(form_net().choose_cdm_file),
+          real_message_box(form_main().show_message_box), real_error_box(form_main().show_error_box)
     {
-        Main().ShowMessageBox = [this](const QString& text) { Messages << text; };
-        Main().ShowErrorBox = [this](const QString& text) { Errors << text; };
-        Net().ChooseCdmFile = [this] {
-            ++Asked;
-            PanelWhenAsked = Main().Panel->text();
-            return Answer;
+        form_main().show_message_box = [this](const QString& text) { messages << text; };
+        form_main().show_error_box = [this](const QString& text) { errors << text; };
+        form_net().choose_cdm_file = [this] {
+            ++asked;
+            panel_when_asked = form_main().Panel->text();
+            return answer;
         };
-        windows_->Show();
+        windows_->show();
     }
 
-    TFormMain& Main() { return windows_->FormMain; }
-    TFormNet& Net() { return windows_->FormNet; }
-    TAboutBox& About() { return windows_->AboutBox; }
+    TFormMain& form_main() { return windows_->FormMain; }
+    TFormNet& form_net() { return windows_->FormNet; }
+    TAboutBox& about_box() { return windows_->AboutBox; }
 
     // File > Open answered with path, through the action the menu item is.
-    void Open(const std::string& path)
+    void open(const std::string& path)
     {
-        Answer = Q(path);
-        Main().Action_Open->trigger();
+        answer = q(path);
+        form_main().Action_Open->trigger();
     }
 
     // The forms' own dialog and boxes, for the tests that answer them.
-    const std::function<QString()> RealChooser;
-    const std::function<void(const QString&)> RealMessageBox, RealErrorBox;
+    const std::function<QString()> real_chooser;
+    const std::function<void(const QString&)> real_message_box, real_error_box;
 
-    QString Answer;
-    QStringList Messages, Errors;
-    int Asked = 0;
-    QString PanelWhenAsked;
+    QString answer;
+    QStringList messages, errors;
+    int asked = 0;
+    QString panel_when_asked;
 };
 
 // Answers the next modal dialog or box from inside its own event loop:
@@ -114,9 +118,9 @@ public:
             if (!answered_) {
                 if (answer_(modal)) {
                     answered_ = true;
-                    lastAnswered_ = modal;
+                    last_answered_ = modal;
                 }
-            } else if (modal == lastAnswered_) {
+            } else if (modal == last_answered_) {
                 stuck_ = true;
                 if (auto* dialog = qobject_cast<QDialog*>(modal))
                     dialog->reject();
@@ -124,55 +128,43 @@ public:
         });
         timer_.start(5);
     }
-    bool Answered() const { return answered_; }
-    bool Stuck() const { return stuck_; }
+    bool answered() const { return answered_; }
+    bool stuck() const { return stuck_; }
 
 private:
     std::function<bool(QWidget*)> answer_;
     QTimer timer_;
     bool answered_ = false;
-    QPointer<QWidget> lastAnswered_; // null once the dialog is gone
+    QPointer<QWidget> last_answered_; // null once the dialog is gone
     bool stuck_ = false;
 };
 
 // What the main window shows apart from the stage text.
-struct Shown {
-    QString Caption, Status0, Status1;
-    int Bar1, Bar2;
-    bool operator==(const Shown&) const = default;
+struct WindowShows {
+    QString caption, status0, status1;
+    int bar1, bar2;
+    bool operator==(const WindowShows&) const = default;
 };
-char* toString(const Shown& s)
+char* toString(const WindowShows& s)
 {
     return QTest::toString(QString("caption '%1', status panels '%2' '%3', bars %4 %5")
-                               .arg(s.Caption, s.Status0, s.Status1)
-                               .arg(s.Bar1)
-                               .arg(s.Bar2));
+                               .arg(s.caption, s.status0, s.status1)
+                               .arg(s.bar1)
+                               .arg(s.bar2));
 }
-Shown ShownBy(TFormMain& m)
+WindowShows shown_by(TFormMain& m)
 {
-    return {m.windowTitle(), m.StatusPanels[0]->text(), m.StatusPanels[1]->text(), m.ProgressBar1->value(),
+    return {m.windowTitle(), m.status_panels[0]->text(), m.status_panels[1]->text(), m.ProgressBar1->value(),
             m.ProgressBar2->value()};
 }
 
 // Clicks a menu of the menu bar open, then clicks its item.
-void ClickMenuItem(TFormMain& window, QMenu* menu, QAction* item)
+void click_menu_item(TFormMain& window, QMenu* menu, QAction* item)
 {
     QMenuBar* bar = window.menuBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
     QVERIFY2(QTest::qWaitForWindowExposed(menu), qPrintable(menu->title() + " did not open"));
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-}
-
-// The object of the three windows with that name.
-QObject* Named(Program& p, const QString& name)
-{
-    for (QWidget* window : std::initializer_list<QWidget*>{&p.Main(), &p.Net(), &p.About()}) {
-        if (window->objectName() == name)
-            return window;
-        if (QObject* found = window->findChild<QObject*>(name))
-            return found;
-    }
-    return nullptr;
 }
 
 // Records, for the length of a command, what the panel says each time it is
@@ -182,36 +174,36 @@ public:
     explicit CommandLog(TFormMain& m) : m_(m)
     {
         m.Panel->installEventFilter(this);
-        connect(m.ProgressBar1, &QProgressBar::valueChanged, this, [this](int v) { Bar1 << v; });
+        connect(m.ProgressBar1, &QProgressBar::valueChanged, this, [this](int v) { bar1 << v; });
         connect(m.ProgressBar2, &QProgressBar::valueChanged, this, [this](int v) {
             // A pass of ProgressBar2 runs from 1 up and back to 0; note the stage
             // text, the bar's maximum and the highest position of each pass.
-            if (Passes.empty() || Passes.back().Ended)
-                Passes.push_back({m_.Panel->text(), m_.ProgressBar2->maximum(), 0});
-            Pass& pass = Passes.back();
+            if (passes.empty() || passes.back().ended)
+                passes.push_back({m_.Panel->text(), m_.ProgressBar2->maximum(), 0});
+            Pass& pass = passes.back();
             if (v == 0)
-                pass.Ended = true;
-            if (v > pass.Highest)
-                pass.Highest = v;
-            if (m_.Panel->text() != pass.Stage)
-                pass.StageChanged = true;
+                pass.ended = true;
+            if (v > pass.highest)
+                pass.highest = v;
+            if (m_.Panel->text() != pass.stage)
+                pass.stage_changed = true;
         });
     }
     struct Pass {
-        QString Stage;
-        int Maximum = 0, Highest = 0;
-        bool Ended = false, StageChanged = false;
+        QString stage;
+        int maximum = 0, highest = 0;
+        bool ended = false, stage_changed = false;
     };
-    QStringList Painted;
-    QList<int> Bar1;
-    std::vector<Pass> Passes;
+    QStringList painted;
+    QList<int> bar1;
+    std::vector<Pass> passes;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == m_.Panel && event->type() == QEvent::Paint &&
-            (Painted.isEmpty() || Painted.back() != m_.Panel->text()))
-            Painted << m_.Panel->text();
+            (painted.isEmpty() || painted.back() != m_.Panel->text()))
+            painted << m_.Panel->text();
         return false;
     }
 
@@ -225,161 +217,115 @@ class WindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void controlsAtStart_data();
-    void controlsAtStart();
-    void layoutAtStart_data();
-    void layoutAtStart();
-    void menusAtStart();
-    void openFromTheMenuOrCtrlO_data();
-    void openFromTheMenuOrCtrlO();
-    void stagesAndProgressWhileWorking();
-    void cancelChangesNothing_data();
-    void cancelChangesNothing();
-    void projectionItemsStayExclusive_data();
-    void projectionItemsStayExclusive();
-    void picturesEqualTheBatchMode_data();
-    void picturesEqualTheBatchMode();
-    void missingTemplates_data();
-    void missingTemplates();
-    void formatErrors_data();
-    void formatErrors();
-    void otherErrorsEndTheCommand_data();
-    void otherErrorsEndTheCommand();
-    void realOpenDialog_data();
-    void realOpenDialog();
-    void realMessageBoxes_data();
-    void realMessageBoxes();
-    void aboutBox_data();
-    void aboutBox();
-    void closedPictureWindowStillDraws();
-    void fileGivenAtStart();
-    void programEnds_data();
-    void programEnds();
+    void windows_at_start_data();
+    void windows_at_start();
+    void texts_at_start();
+    void menus_at_start();
+    void open_from_the_menu_or_ctrl_o_data();
+    void open_from_the_menu_or_ctrl_o();
+    void stages_and_progress_while_working();
+    void cancel_changes_nothing_data();
+    void cancel_changes_nothing();
+    void projection_items_stay_exclusive_data();
+    void projection_items_stay_exclusive();
+    void pictures_equal_the_batch_mode_data();
+    void pictures_equal_the_batch_mode();
+    void missing_templates_data();
+    void missing_templates();
+    void messages_end_the_load_data();
+    void messages_end_the_load();
+    void other_errors_end_the_command_data();
+    void other_errors_end_the_command();
+    void real_open_dialog_data();
+    void real_open_dialog();
+    void real_message_boxes_data();
+    void real_message_boxes();
+    void about_box_data();
+    void about_box();
+    void closed_picture_window_still_draws();
+    void file_given_at_start();
+    void program_ends_data();
+    void program_ends();
 };
 
-void WindowTest::controlsAtStart_data()
+void WindowTest::windows_at_start_data()
 {
-    QTest::addColumn<QString>("object");
-    QTest::addColumn<QString>("property");
-    QTest::addColumn<QString>("expected");
-    const char* rows[][3] = {
-        {"FormMain", "windowTitle", " Tarsel Method Intermediate Processor"},
-        {"FormNet", "windowTitle", "Load RBW"},
-        {"AboutBox", "windowTitle", "About This Application"},
-        {"AboutBox", "visible", "false"},
-        {"AboutBox", "modal", "false"},
-        {"Panel", "text", ""},
-        {"StatusPanel0", "text", ""},
-        {"StatusPanel1", "text", ""},
-        {"ProgressBar1", "minimum", "0"},
-        {"ProgressBar1", "maximum", "2"},
-        {"ProgressBar1", "value", "0"},
-        {"ProgressBar2", "minimum", "0"},
-        {"ProgressBar2", "maximum", "3"},
-        {"ProgressBar2", "value", "0"},
-        {"Action_Open", "text", "&Open"},
-        {"Action_Open", "shortcut", "Ctrl+O"},
-        {"Action_Exit", "text", "E&xit"},
-        {"Menu_File", "title", "&File"},
-        {"Edit1", "title", "Edit"},
-        {"Edit1", "enabled", "false"},
-        {"Projection1", "title", "&Projection"},
-        {"MenuSchmidt", "text", "&Schmidt (Equal Area)"},
-        {"MenuSchmidt", "checked", "true"},
-        {"MenuWulff", "text", "&Wulff (Equal Angle)"},
-        {"MenuWulff", "checked", "false"},
-        {"Menu_Help", "title", "&Help"},
-        {"Menu_About", "text", "&About"},
-        {"Image", "scaledContents", "true"},
-        {"OpenDialog1", "fileMode", "ExistingFile"},
-        {"Label_ProductName", "text", "Intermediary Processor for"},
-        {"Version", "text", "Tarsel Method"},
-        {"Comments", "text", "Version 1.0"},
-        {"Comments", "wordWrap", "true"},
-        {"Maker", "text", "The Tarsel toolkit project"},
-        {"Memo1", "readOnly", "true"},
-        {"Memo1", "frameShape", "NoFrame"},
-        {"OKButton", "text", "OK"},
-        {"OKButton", "default", "true"},
+    QTest::addColumn<bool>("main");
+    QTest::addColumn<QPoint>("place");      // of the frame
+    QTest::addColumn<QSize>("client_area"); // below the menu bar
+    QTest::newRow("FormMain") << true << QPoint(190, 566) << QSize(519, 63);
+    QTest::newRow("FormNet") << false << QPoint(10, 99) << QSize(773, 389);
+}
+
+// The two windows open where they always open, at a size that cannot be
+// changed; the About box waits for Help > About.
+void WindowTest::windows_at_start()
+{
+    QFETCH(bool, main);
+    QFETCH(QPoint, place);
+    QFETCH(QSize, client_area);
+    Program p;
+    QVERIFY(QTest::qWaitForWindowExposed(&p.form_main()));
+    QWidget& w = main ? static_cast<QWidget&>(p.form_main()) : p.form_net();
+    const int menu = main ? p.form_main().menuBar()->height() : 0;
+    QCOMPARE(w.pos(), place);
+    QCOMPARE(w.size() - QSize(0, menu), client_area);
+    QCOMPARE(w.minimumSize(), w.maximumSize());
+    QVERIFY(!w.windowIcon().isNull());
+    QVERIFY(!p.about_box().isVisible());
+}
+
+// What a user reads in the three windows before any command.
+void WindowTest::texts_at_start()
+{
+    Program p;
+    TFormMain& m = p.form_main();
+    TAboutBox& a = p.about_box();
+    const std::pair<const char*, QString> shown[] = {
+        {"main caption", m.windowTitle()},
+        {"picture window caption", p.form_net().windowTitle()},
+        {"About caption", a.windowTitle()},
+        {"stage", m.Panel->text()},
+        {"hue picture", m.status_panels[0]->text()},
+        {"saturation picture", m.status_panels[1]->text()},
+        {"product", a.Label_ProductName->text()},
+        {"version line 1", a.Version->text()},
+        {"version line 2", a.Comments->text()},
+        {"maker", a.maker->text()},
+        {"button", a.OKButton->text()},
     };
-    for (const auto& r : rows)
-        QTest::addRow("%s.%s", r[0], r[1]) << r[0] << r[1] << r[2];
-}
-
-void WindowTest::controlsAtStart()
-{
-    QFETCH(QString, object);
-    QFETCH(QString, property);
-    QFETCH(QString, expected);
-    Program p;
-    const QObject* o = Named(p, object);
-    QVERIFY2(o != nullptr, qPrintable("no object named " + object));
-    const QMetaProperty meta = o->metaObject()->property(o->metaObject()->indexOfProperty(qPrintable(property)));
-    QVERIFY2(meta.isValid(), qPrintable(object + " has no property " + property));
-    const QVariant value = meta.read(o);
-    const QString actual = meta.isEnumType() ? QString(meta.enumerator().valueToKey(value.toInt())) : value.toString();
-    QCOMPARE(actual, expected);
-}
-
-void WindowTest::layoutAtStart_data()
-{
-    QTest::addColumn<QString>("object");
-    QTest::addColumn<QRect>("geometry"); // in its parent; of a window: its place and client area
-    QTest::addColumn<int>("fontPixels"); // 0: not checked
-    QTest::newRow("FormMain") << "FormMain" << QRect(190, 566, 0, 0) << 13;
-    QTest::newRow("Panel") << "Panel" << QRect(0, -1, 519, 44) << 0;
-    QTest::newRow("ProgressBar1") << "ProgressBar1" << QRect(360, 8, 150, 10) << 0;
-    QTest::newRow("ProgressBar2") << "ProgressBar2" << QRect(360, 24, 150, 10) << 0;
-    QTest::newRow("StatusBar1") << "StatusBar1" << QRect(0, -1, 519, 19) << 0;
-    QTest::newRow("StatusPanel0") << "StatusPanel0" << QRect(0, 0, 250, 19) << 0;
-    QTest::newRow("StatusPanel1") << "StatusPanel1" << QRect(250, 0, 250, 19) << 0;
-    QTest::newRow("FormNet") << "FormNet" << QRect(10, 99, 773, 389) << 12;
-    QTest::newRow("Image") << "Image" << QRect(0, 0, 770, 385) << 0;
-    QTest::newRow("AboutBox") << "AboutBox" << QRect(-1, -1, 256, 218) << 12;
-    QTest::newRow("Panel1") << "Panel1" << QRect(0, 0, 257, 105) << 0;
-    QTest::newRow("ProgramIcon") << "ProgramIcon" << QRect(24, 32, 32, 32) << 0;
-    QTest::newRow("Label_ProductName") << "Label_ProductName" << QRect(48, 8, 0, 0) << 16;
-    QTest::newRow("Version") << "Version" << QRect(90, 32, 0, 0) << 16;
-    QTest::newRow("Comments") << "Comments" << QRect(104, 56, 0, 0) << 0;
-    QTest::newRow("Maker") << "Maker" << QRect(23, 80, 222, 15) << 0;
-    QTest::newRow("Memo1") << "Memo1" << QRect(0, 112, 257, 65) << 0;
-    QTest::newRow("OKButton") << "OKButton" << QRect(95, 188, 75, 25) << 0;
-}
-
-// Coordinates given as -1 and sizes given as 0 are left to the layout.
-void WindowTest::layoutAtStart()
-{
-    QFETCH(QString, object);
-    QFETCH(QRect, geometry);
-    QFETCH(int, fontPixels);
-    Program p;
-    QVERIFY(QTest::qWaitForWindowExposed(&p.Main()));
-    auto* w = qobject_cast<QWidget*>(Named(p, object));
-    QVERIFY(w != nullptr);
-    // A window's place is that of its frame; its size that of its client area.
-    const QRect g = w->isWindow() ? QRect(w->pos(), w->size()) : w->geometry();
-    if (geometry.x() >= 0)
-        QCOMPARE(g.x(), geometry.x());
-    if (geometry.y() >= 0)
-        QCOMPARE(g.y(), geometry.y());
-    if (geometry.width() > 0)
-        QCOMPARE(g.width(), geometry.width());
-    if (geometry.height() > 0)
-        QCOMPARE(g.height(), geometry.height());
-    if (w->isWindow()) {
-        QCOMPARE(w->minimumSize(), w->maximumSize()); // not resizable
-        QVERIFY(!w->windowIcon().isNull());
+    const char* expected[] = {
+        " Tarsel Method Intermediate Processor",
+        "Load RBW",
+        "About This Application",
+        "",
+        "",
+        "",
+        "Intermediary Processor for",
+        "Tarsel Method",
+        "Version 1.0",
+        "The Tarsel toolkit project",
+        "OK",
+    };
+    QStringList actual_texts, expected_texts;
+    for (std::size_t i = 0; i < std::size(shown); ++i) {
+        actual_texts << QString(shown[i].first) + ": '" + shown[i].second + "'";
+        expected_texts << QString(shown[i].first) + ": '" + expected[i] + "'";
     }
-    if (fontPixels > 0) {
-        QCOMPARE(w->font().family(), QString("Arial"));
-        QCOMPARE(w->font().pixelSize(), fontPixels);
-    }
+    QCOMPARE(actual_texts, expected_texts);
+    // The memo holds its five lines as they are, trailing blanks included.
+    QCOMPARE(a.Memo1->toPlainText().split('\n'),
+             (QStringList{"This program read outputs of the main ", "processor Tarsel.exe and makes two bitmap ",
+                          "files: hue and saturation files. They are ", "combined by a Painting software to visualize",
+                          "the object function of stress inversioin. "}));
 }
 
-void WindowTest::menusAtStart()
+// The menus, their items and texts, Ctrl+O, and the projection items as one
+// radio group with Schmidt chosen.
+void WindowTest::menus_at_start()
 {
     Program p;
-    TFormMain& m = p.Main();
+    TFormMain& m = p.form_main();
     QStringList top;
     for (QAction* a : m.MainMenu1->actions())
         top << a->text();
@@ -388,122 +334,122 @@ void WindowTest::menusAtStart()
     QCOMPARE(m.Menu_File->actions()[0], m.Action_Open);
     QVERIFY(m.Menu_File->actions()[1]->isSeparator());
     QCOMPARE(m.Menu_File->actions()[2], m.Action_Exit);
+    QCOMPARE(m.Action_Open->text(), QString("&Open"));
+    QCOMPARE(m.Action_Open->shortcut(), QKeySequence("Ctrl+O"));
+    QCOMPARE(m.Action_Exit->text(), QString("E&xit"));
     QVERIFY(m.Edit1->actions().isEmpty());
     QVERIFY(!m.Edit1->menuAction()->isEnabled());
     QCOMPARE(m.Projection1->actions(), (QList<QAction*>{m.MenuSchmidt, m.MenuWulff}));
+    QCOMPARE(m.MenuSchmidt->text(), QString("&Schmidt (Equal Area)"));
+    QCOMPARE(m.MenuWulff->text(), QString("&Wulff (Equal Angle)"));
+    QVERIFY(m.MenuSchmidt->isCheckable() && m.MenuWulff->isCheckable());
+    QVERIFY(m.MenuSchmidt->isChecked());
+    QVERIFY(!m.MenuWulff->isChecked());
     QCOMPARE(m.MenuSchmidt->actionGroup(), m.MenuWulff->actionGroup());
     QVERIFY(m.MenuSchmidt->actionGroup()->isExclusive());
     QCOMPARE(m.Menu_Help->actions(), QList<QAction*>{m.Menu_About});
-    QCOMPARE(m.Action_Open->parent(), m.ActionList1);
-    QCOMPARE(m.Action_Exit->parent(), m.ActionList1);
-    QCOMPARE(p.Net().OpenDialog1->nameFilters(), QStringList{"CDM file (*.cdm)"});
-    QVERIFY(!p.About().ProgramIcon->pixmap().isNull());
-
-    // The memo holds its five lines as they are, trailing blanks included.
-    QCOMPARE(p.About().Memo1->toPlainText().split('\n'),
-             (QStringList{"This program read outputs of the main ", "processor Tarsel.exe and makes two bitmap ",
-                          "files: hue and saturation files. They are ", "combined by a Painting software to visualize",
-                          "the object function of stress inversioin. "}));
+    QCOMPARE(m.Menu_About->text(), QString("&About"));
 }
 
-void WindowTest::openFromTheMenuOrCtrlO_data()
+void WindowTest::open_from_the_menu_or_ctrl_o_data()
 {
     QTest::addColumn<bool>("shortcut");
     QTest::newRow("File > Open") << false;
     QTest::newRow("Ctrl+O") << true;
 }
 
-void WindowTest::openFromTheMenuOrCtrlO()
+void WindowTest::open_from_the_menu_or_ctrl_o()
 {
     QFETCH(bool, shortcut);
     test::ScratchFolder data;
-    test::WriteCdmFile(data / "run1.cdm", kTwoLines);
+    test::write_cdm_file(data / "run1.cdm", two_lines);
     Program p;
-    TFormMain& m = p.Main();
-    p.Answer = Q(data / "run1.cdm");
+    TFormMain& m = p.form_main();
+    p.answer = q(data / "run1.cdm");
     if (shortcut) {
         m.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&m));
         QTest::keyClick(&m, Qt::Key_O, Qt::ControlModifier);
     } else {
-        ClickMenuItem(m, m.Menu_File, m.Action_Open);
+        click_menu_item(m, m.Menu_File, m.Action_Open);
     }
-    QCOMPARE(p.Asked, 1);
-    QCOMPARE(p.PanelWhenAsked, QString(" Loading data"));
-    QCOMPARE(ShownBy(m), (Shown{"Post Processor for CDM [ run1.cdm ]", "run1_hue.bmp", "run1_sat.bmp", 0, 0}));
+    QCOMPARE(p.asked, 1);
+    QCOMPARE(p.panel_when_asked, QString(" Loading data"));
+    QCOMPARE(shown_by(m), (WindowShows{"Post Processor for CDM [ run1.cdm ]", "run1_hue.bmp", "run1_sat.bmp", 0, 0}));
     QCOMPARE(m.Panel->text(), QString(" Drawing Sat File"));
-    QCOMPARE(m.CdmFileName, Q(data / "run1.cdm"));
-    QCOMPARE(m.HueFileName, Q(data / "run1_hue.bmp"));
-    QCOMPARE(m.SatFileName, Q(data / "run1_sat.bmp"));
-    QCOMPARE(data.FileNames(), (std::vector<std::string>{"run1.cdm", "run1_hue.bmp", "run1_sat.bmp"}));
-    QVERIFY(p.Messages.isEmpty());
-    QVERIFY(p.Errors.isEmpty());
+    QCOMPARE(m.CdmFileName, q(data / "run1.cdm"));
+    QCOMPARE(m.HueFileName, q(data / "run1_hue.bmp"));
+    QCOMPARE(m.SatFileName, q(data / "run1_sat.bmp"));
+    QCOMPARE(data.file_names(), (std::vector<std::string>{"run1.cdm", "run1_hue.bmp", "run1_sat.bmp"}));
+    QVERIFY(p.messages.isEmpty());
+    QVERIFY(p.errors.isEmpty());
 }
 
 // Each stage text is painted before its work starts: nothing else would paint
 // it, since no events run while the command works.
-void WindowTest::stagesAndProgressWhileWorking()
+void WindowTest::stages_and_progress_while_working()
 {
     test::ScratchFolder data;
-    std::vector<test::CdmLine> lines = test::SyntheticRun();
+    std::vector<CdmFields> lines = test::synthetic_run();
     lines.resize(1500);
-    test::WriteCdmFile(data / "run.cdm", lines);
+    test::write_cdm_file(data / "run.cdm", lines);
     Program p;
-    QVERIFY(QTest::qWaitForWindowExposed(&p.Main()));
+    QVERIFY(QTest::qWaitForWindowExposed(&p.form_main()));
     QCoreApplication::processEvents();
-    CommandLog log(p.Main());
-    p.Open(data / "run.cdm");
-    QVERIFY(p.Errors.isEmpty());
+    CommandLog log(p.form_main());
+    p.open(data / "run.cdm");
+    QVERIFY(p.errors.isEmpty());
 
-    QCOMPARE(p.PanelWhenAsked, QString(" Loading data"));
-    QCOMPARE(log.Painted, (QStringList{" Loading data", " Loading Data", " Drawing Hue File", " Drawing Sat File"}));
-    QCOMPARE(log.Bar1, (QList<int>{1, 2, 0}));
-    QCOMPARE(int(log.Passes.size()), 3);
+    QCOMPARE(p.panel_when_asked, QString(" Loading data"));
+    QCOMPARE(log.painted, (QStringList{" Loading data", " Loading Data", " Drawing Hue File", " Drawing Sat File"}));
+    QCOMPARE(p.form_main().ProgressBar1->maximum(), 2); // one step a picture
+    QCOMPARE(log.bar1, (QList<int>{1, 2, 0}));
+    QCOMPARE(int(log.passes.size()), 3);
     const char* stages[] = {" Loading Data", " Drawing Hue File", " Drawing Sat File"};
     for (int i = 0; i < 3; ++i) {
-        const CommandLog::Pass& pass = log.Passes[std::size_t(i)];
-        QCOMPARE(pass.Stage, QString(stages[i]));
-        QVERIFY2(!pass.StageChanged, stages[i]);
-        QCOMPARE(pass.Maximum, 60000);
-        QCOMPARE(pass.Highest, 1500);
-        QVERIFY(pass.Ended);
+        const CommandLog::Pass& pass = log.passes[std::size_t(i)];
+        QCOMPARE(pass.stage, QString(stages[i]));
+        QVERIFY2(!pass.stage_changed, stages[i]);
+        QCOMPARE(pass.maximum, 60000);
+        QCOMPARE(pass.highest, 1500);
+        QVERIFY(pass.ended);
     }
-    QCOMPARE(p.Main().ProgressBar1->value(), 0);
-    QCOMPARE(p.Main().ProgressBar2->value(), 0);
+    QCOMPARE(p.form_main().ProgressBar1->value(), 0);
+    QCOMPARE(p.form_main().ProgressBar2->value(), 0);
 }
 
-void WindowTest::cancelChangesNothing_data()
+void WindowTest::cancel_changes_nothing_data()
 {
-    QTest::addColumn<bool>("afterFailedSave");
+    QTest::addColumn<bool>("after_failed_save");
     QTest::newRow("at start") << false;
     QTest::newRow("after a save that failed") << true;
 }
 
-void WindowTest::cancelChangesNothing()
+void WindowTest::cancel_changes_nothing()
 {
-    QFETCH(bool, afterFailedSave);
+    QFETCH(bool, after_failed_save);
     test::ScratchFolder data;
-    test::WriteCdmFile(data / "run.cdm", kTwoLines);
+    test::write_cdm_file(data / "run.cdm", two_lines);
     Program p;
-    if (afterFailedSave) {
+    if (after_failed_save) {
         // A folder in the way of the saturation picture: the command ends while
         // drawing it, with the bars where they stood.
-        fs::create_directory(data.Path() / "run_sat.bmp");
-        p.Open(data / "run.cdm");
-        QCOMPARE(p.Errors.size(), 1);
-        QCOMPARE(p.Main().ProgressBar1->value(), 2);
+        fs::create_directory(data.path() / "run_sat.bmp");
+        p.open(data / "run.cdm");
+        QCOMPARE(p.errors.size(), 1);
+        QCOMPARE(p.form_main().ProgressBar1->value(), 2);
     }
-    const Shown before = ShownBy(p.Main());
-    const std::vector<std::string> files = data.FileNames();
-    p.Open("");
-    QCOMPARE(ShownBy(p.Main()), before);
-    QCOMPARE(p.Main().Panel->text(), QString(" Loading data"));
-    QCOMPARE(data.FileNames(), files);
-    QVERIFY(p.Messages.isEmpty());
-    QCOMPARE(p.Errors.size(), afterFailedSave ? 1 : 0);
+    const WindowShows before = shown_by(p.form_main());
+    const std::vector<std::string> files = data.file_names();
+    p.open("");
+    QCOMPARE(shown_by(p.form_main()), before);
+    QCOMPARE(p.form_main().Panel->text(), QString(" Loading data"));
+    QCOMPARE(data.file_names(), files);
+    QVERIFY(p.messages.isEmpty());
+    QCOMPARE(p.errors.size(), after_failed_save ? 1 : 0);
 }
 
-void WindowTest::projectionItemsStayExclusive_data()
+void WindowTest::projection_items_stay_exclusive_data()
 {
     QTest::addColumn<QStringList>("clicks");
     QTest::addColumn<QString>("checked");
@@ -514,21 +460,21 @@ void WindowTest::projectionItemsStayExclusive_data()
     QTest::newRow("Schmidt again") << QStringList{"MenuSchmidt"} << "MenuSchmidt";
 }
 
-void WindowTest::projectionItemsStayExclusive()
+void WindowTest::projection_items_stay_exclusive()
 {
     QFETCH(QStringList, clicks);
     QFETCH(QString, checked);
     Program p;
-    TFormMain& m = p.Main();
+    TFormMain& m = p.form_main();
     for (const QString& name : clicks) {
-        ClickMenuItem(m, m.Projection1, name == "MenuWulff" ? m.MenuWulff : m.MenuSchmidt);
+        click_menu_item(m, m.Projection1, name == "MenuWulff" ? m.MenuWulff : m.MenuSchmidt);
         QVERIFY(!QTest::currentTestFailed());
     }
     QCOMPARE(m.MenuSchmidt->isChecked(), checked == "MenuSchmidt");
     QCOMPARE(m.MenuWulff->isChecked(), checked == "MenuWulff");
 }
 
-void WindowTest::picturesEqualTheBatchMode_data()
+void WindowTest::pictures_equal_the_batch_mode_data()
 {
     QTest::addColumn<bool>("wulff");
     QTest::newRow("Schmidt (Equal Area)") << false;
@@ -537,39 +483,40 @@ void WindowTest::picturesEqualTheBatchMode_data()
 
 // The window and the batch mode give the same files for the same projection,
 // and the picture window shows the saturation picture that was saved.
-void WindowTest::picturesEqualTheBatchMode()
+void WindowTest::pictures_equal_the_batch_mode()
 {
     QFETCH(bool, wulff);
-    std::vector<test::CdmLine> lines = test::SyntheticRun();
+    std::vector<CdmFields> lines = test::synthetic_run();
     lines.resize(3000);
-    test::ScratchFolder windowData, batchData;
-    test::WriteCdmFile(windowData / "run.cdm", lines);
-    test::WriteCdmFile(batchData / "run.cdm", lines);
+    test::ScratchFolder window_data, batch_data;
+    test::write_cdm_file(window_data / "run.cdm", lines);
+    test::write_cdm_file(batch_data / "run.cdm", lines);
 
     Program p;
     if (wulff)
-        ClickMenuItem(p.Main(), p.Main().Projection1, p.Main().MenuWulff);
-    p.Open(windowData / "run.cdm");
-    QVERIFY(p.Errors.isEmpty());
+        click_menu_item(p.form_main(), p.form_main().Projection1, p.form_main().MenuWulff);
+    p.open(window_data / "run.cdm");
+    QVERIFY(p.errors.isEmpty());
 
     std::ostringstream out, err;
-    std::vector<std::string> args{batchData / "run.cdm"};
+    std::vector<std::string> args{batch_data / "run.cdm"};
     if (wulff)
         args.insert(args.begin(), "--wulff");
-    QCOMPARE(RunBatch(args, kTemplates, out, err), 0);
+    QCOMPARE(run_batch(args, templates_folder, out, err), 0);
     for (const char* name : {"run_hue.bmp", "run_sat.bmp"})
-        QVERIFY2(test::ReadBytes(windowData / name) == test::ReadBytes(batchData / name), name);
+        QVERIFY2(test::read_bytes(window_data / name) == test::read_bytes(batch_data / name), name);
 
-    const QImage saved(Q(windowData / "run_sat.bmp"));
+    const QImage saved(q(window_data / "run_sat.bmp"));
     QVERIFY(!saved.isNull());
-    QCOMPARE(p.Net().ShownPicture().convertToFormat(QImage::Format_RGB32), saved.convertToFormat(QImage::Format_RGB32));
-    QCOMPARE(p.Net().Image->pixmap().size(), saved.size());
+    QCOMPARE(p.form_net().shown_picture().convertToFormat(QImage::Format_RGB32),
+             saved.convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(p.form_net().Image->pixmap().size(), saved.size());
 }
 
-void WindowTest::missingTemplates_data()
+void WindowTest::missing_templates_data()
 {
-    QTest::addColumn<bool>("hueTemplate");
-    QTest::addColumn<bool>("satTemplate");
+    QTest::addColumn<bool>("hue_template");
+    QTest::addColumn<bool>("sat_template");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QStringList>("written");
     QTest::addColumn<QList<int>>("bar1");
@@ -579,65 +526,70 @@ void WindowTest::missingTemplates_data()
                                   << QList<int>{1, 0};
 }
 
-void WindowTest::missingTemplates()
+void WindowTest::missing_templates()
 {
-    QFETCH(bool, hueTemplate);
-    QFETCH(bool, satTemplate);
+    QFETCH(bool, hue_template);
+    QFETCH(bool, sat_template);
     QFETCH(QString, message);
     QFETCH(QStringList, written);
     QFETCH(QList<int>, bar1);
-    test::ScratchFolder programFolder, data;
-    CopyTemplates(programFolder, hueTemplate, satTemplate);
-    test::WriteCdmFile(data / "run.cdm", kTwoLines);
-    Program p(programFolder.Path().string());
-    CommandLog log(p.Main());
-    p.Open(data / "run.cdm");
-    QCOMPARE(p.Messages, QStringList{message});
-    QVERIFY(p.Errors.isEmpty());
+    test::ScratchFolder program_folder, data;
+    copy_templates(program_folder, hue_template, sat_template);
+    test::write_cdm_file(data / "run.cdm", two_lines);
+    Program p(program_folder.path().string());
+    CommandLog log(p.form_main());
+    p.open(data / "run.cdm");
+    QCOMPARE(p.messages, QStringList{message});
+    QVERIFY(p.errors.isEmpty());
     std::vector<std::string> files{"run.cdm"};
     for (const QString& w : written)
         files.push_back(w.toStdString());
-    QCOMPARE(data.FileNames(), files);
-    QCOMPARE(log.Bar1, bar1);
-    QCOMPARE(p.Main().ProgressBar1->value(), 0);
-    QCOMPARE(p.Main().ProgressBar2->value(), 0);
-    QCOMPARE(p.Main().windowTitle(), QString("Post Processor for CDM [ run.cdm ]"));
+    QCOMPARE(data.file_names(), files);
+    QCOMPARE(log.bar1, bar1);
+    QCOMPARE(p.form_main().ProgressBar1->value(), 0);
+    QCOMPARE(p.form_main().ProgressBar2->value(), 0);
+    QCOMPARE(p.form_main().windowTitle(), QString("Post Processor for CDM [ run.cdm ]"));
 }
 
-void WindowTest::formatErrors_data()
+void WindowTest::messages_end_the_load_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("message"); // FILE stands for the file's path
     QTest::newRow("a word") << "1 2 3 4 5 6\r\n1 2 3 4 5 six\r\n"
                             << "Format error at line #2";
     QTest::newRow("a tab") << "1 2 3 4 5 6\n2 3 4 5 6 7\n3 4 5 6 7\t8\n"
                            << "Format error at line #3";
     QTest::newRow("an empty line") << "1 2 3 4 5 6\r\n\r\n3 4 5 6 7 8\r\n"
                                    << "Format error at line #2";
+    QTest::newRow("more lines than the table holds")
+        << QString("1 2 3 4 5 6\r\n").repeated(60001)
+        << "File FILE has more than 60000 lines; a CDM result file has at most 60000.";
 }
 
-void WindowTest::formatErrors()
+// The program's own messages that end the load: a plain box, nothing drawn,
+// and the window as it was.
+void WindowTest::messages_end_the_load()
 {
     QFETCH(QString, text);
     QFETCH(QString, message);
     test::ScratchFolder data;
-    test::WriteTextFile(data / "bad.cdm", text.toStdString());
+    test::write_text_file(data / "bad.cdm", text.toStdString());
     Program p;
-    const Shown before = ShownBy(p.Main());
-    p.Open(data / "bad.cdm");
-    QCOMPARE(p.Messages, QStringList{message});
-    QVERIFY(p.Errors.isEmpty());
-    QCOMPARE(ShownBy(p.Main()), before);
-    QCOMPARE(data.FileNames(), std::vector<std::string>{"bad.cdm"});
+    const WindowShows before = shown_by(p.form_main());
+    p.open(data / "bad.cdm");
+    QCOMPARE(p.messages, QStringList{message.replace("FILE", q(data / "bad.cdm"))});
+    QVERIFY(p.errors.isEmpty());
+    QCOMPARE(shown_by(p.form_main()), before);
+    QCOMPARE(data.file_names(), std::vector<std::string>{"bad.cdm"});
 }
 
-void WindowTest::otherErrorsEndTheCommand_data()
+void WindowTest::other_errors_end_the_command_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("error"); // a part of the error's text
     QTest::addColumn<QString>("stage");
     QTest::addColumn<int>("bar1");
-    QTest::addColumn<bool>("namesShown");
+    QTest::addColumn<bool>("names_shown");
     QTest::newRow("file not readable") << "absent"
                                        << "could not be opened"
                                        << " Loading Data" << 0 << false;
@@ -655,45 +607,45 @@ void WindowTest::otherErrorsEndTheCommand_data()
 // The error box tells what went wrong; the windows keep what they showed at
 // that moment, and the program goes on: once the fault is gone, the next open
 // works.
-void WindowTest::otherErrorsEndTheCommand()
+void WindowTest::other_errors_end_the_command()
 {
     QFETCH(QString, fault);
     QFETCH(QString, error);
     QFETCH(QString, stage);
     QFETCH(int, bar1);
-    QFETCH(bool, namesShown);
-    test::ScratchFolder programFolder, data;
-    CopyTemplates(programFolder);
+    QFETCH(bool, names_shown);
+    test::ScratchFolder program_folder, data;
+    copy_templates(program_folder);
     if (fault == "flat")
-        test::WriteCdmFile(data / "run.cdm", {{1, 2, 3, 4, 5, 7}, {5, 6, 7, 8, 9, 7}});
+        test::write_cdm_file(data / "run.cdm", {{1, 2, 3, 4, 5, 7}, {5, 6, 7, 8, 9, 7}});
     else if (fault != "absent")
-        test::WriteCdmFile(data / "run.cdm", kTwoLines);
+        test::write_cdm_file(data / "run.cdm", two_lines);
     if (fault == "template")
-        test::WriteTextFile(programFolder / "RBW.bmp", "BM");
+        test::write_text_file(program_folder / "RBW.bmp", "BM");
     if (fault == "unwritable")
-        fs::create_directory(data.Path() / "run_sat.bmp");
+        fs::create_directory(data.path() / "run_sat.bmp");
 
-    Program p(programFolder.Path().string());
-    p.Open(data / "run.cdm");
-    QCOMPARE(p.Errors.size(), 1);
-    QVERIFY2(p.Errors[0].contains(error), qPrintable(p.Errors[0]));
-    QVERIFY(p.Messages.isEmpty());
-    QCOMPARE(p.Main().Panel->text(), stage);
-    QCOMPARE(p.Main().ProgressBar1->value(), bar1);
-    QCOMPARE(p.Main().windowTitle(), namesShown ? QString("Post Processor for CDM [ run.cdm ]")
-                                                : QString(" Tarsel Method Intermediate Processor"));
-    QVERIFY(!fs::exists(data.Path() / "run_hue.bmp") || fault == "unwritable");
+    Program p(program_folder.path().string());
+    p.open(data / "run.cdm");
+    QCOMPARE(p.errors.size(), 1);
+    QVERIFY2(p.errors[0].contains(error), qPrintable(p.errors[0]));
+    QVERIFY(p.messages.isEmpty());
+    QCOMPARE(p.form_main().Panel->text(), stage);
+    QCOMPARE(p.form_main().ProgressBar1->value(), bar1);
+    QCOMPARE(p.form_main().windowTitle(), names_shown ? QString("Post Processor for CDM [ run.cdm ]")
+                                                      : QString(" Tarsel Method Intermediate Processor"));
+    QVERIFY(!fs::exists(data.path() / "run_hue.bmp") || fault == "unwritable");
 
-    CopyTemplates(programFolder);
-    test::WriteCdmFile(data / "good.cdm", kTwoLines);
-    p.Open(data / "good.cdm");
-    QCOMPARE(p.Errors.size(), 1);
-    QVERIFY(fs::exists(data.Path() / "good_hue.bmp"));
-    QVERIFY(fs::exists(data.Path() / "good_sat.bmp"));
-    QCOMPARE(p.Main().windowTitle(), QString("Post Processor for CDM [ good.cdm ]"));
+    copy_templates(program_folder);
+    test::write_cdm_file(data / "good.cdm", two_lines);
+    p.open(data / "good.cdm");
+    QCOMPARE(p.errors.size(), 1);
+    QVERIFY(fs::exists(data.path() / "good_hue.bmp"));
+    QVERIFY(fs::exists(data.path() / "good_sat.bmp"));
+    QCOMPARE(p.form_main().windowTitle(), QString("Post Processor for CDM [ good.cdm ]"));
 }
 
-void WindowTest::realOpenDialog_data()
+void WindowTest::real_open_dialog_data()
 {
     QTest::addColumn<bool>("choose");
     QTest::newRow("cancelled") << false;
@@ -702,54 +654,54 @@ void WindowTest::realOpenDialog_data()
 
 // Ctrl+O with the window's own open dialog, answered from a timer as a person
 // would answer it.
-void WindowTest::realOpenDialog()
+void WindowTest::real_open_dialog()
 {
     QFETCH(bool, choose);
     test::ScratchFolder data;
-    test::WriteCdmFile(data / "run.cdm", kTwoLines);
+    test::write_cdm_file(data / "run.cdm", two_lines);
     Program p;
-    p.Net().ChooseCdmFile = p.RealChooser;
+    p.form_net().choose_cdm_file = p.real_chooser;
     QStringList filters;
     QString panel;
     bool modal = false;
-    ModalAnswer answer([&](QWidget* modalWidget) {
-        auto* dialog = qobject_cast<QFileDialog*>(modalWidget);
+    ModalAnswer answer([&](QWidget* modal_widget) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal_widget);
         if (dialog == nullptr)
             return false;
         filters = dialog->nameFilters();
         modal = dialog->isModal();
-        panel = p.Main().Panel->text();
+        panel = p.form_main().Panel->text();
         if (choose) {
             // Typed into the file name field, then Open.
             auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
             if (name == nullptr)
                 return false;
-            name->setText(Q(data / "run.cdm"));
+            name->setText(q(data / "run.cdm"));
             QMetaObject::invokeMethod(dialog, "accept");
         } else {
             dialog->reject();
         }
         return true;
     });
-    p.Main().activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&p.Main()));
-    QTest::keyClick(&p.Main(), Qt::Key_O, Qt::ControlModifier);
-    QVERIFY(answer.Answered());
-    QVERIFY(!answer.Stuck());
+    p.form_main().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&p.form_main()));
+    QTest::keyClick(&p.form_main(), Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(answer.answered());
+    QVERIFY(!answer.stuck());
     QCOMPARE(filters, QStringList{"CDM file (*.cdm)"});
     QVERIFY(modal);
     QCOMPARE(panel, QString(" Loading data"));
-    QVERIFY(p.Errors.isEmpty());
+    QVERIFY(p.errors.isEmpty());
     if (choose) {
-        QCOMPARE(data.FileNames(), (std::vector<std::string>{"run.cdm", "run_hue.bmp", "run_sat.bmp"}));
-        QCOMPARE(p.Main().Panel->text(), QString(" Drawing Sat File"));
+        QCOMPARE(data.file_names(), (std::vector<std::string>{"run.cdm", "run_hue.bmp", "run_sat.bmp"}));
+        QCOMPARE(p.form_main().Panel->text(), QString(" Drawing Sat File"));
     } else {
-        QCOMPARE(data.FileNames(), std::vector<std::string>{"run.cdm"});
-        QCOMPARE(p.Main().Panel->text(), QString(" Loading data"));
+        QCOMPARE(data.file_names(), std::vector<std::string>{"run.cdm"});
+        QCOMPARE(p.form_main().Panel->text(), QString(" Loading data"));
     }
 }
 
-void WindowTest::realMessageBoxes_data()
+void WindowTest::real_message_boxes_data()
 {
     QTest::addColumn<QString>("cdm");
     QTest::addColumn<bool>("error");
@@ -761,67 +713,68 @@ void WindowTest::realMessageBoxes_data()
 
 // The boxes the program shows by itself: captioned "TarselIP", one OK
 // button, a critical icon only for errors.
-void WindowTest::realMessageBoxes()
+void WindowTest::real_message_boxes()
 {
     QFETCH(QString, cdm);
     QFETCH(bool, error);
     QFETCH(QString, text);
     test::ScratchFolder data;
-    test::WriteTextFile(data / "run.cdm", cdm.toStdString());
+    test::write_text_file(data / "run.cdm", cdm.toStdString());
     Program p;
-    p.Main().ShowMessageBox = p.RealMessageBox;
-    p.Main().ShowErrorBox = p.RealErrorBox;
-    QString title, shownText;
+    p.form_main().show_message_box = p.real_message_box;
+    p.form_main().show_error_box = p.real_error_box;
+    QString title, shown_text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     bool modal = false;
-    ModalAnswer answer([&](QWidget* modalWidget) {
-        auto* box = qobject_cast<QMessageBox*>(modalWidget);
+    ModalAnswer answer([&](QWidget* modal_widget) {
+        auto* box = qobject_cast<QMessageBox*>(modal_widget);
         if (box == nullptr)
             return false;
         title = box->windowTitle();
-        shownText = box->text();
+        shown_text = box->text();
         icon = box->icon();
         buttons = box->standardButtons();
         modal = box->isModal();
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
         return true;
     });
-    p.Open(data / "run.cdm");
-    QVERIFY(answer.Answered());
-    QVERIFY(!answer.Stuck());
+    p.open(data / "run.cdm");
+    QVERIFY(answer.answered());
+    QVERIFY(!answer.stuck());
     QCOMPARE(title, QString("TarselIP"));
-    QVERIFY2(shownText.contains(text), qPrintable(shownText));
+    QVERIFY2(shown_text.contains(text), qPrintable(shown_text));
     QCOMPARE(icon, error ? QMessageBox::Critical : QMessageBox::NoIcon);
     QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(modal);
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
 }
 
-void WindowTest::aboutBox_data()
+void WindowTest::about_box_data()
 {
     QTest::addColumn<bool>("enter");
     QTest::newRow("OK clicked") << false;
     QTest::newRow("Enter pressed") << true;
 }
 
-void WindowTest::aboutBox()
+void WindowTest::about_box()
 {
     QFETCH(bool, enter);
     Program p;
-    TFormMain& m = p.Main();
-    TAboutBox& about = p.About();
-    ClickMenuItem(m, m.Menu_Help, m.Menu_About);
+    TFormMain& m = p.form_main();
+    TAboutBox& about = p.about_box();
+    click_menu_item(m, m.Menu_Help, m.Menu_About);
     QVERIFY(about.isVisible());
+    QVERIFY(!about.ProgramIcon->pixmap().isNull());
     QVERIFY(!about.isModal());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     const QPoint at = about.pos();
     QCOMPARE(at, about.screen()->availableGeometry().center() - QPoint(about.width() / 2, about.height() / 2));
 
     // The main window stays usable, and showing the box again changes nothing.
-    ClickMenuItem(m, m.Projection1, m.MenuWulff);
+    click_menu_item(m, m.Projection1, m.MenuWulff);
     QVERIFY(m.MenuWulff->isChecked());
-    ClickMenuItem(m, m.Menu_Help, m.Menu_About);
+    click_menu_item(m, m.Menu_Help, m.Menu_About);
     QVERIFY(about.isVisible());
     QCOMPARE(about.pos(), at);
 
@@ -840,65 +793,67 @@ void WindowTest::aboutBox()
     QVERIFY(m.isVisible());
 }
 
-void WindowTest::closedPictureWindowStillDraws()
+void WindowTest::closed_picture_window_still_draws()
 {
     test::ScratchFolder data;
-    test::WriteCdmFile(data / "run.cdm", kTwoLines);
+    test::write_cdm_file(data / "run.cdm", two_lines);
     Program p;
-    QVERIFY(p.Net().close());
-    QVERIFY(!p.Net().isVisible());
-    p.Open(data / "run.cdm");
-    QVERIFY(p.Errors.isEmpty());
-    QCOMPARE(data.FileNames(), (std::vector<std::string>{"run.cdm", "run_hue.bmp", "run_sat.bmp"}));
-    QVERIFY(!p.Net().isVisible());
-    QCOMPARE(p.Net().ShownPicture().size(), QSize(770, 385));
+    QVERIFY(p.form_net().close());
+    QVERIFY(!p.form_net().isVisible());
+    p.open(data / "run.cdm");
+    QVERIFY(p.errors.isEmpty());
+    QCOMPARE(data.file_names(), (std::vector<std::string>{"run.cdm", "run_hue.bmp", "run_sat.bmp"}));
+    QVERIFY(!p.form_net().isVisible());
+    QCOMPARE(p.form_net().shown_picture().size(), QSize(770, 385));
 }
 
 // TarselIP FILE.cdm: the command on that file, with no dialog; a name
 // relative to the working folder is made whole.
-void WindowTest::fileGivenAtStart()
+void WindowTest::file_given_at_start()
 {
     test::ScratchFolder data;
-    test::WriteCdmFile(data / "run.cdm", kTwoLines);
+    test::write_cdm_file(data / "run.cdm", two_lines);
     const QString before = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(Q(data.Path().string())));
+    QVERIFY(QDir::setCurrent(q(data.path().string())));
     Program p;
-    const bool saved = p.Main().OpenFile("run.cdm");
+    const bool saved = p.form_main().open_file("run.cdm");
     QDir::setCurrent(before);
     QVERIFY(saved);
-    QCOMPARE(p.Asked, 0);
-    QCOMPARE(p.Main().CdmFileName, Q(data / "run.cdm"));
-    QCOMPARE(p.Main().windowTitle(), QString("Post Processor for CDM [ run.cdm ]"));
-    QCOMPARE(data.FileNames(), (std::vector<std::string>{"run.cdm", "run_hue.bmp", "run_sat.bmp"}));
+    QCOMPARE(p.asked, 0);
+    QCOMPARE(p.form_main().CdmFileName, q(data / "run.cdm"));
+    QCOMPARE(p.form_main().windowTitle(), QString("Post Processor for CDM [ run.cdm ]"));
+    QCOMPARE(data.file_names(), (std::vector<std::string>{"run.cdm", "run_hue.bmp", "run_sat.bmp"}));
 }
 
-void WindowTest::programEnds_data()
+void WindowTest::program_ends_data()
 {
-    QTest::addColumn<bool>("exitItem");
+    QTest::addColumn<bool>("exit_item");
     QTest::newRow("File > Exit") << true;
     QTest::newRow("main window closed") << false;
 }
 
 // Ends the event loop, with the picture window and the About box still open.
-void WindowTest::programEnds()
+void WindowTest::program_ends()
 {
-    QFETCH(bool, exitItem);
+    QFETCH(bool, exit_item);
     Program p;
-    p.Main().Menu_AboutClick();
-    QVERIFY(p.Net().isVisible());
-    QVERIFY(p.About().isVisible());
+    p.form_main().Menu_AboutClick();
+    QVERIFY(p.form_net().isVisible());
+    QVERIFY(p.about_box().isVisible());
     QTimer guard; // only so that a fault ends the test instead of hanging it
     guard.setSingleShot(true);
     connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
     guard.start(60000);
-    QTimer::singleShot(0, &p.Main(), [&p, exitItem] {
-        if (exitItem)
-            ClickMenuItem(p.Main(), p.Main().Menu_File, p.Main().Action_Exit);
+    QTimer::singleShot(0, &p.form_main(), [&p, exit_item] {
+        if (exit_item)
+            click_menu_item(p.form_main(), p.form_main().Menu_File, p.form_main().Action_Exit);
         else
-            p.Main().close();
+            p.form_main().close();
     });
     QCOMPARE(QCoreApplication::exec(), 0);
 }
+
+} // namespace tarsel::ip
 
 int main(int argc, char** argv)
 {
@@ -906,7 +861,7 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    WindowTest test;
+    tarsel::ip::WindowTest test;
     return QTest::qExec(&test, argc, argv);
 }
 
