@@ -39,7 +39,7 @@ TextFile::TextFile(std::string path, LineEnds ends, bool skip_byte_order_mark)
     // Without blocking: opening a FIFO for reading would wait for a writer.
     fd_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd_ < 0)
-        fail(errno);
+        throw Error("File " + path_ + " could not be opened: " + std::strerror(errno) + ".");
     struct stat status;
     if (::fstat(fd_, &status) != 0)
         fail(errno);

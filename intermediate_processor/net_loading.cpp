@@ -1,16 +1,11 @@
 #include "net_loading.h"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <vector>
 
 #include "common/decimal_number.h"
 #include "common/error.h"
 #include "common/rounding.h"
+#include "common/text_file.h"
 
 namespace tarsel::ip {
 
@@ -26,36 +21,15 @@ std::string_view trim_controls(std::string_view s)
     return s;
 }
 
-// The lines of a text: a line ends at CR LF, LF or CR; a line end after the
-// last line adds no empty line. Stops counting past limit lines.
-std::vector<std::string_view> split_lines(std::string_view text, std::size_t limit)
+// The number of lines of the file, counted up to one past the table's size,
+// so that a file of any size, or one still growing, is read only that far.
+std::uint32_t count_lines(const std::string& file_name)
 {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (start < text.size() && lines.size() <= limit) {
-        std::size_t end = start;
-        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
-            ++end;
-        lines.push_back(text.substr(start, end - start));
-        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
-            ++end;
-        start = end + 1;
-    }
-    return lines;
-}
-
-std::string read_whole_file(const std::string& file_name)
-{
-    std::error_code ec;
-    if (std::filesystem::is_directory(file_name, ec))
-        throw Error("File " + file_name + " could not be opened: it is a folder.");
-    std::ifstream in(file_name, std::ios::binary);
-    if (!in)
-        throw Error("File " + file_name + " could not be opened: " + std::strerror(errno) + ".");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw Error("File " + file_name + " could not be read.");
-    return text;
+    TextFile file(file_name, LineEnds::cr_or_lf);
+    std::uint32_t count = 0;
+    while (count <= entry_table_size && file.next_line())
+        ++count;
+    return count;
 }
 
 // Sets the entry bar back to 0 when a pass over the lines ends, however it
@@ -71,16 +45,20 @@ private:
     OpenCommandView& view_;
 };
 
-// The lines into the entry table, in file order. EntryCount counts the lines
-// read in full, so a format error leaves it at the lines before the bad one:
-// nothing is drawn from entries this load never filled.
-void read_entries(NetState& state, const std::vector<std::string_view>& lines, OpenCommandView& view)
+// The first count lines into the entry table, in file order. EntryCount
+// counts the lines read in full, so a format error leaves it at the lines
+// before the bad one: nothing is drawn from entries this load never filled.
+void read_entries(NetState& state, const std::string& file_name, std::uint32_t count, OpenCommandView& view)
 {
     const EntryBarReset reset(view);
+    TextFile file(file_name, LineEnds::cr_or_lf);
     state.EntryCount = 0;
-    for (std::uint32_t k = 1; k <= lines.size(); ++k) {
+    for (std::uint32_t k = 1; k <= count; ++k) {
+        const std::optional<std::string_view> line = file.next_line();
+        if (!line)
+            break; // the file was cut short since it was counted
         view.set_progress2(int(k));
-        ParseCdmLine(state, k, lines[k - 1]);
+        ParseCdmLine(state, k, *line);
         state.EntryCount = k;
     }
 }
@@ -94,7 +72,7 @@ CdmField NextField(std::string_view& rest)
     if (blank != std::string_view::npos)
         rest = trim_controls(rest.substr(blank + 1));
     const std::optional<float> value = decimal_to_float(field, ExponentLetters::e_only);
-    return {value.value_or(0.0f), value.has_value()};
+    return {value.value_or(0.0f), value.has_value(), blank == std::string_view::npos};
 }
 
 void ParseCdmLine(NetState& state, std::uint32_t k, std::string_view line)
@@ -111,9 +89,15 @@ void ParseCdmLine(NetState& state, std::uint32_t k, std::string_view line)
         if (field < 4)
             *angles[field] = f.value;
         else if (field == 4)
+            // Compatibility: the ratio keeps its lowest 8 bits, the fitness its lowest 32.
             entry.PhiTenths = static_cast<std::uint8_t>(low_bits32(round_half_even(f.value)) & 0xFFu);
         else
             entry.Fitness = low_bits32(round_half_even(f.value));
+        // A line that ends before its sixth number is malformed: the last
+        // field must not stand for the missing ones, which would draw
+        // values the file never held.
+        if (f.last && field < 5)
+            throw Error("Format error at line #" + std::to_string(k), Shown::as_message);
     }
     if (entry.Fitness > state.MaxFitness)
         state.MaxFitness = entry.Fitness;
@@ -139,9 +123,10 @@ void MakePictureNames(NetState& state)
 void LoadCdmFile(NetState& state, const std::string& file_name, OpenCommandView& view)
 {
     view.set_stage(" Loading Data");
-    const std::string text = read_whole_file(file_name);
-    const std::vector<std::string_view> lines = split_lines(text, entry_table_size);
-    if (lines.size() > entry_table_size)
+    // Counted first, so that a file too long for the table is refused
+    // before anything of it is read into the table.
+    const std::uint32_t count = count_lines(file_name);
+    if (count > entry_table_size)
         throw Error("File " + file_name + " has more than " + std::to_string(entry_table_size) +
                         " lines; a CDM result file has at most " + std::to_string(entry_table_size) + ".",
                     Shown::as_message);
@@ -149,7 +134,7 @@ void LoadCdmFile(NetState& state, const std::string& file_name, OpenCommandView&
     state.MaxFitness = 0;
     state.MinFitness = 0xFFFFFFFFu;
     view.set_progress2_max(int(entry_table_size));
-    read_entries(state, lines, view);
+    read_entries(state, file_name, count, view);
     if (state.MaxFitness == state.MinFitness)
         throw Error("File " + file_name + " cannot be drawn: all its fitness values are " +
                     std::to_string(state.MaxFitness) +

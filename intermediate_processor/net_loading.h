@@ -13,10 +13,12 @@
 
 namespace tarsel::ip {
 
-// One field taken off a line, with whether it was a valid decimal number.
+// One field taken off a line, with whether it was a valid decimal number and
+// whether it was the line's last (no blank after it).
 struct CdmField {
     float value = 0;
     bool valid = false;
+    bool last = false;
 };
 
 // Takes the next field off the front of rest: the text up to the first blank
@@ -31,9 +33,9 @@ CdmField NextField(std::string_view& rest);
 // Reads line k (from 1) into Entries[k - 1] and widens the fitness extremes.
 // Field 5 (stress ratio in tenths) and field 6 (fitness) are rounded halves to
 // even and keep their lowest 8 and 32 bits. Throws Error "Format error at line
-// #k" (shown as a message) when one of the six fields is not a number; the
-// fields stored before the bad one keep their new values and the extremes are
-// not updated.
+// #k" (shown as a message) when one of the six fields is not a number or is
+// missing; the fields stored before the bad one keep their new values and the
+// extremes are not updated.
 void ParseCdmLine(NetState& state, std::uint32_t k, std::string_view line);
 
 // HueFileName and SatFileName from CdmFileName: its extension (the last point of
@@ -41,13 +43,12 @@ void ParseCdmLine(NetState& state, std::uint32_t k, std::string_view line);
 void MakePictureNames(NetState& state);
 
 // Reads the CDM file file_name (already chosen by the user) into state and
-// sets the names. Throws Error, shown as a message, when a line is malformed
-// (EntryCount is then the number of lines read before it) or when the file has
-// more lines than the table holds (nothing is read); throws Error, shown as an
-// error, when the file cannot be read or when all its fitness values are equal
-// so that the saturation scale has no range. The names are left unchanged in
-// every failure, and the entry bar is back at 0 after every pass over the
-// lines.
+// sets the names. Only a regular file is read, a line at a time (a line over
+// 64 KiB is an error naming it), and no further than the table holds. Throws Error, shown as a message, when a line is
+// malformed (EntryCount is then the number of lines read before it) or when the file has more lines than the table
+// holds (nothing is read); throws Error, shown as an error, when the file cannot be read or when all its fitness values
+// are equal so that the saturation scale has no range. The names are left unchanged in every failure, and the entry bar
+// is back at 0 after every pass over the lines.
 void LoadCdmFile(NetState& state, const std::string& file_name, OpenCommandView& view);
 
 } // namespace tarsel::ip

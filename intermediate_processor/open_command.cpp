@@ -1,6 +1,7 @@
 #include "open_command.h"
 
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "common/error.h"
@@ -19,7 +20,9 @@ void end_progress(OpenCommandView& view)
 
 } // namespace
 
-void run_open_command(NetState& state, const std::string& cdm_file_name, Projection projection, OpenCommandView& view)
+namespace {
+
+void load_and_draw(NetState& state, const std::string& cdm_file_name, Projection projection, OpenCommandView& view)
 {
     view.set_stage(" Loading data");
     LoadCdmFile(state, cdm_file_name, view);
@@ -37,6 +40,17 @@ void run_open_command(NetState& state, const std::string& cdm_file_name, Project
         throw;
     }
     end_progress(view);
+}
+
+} // namespace
+
+void run_open_command(NetState& state, const std::string& cdm_file_name, Projection projection, OpenCommandView& view)
+{
+    try {
+        load_and_draw(state, cdm_file_name, projection, view);
+    } catch (const std::bad_alloc&) {
+        throw Error("There was not enough memory to draw the pictures of " + cdm_file_name + ".");
+    }
 }
 
 std::string file_name_part(const std::string& path)

@@ -1,5 +1,6 @@
 // TarselIP: draws the hue and saturation pictures of a CDM result file, in
 // its window or, with --batch, without one (and without any display).
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -176,6 +177,9 @@ int run_window(char* program, const std::string& file_argument)
 
 int run_program(int argc, char** argv)
 {
+    // A file-size limit then makes a picture's write fail (EFBIG), which is
+    // reported like any other failed write, instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc > 1 && std::strcmp(argv[1], "--batch") == 0) {
         try {
             const std::vector<std::string> args(argv + 2, argv + argc);

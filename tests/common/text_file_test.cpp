@@ -143,7 +143,7 @@ TEST_F(TextFileTest, OnlyRegularFilesAreRead)
         ADD_FAILURE() << "a missing file was opened";
     } catch (const Error& e) {
         EXPECT_EQ(e.message,
-                  "File " + (folder / "missing").string() + " could not be read: No such file or directory.");
+                  "File " + (folder / "missing").string() + " could not be opened: No such file or directory.");
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <optional>
 
@@ -93,7 +95,6 @@ TEST_F(ParseCdmLineTest, BlanksAroundAndBetweenFieldsAndExtraOrMissingFields)
         {"  7  0  45 90 10       0", 7, 0, 45, 90, 10, 0}, // as Tarsel writes it
         {"   1 2 3 4 5 6   \t ", 1, 2, 3, 4, 5, 6},        // blanks and a tab at the ends
         {"1 2 3 4 5 6 7", 1, 2, 3, 4, 5, 6},               // a seventh field is ignored
-        {"10 20 30", 10, 20, 30, 30, 30, 30},              // the last field stands for the missing
         {"1 2 3 4 2.5 12.5", 1, 2, 3, 4, 2, 12},           // halves go to the even neighbour
         {"1 2 3 4 3.5 13.5", 1, 2, 3, 4, 4, 14},
         {"1 2 3 4 7 -1", 1, 2, 3, 4, 7, 4294967295u},    // lowest 32 bits
@@ -124,6 +125,9 @@ TEST_F(ParseCdmLineTest, MalformedLinesAreMessagesWithTheirNumberAndKeepTheExtre
         {7, "", "Format error at line #7"},
         {1, "   ", "Format error at line #1"},
         {60000, "1 2 3 4 5 x", "Format error at line #60000"},
+        // Fewer than six numbers: nothing may stand for the missing ones.
+        {8, "10 20 30", "Format error at line #8"},
+        {9, "10 20 30 40 50", "Format error at line #9"},
     };
     ParseCdmLine(*state, 1, "0 0 0 0 0 50");
     for (const Case& c : cases) {
@@ -299,14 +303,46 @@ TEST_F(LoadCdmFileTest, EmptyFileLoadsWithNoEntries)
     EXPECT_EQ(state->HueFileName, folder / "empty_hue.bmp");
 }
 
+// What is not a regular file is refused when it is opened, at once: a
+// FIFO would wait for a writer for ever, a device would never end.
 TEST_F(LoadCdmFileTest, UnreadableFileIsAnErrorNamingIt)
 {
     std::filesystem::create_directory(folder.path() / "dir.cdm");
-    for (const std::string& path : {folder / "absent.cdm", folder / "dir.cdm"}) {
-        const Error e = load_error(path);
-        EXPECT_NE(e.message.find(path), std::string::npos) << e.message;
+    const std::string fifo = folder / "pipe.cdm";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path, message;
+    };
+    const Case cases[] = {
+        {folder / "absent.cdm", "File " + folder / "absent.cdm" + " could not be opened: No such file or directory."},
+        {folder / "dir.cdm", "File " + folder / "dir.cdm" + " cannot be read: it is a folder, not a regular file."},
+        {fifo, "File " + fifo + " cannot be read: it is a FIFO, not a regular file."},
+        {"/dev/zero", "File /dev/zero cannot be read: it is a device, not a regular file."},
+    };
+    for (const Case& c : cases) {
+        const Error e = load_error(c.path);
+        EXPECT_EQ(e.message, c.message);
         EXPECT_EQ(e.shown, Shown::as_error);
     }
+}
+
+// Reading stops at the first limit it meets: a line far longer than any CDM
+// line is an error naming it, and nothing past the table's 60001st line is
+// read (the overlong line after it is never reached).
+TEST_F(LoadCdmFileTest, ReadingIsBounded)
+{
+    test::write_text_file(folder / "wide.cdm", "1 2 3 4 5 6\r\n1 2 3 4 5 " + std::string(70000, '7') + "\r\n");
+    const Error wide = load_error(folder / "wide.cdm");
+    EXPECT_EQ(wide.message, "Line 2 of " + folder / "wide.cdm" + " is longer than 65536 characters.");
+    EXPECT_EQ(wide.shown, Shown::as_error);
+
+    std::string text;
+    for (int k = 0; k < 60001; ++k)
+        text += "1 2 3 4 5 6\r\n";
+    test::write_text_file(folder / "long.cdm", text + std::string(70000, '8') + "\r\n");
+    const Error e = load_error(folder / "long.cdm");
+    EXPECT_EQ(e.shown, Shown::as_message);
+    EXPECT_NE(e.message.find("60000"), std::string::npos) << e.message;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The programs as a user runs them: TarselIP in batch mode, finding its
 // templates in its own folder, and the template maker.
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -37,11 +38,12 @@ std::string read_text(const std::string& path)
 }
 
 // Runs program with args inside folder, standard input empty; with no_display,
-// as on a machine with nowhere to show a window.
+// as on a machine with nowhere to show a window; prefix goes before it in the
+// shell command (a limit, say).
 Outcome execute(const std::string& program, const std::vector<std::string>& args, const test::ScratchFolder& folder,
-                bool no_display = false)
+                bool no_display = false, const std::string& prefix = "")
 {
-    std::string command = "cd " + quote(folder.path().string()) + " && ";
+    std::string command = "cd " + quote(folder.path().string()) + " && " + prefix;
     if (no_display)
         command += "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ";
     command += quote(program);
@@ -57,9 +59,10 @@ Outcome execute(const std::string& program, const std::vector<std::string>& args
     return r;
 }
 
-Outcome tarsel_ip(const std::vector<std::string>& args, const test::ScratchFolder& folder, bool no_display = false)
+Outcome tarsel_ip(const std::vector<std::string>& args, const test::ScratchFolder& folder, bool no_display = false,
+                  const std::string& prefix = "")
 {
-    return execute(TARSEL_IP_EXECUTABLE, args, folder, no_display);
+    return execute(TARSEL_IP_EXECUTABLE, args, folder, no_display, prefix);
 }
 
 bool contains(const std::string& text, const std::string& part)
@@ -179,6 +182,66 @@ TEST(TarselIPBatch, EachFailingFileIsToldAndTheOthersStillDrawn)
     EXPECT_FALSE(contains(r.err, "good.cdm")) << r.err;
     EXPECT_EQ(folder.file_names(),
               (std::vector<std::string>{"bad.cdm", "flat.cdm", "good.cdm", "good_hue.bmp", "good_sat.bmp"}));
+}
+
+// Inputs a careless user or an attacker might give: each is told on its own
+// line, promptly, with status 1, and leaves no picture and no temporary file.
+TEST(TarselIPBatch, OddInputsAndLimitsAreToldCleanly)
+{
+    test::ScratchFolder folder;
+    // Fewer than six numbers on a line: nothing may stand for the missing.
+    test::write_text_file(folder / "one.cdm", "10\r\n20\r\n");
+    test::write_cdm_file(folder / "good.cdm", {{1, 2, 3, 4, 5, 0}, {100, 20, 300, 40, 9, 8}});
+    ASSERT_EQ(::mkfifo((folder / "pipe.cdm").c_str(), 0600), 0);
+    Outcome r = tarsel_ip({"--batch", "one.cdm", "pipe.cdm", "/dev/zero"}, folder);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "one.cdm: Format error at line #1\n"
+                     "pipe.cdm: File " +
+                         (folder / "pipe.cdm") +
+                         " cannot be read: it is a FIFO, not a regular file.\n"
+                         "/dev/zero: File /dev/zero cannot be read: it is a device, not a regular file.\n");
+    // A file-size limit: the write fails and is told; the program is not
+    // killed by the limit's signal.
+    r = tarsel_ip({"--batch", "good.cdm"}, folder, false, "ulimit -f 100; ");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "good.cdm: File " + (folder / "good_hue.bmp") + " could not be written: File too large.\n");
+    EXPECT_EQ(folder.file_names(), (std::vector<std::string>{"good.cdm", "one.cdm", "pipe.cdm"}));
+}
+
+// Memory running out is told in a sentence, never as a bare exception name,
+// and leaves no temporary file. The sanitizers reserve memory of their own,
+// so only the plain build runs it.
+TEST(TarselIPBatch, MemoryRunningOutIsToldInASentence)
+{
+#ifdef TARSEL_SANITIZED
+    GTEST_SKIP() << "memory limits do not apply under the sanitizers";
+#endif
+    test::ScratchFolder folder;
+    test::write_cdm_file(folder / "run.cdm", test::synthetic_run());
+    for (int limit = 60000; limit <= 140000; limit += 5000) {
+        SCOPED_TRACE(limit);
+        const Outcome r = tarsel_ip({"--batch", "run.cdm"}, folder, false, "ulimit -v " + std::to_string(limit) + "; ");
+        // 127: the system could not even load the program's libraries.
+        EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 127) << r.status << r.err;
+        if (r.status == 1) {
+            EXPECT_EQ(r.err,
+                      "run.cdm: There was not enough memory to draw the pictures of " + (folder / "run.cdm") + ".\n");
+        }
+        for (const std::string& name : folder.file_names())
+            EXPECT_NE(name.front(), '.') << name;
+    }
+}
+
+// Picture names up to the file system's longest (255 characters): the
+// temporary file's own name stays short.
+TEST(TarselIPBatch, LongestPictureNamesAreWritten)
+{
+    test::ScratchFolder folder;
+    const std::string stem(247, 'n');
+    test::write_cdm_file(folder / (stem + ".cdm"), {{1, 2, 3, 4, 5, 0}, {100, 20, 300, 40, 9, 8}});
+    const Outcome r = tarsel_ip({"--batch", stem + ".cdm"}, folder);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(folder.file_names(), (std::vector<std::string>{stem + ".cdm", stem + "_hue.bmp", stem + "_sat.bmp"}));
 }
 
 // A copy of TarselIP in a folder of its own, with the templates given.

@@ -142,7 +142,7 @@ TEST(ReadDataFile, FilesThatCannotBeRead)
     };
     const Case cases[] = {
         {"/nonexistent/folder/data.fdt",
-         "File /nonexistent/folder/data.fdt could not be read: No such file or directory."},
+         "File /nonexistent/folder/data.fdt could not be opened: No such file or directory."},
         {fifo, "File " + fifo + " cannot be read: it is a FIFO, not a regular file."},
         {folder.string(), "File " + folder.string() + " cannot be read: it is a folder, not a regular file."},
     };
