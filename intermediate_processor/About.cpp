@@ -105,6 +105,7 @@ void TAboutBox::build_memo()
     QPalette face = Memo1->palette();
     face.setColor(QPalette::Base, face.color(QPalette::Button));
     Memo1->setPalette(face);
+    // Compatibility: the memo reads as users know it, its typos included.
     Memo1->setPlainText("This program read outputs of the main \n"
                         "processor Tarsel.exe and makes two bitmap \n"
                         "files: hue and saturation files. They are \n"

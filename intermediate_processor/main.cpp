@@ -71,6 +71,7 @@ TFormMain::TFormMain(TFormNet& form_net, TAboutBox& about_box, const QString& pr
     Panel->setFixedSize(519, 44);
     setCentralWidget(Panel);
     ProgressBar1 = add_progress_bar(Panel, "ProgressBar1", 8, 2);
+    // Compatibility: the entry bar starts at a range of 0 to 3, as it always did.
     ProgressBar2 = add_progress_bar(Panel, "ProgressBar2", 24, 3);
 
     StatusBar1 = statusBar();
@@ -125,6 +126,7 @@ void TFormMain::build_menus()
     Menu_File->addSeparator();
     Menu_File->addAction(Action_Exit);
 
+    // Compatibility: an empty, disabled Edit menu, as the window always had.
     Edit1 = MainMenu1->addMenu("Edit");
     Edit1->setObjectName("Edit1");
     Edit1->setEnabled(false);
@@ -240,6 +242,7 @@ void TFormMain::ShowFileNames(const std::string& cdm, const std::string& hue, co
     CdmFileName = from_core(cdm);
     HueFileName = from_core(hue);
     SatFileName = from_core(sat);
+    // Compatibility: the caption users know, though the program is no post processor.
     setWindowTitle("Post Processor for CDM [ " + from_core(file_name_part(cdm)) + " ]");
     status_panels[0]->setText(from_core(file_name_part(hue)));
     status_panels[1]->setText(from_core(file_name_part(sat)));

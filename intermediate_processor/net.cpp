@@ -33,6 +33,7 @@ TFormNet::TFormNet(QWidget* parent)
       state_(std::make_unique<NetState>())
 {
     setObjectName("FormNet");
+    // Compatibility: the picture window's caption as users know it.
     setWindowTitle("Load RBW");
     setWindowIcon(program_icon_image());
     QFont font("Arial");

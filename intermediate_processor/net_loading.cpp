@@ -67,6 +67,7 @@ void read_entries(NetState& state, const std::string& file_name, std::uint32_t c
 
 CdmField NextField(std::string_view& rest)
 {
+    // Compatibility: fields are separated by blanks only; a tab was always a format error.
     const std::size_t blank = rest.find(' ');
     const std::string_view field = blank == std::string_view::npos ? rest : rest.substr(0, blank);
     if (blank != std::string_view::npos)

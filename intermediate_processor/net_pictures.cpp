@@ -11,6 +11,7 @@
 
 namespace tarsel::ip {
 
+// Compatibility: the mark unit keeps 8 bits; every mark's size and place rest on it.
 std::uint8_t mark_unit_of(int picture_height)
 {
     return static_cast<std::uint8_t>(picture_height / 10);
@@ -56,6 +57,7 @@ AxisDegrees JitterAxis(RandomGenerator& random, const AxisDegrees& a, bool& zero
 void tell_zero_divides(int count, OpenCommandView& view)
 {
     for (int i = 0; i < count; ++i)
+        // Compatibility: the message users know for an axis without direction.
         view.show_message("Zero divide");
 }
 

@@ -25,6 +25,7 @@ PixelPoint ProjectWulff(const NetPair& nets, int i, const AxisDegrees& a)
     const float pl = static_cast<float>(a.Plunge * degrees_to_radians);
     // The quarter and half of pi as these constants, not as exact pi: the
     // pictures depend on them to the pixel.
+    // Compatibility: these constants, not exact pi, place every pixel of the pictures.
     const float d = static_cast<float>(std::tan(0.7853981633974 - pl / 2.0) * n.Radius);
     const double direction = 1.570796326795 - az;
     return {n.CenterX + round_to_int32(std::cos(direction) * d), n.CenterY - round_to_int32(std::sin(direction) * d)};

@@ -15,6 +15,7 @@ namespace tarsel::ip {
 
 // Room of the entry table: one more than ever needed for the 59400 lines the
 // main processor writes.
+// Compatibility: the table always held 60000 lines; Tarsel writes 59400.
 constexpr std::uint32_t entry_table_size = 60000;
 
 // One line of a CDM result file. Angles in degrees; PhiTenths is the stress
@@ -46,6 +47,7 @@ struct NetFrame {
 
 // The uniform generator whose sequence fixes where every mark falls: the state
 // becomes state * 134775813 + 1 modulo 2^32, and a draw gives state / 2^32.
+// Compatibility: every mark's pixel rests on this generator and its constants.
 struct RandomGenerator {
     std::uint32_t state = 0;
     double draw()
