@@ -54,8 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string cdm = folder + "/run.cdm";
     std::ofstream(cdm, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data + (size > 0)), std::streamsize(size > 0 ? size - 1 : 0));
-    const auto projection =
-        size > 0 && (data[0] & 1) ? tarsel::ip::Projection::wulff : tarsel::ip::Projection::schmidt;
+    const auto projection = size > 0 && (data[0] & 1) ? tarsel::ip::Projection::wulff : tarsel::ip::Projection::schmidt;
     QuietView view;
     try {
         tarsel::ip::run_open_command(*state, cdm, projection, view);
