@@ -1,0 +1,40 @@
+// Tarsel's command line: with arguments it runs without prompts, for
+// scripts; without them it is the console dialogue.
+//
+//   Tarsel [options] DATA_FILE...
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarsel {
+
+struct CommandLine {
+    std::vector<std::string> data_files;
+    int weight_number = 2;
+    std::string output;       // the result file; empty: the data file's name with .cdm
+    bool force = false;       // replace existing output files
+    std::string json, faults; // the JSON report and the CSV of the data; empty: none
+    int bootstrap = 1000;     // resamples; 0: no confidence and no quality
+    std::uint64_t seed = 1;
+    double confidence = 95.0;   // percent
+    double misfit_limit = 30.0; // degrees
+    bool drop_not_explained = false;
+    bool quiet = false;
+};
+
+// What the words ask for: a run, or a text and an exit status (the help or
+// the version, status 0, for standard output; one line saying what is wrong,
+// status 2, for standard error).
+struct ParsedCommandLine {
+    std::optional<CommandLine> run;
+    std::string text;
+    int status = 0;
+};
+
+// args are the words after the program's name.
+ParsedCommandLine parse_command_line(const std::vector<std::string>& args);
+
+} // namespace tarsel
