@@ -2,10 +2,10 @@
 // for sum, and the pieces it rests on: the steps of each weight function over
 // the float misfit angles, the bands and cells over the cosine, and the
 // kernels' approximate cosine.
-#include "fitness_fast.h"
+#include "fast_fill/fast_fill.h"
 
+#include "fast_fill/kernel.h"
 #include "fitness.h"
-#include "fitness_kernel.h"
 #include "orientation.h"
 
 #include <gtest/gtest.h>
@@ -448,7 +448,7 @@ FaultSlipData random_valid_data(int count, std::uint64_t seed)
 }
 
 // The pair kernel's cosine (the block kernels' with an exact 1 / |s|)
-// against the reference's over the whole grid: fitness_kernel.h bounds the
+// against the reference's over the whole grid: fast_fill/kernel.h bounds the
 // difference by 7 2^-24; it stays below 5.8 2^-24.
 TEST(FastFitness, ApproximateCosineWithinBound)
 {

@@ -14,7 +14,7 @@
 //    2^-36 (it errs by about 2^-53). Between the bands E is constant, so a
 //    cosine outside the bands gives its entry without acos or w; inside a
 //    band acos and w decide.
-// 3. The kernels (fitness_kernel.h) form q approximately, in vector
+// 3. The kernels (kernel.h) form q approximately, in vector
 //    registers, and look its cell up in a table of cells over the cosine; a
 //    cell holds an entry only when every cosine within the kernel's
 //    tolerance of it lies between the same two bands. The grid's blocks go
@@ -75,7 +75,7 @@ public:
     std::int8_t sure_entry(double q, double tolerance) const;
     // Whether entry(q) needs acos and w.
     bool needs_arccosine(double q) const;
-    // kernel::cell_count cells at cosine_tolerance (fitness_kernel.h), made
+    // kernel::cell_count cells at cosine_tolerance (kernel.h), made
     // at the first call: the grid's own blocks never need them.
     const std::int8_t* cells() const;
     // kernel::coarse_cell_count cells at coarse_cosine_tolerance.

@@ -2,7 +2,7 @@
 // -mavx512f -mavx512vl -mavx512bw -mavx512dq and called only when the
 // processor has them. No fused multiply-add: the traction must round as the
 // reference's does.
-#include "fitness_kernel.h"
+#include "fast_fill/kernel.h"
 
 #include <immintrin.h>
 

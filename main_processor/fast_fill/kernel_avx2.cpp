@@ -1,7 +1,7 @@
 // The inner loops with AVX2, four points at a time. Compiled with -mavx2 and
 // called only when the processor has it. No fused multiply-add: the traction
 // must round as the reference's does.
-#include "fitness_kernel.h"
+#include "fast_fill/kernel.h"
 
 #include <immintrin.h>
 

@@ -1,5 +1,5 @@
 // The inner loops for any processor, one point at a time.
-#include "fitness_kernel.h"
+#include "fast_fill/kernel.h"
 
 #include <cmath>
 #include <limits>

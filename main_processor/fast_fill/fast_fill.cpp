@@ -1,7 +1,7 @@
-#include "fitness_fast.h"
+#include "fast_fill/fast_fill.h"
 
+#include "fast_fill/kernel.h"
 #include "fitness.h"
-#include "fitness_kernel.h"
 #include "orientation.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 // 2^-47 |t|^2 / |s|^2 from its double sums).
 //
 // Two kinds of kernel form q approximately and look its cell up in a table
-// over the cosine (fitness_fast.h); a cell holds an entry only when every
+// over the cosine (fast_fill.h); a cell holds an entry only when every
 // cosine within the kernel's tolerance of it has that entry.
 //
 // 1. Orientation kernels (tolerance coarse_cosine_tolerance = 2^-17). The
@@ -136,7 +136,7 @@ struct Datum {
 };
 // The cell of a scaled cosine q is q + cell_offset, cut to an integer.
 inline constexpr double cell_offset = -cell_origin * cells_per_unit;
-// A datum as the kernels read it (defined in fitness_fast.cpp).
+// A datum as the kernels read it (defined in fast_fill.cpp).
 Datum kernel_datum(const FaultSlipDatum& datum);
 
 // A block of whole orientations as the orientation kernels read it; lane o
@@ -155,7 +155,7 @@ struct alignas(64) OrientationBlock {
 // Fills b from count points when they are a block of whole orientations
 // (block_size points, each run of ratios_per_orientation sharing its Euler
 // angles, finite tensors and ratios); false otherwise. Defined in
-// fitness_fast.cpp.
+// fast_fill.cpp.
 bool orientation_block(const StressGridPoint* points, int count, OrientationBlock& b);
 
 // One datum as the orientation kernels read it: v times
@@ -167,7 +167,7 @@ struct OrientationDatum {
     double nv;    // n . v
     double kappa; // 2 - |n|^2
 };
-// Defined in fitness_fast.cpp.
+// Defined in fast_fill.cpp.
 OrientationDatum orientation_datum(const FaultSlipDatum& datum);
 
 // What an orientation kernel found for every point: its cosine and y G, by
