@@ -1,5 +1,6 @@
 #include "fast_fill/fast_fill.h"
 
+#include "fast_fill/entry_by_cosine.h"
 #include "fast_fill/kernel.h"
 #include "fitness.h"
 #include "orientation.h"
@@ -20,316 +21,6 @@
 namespace tarsel {
 
 namespace {
-
-std::int8_t entry_at(WeightFunction w, std::uint32_t bits)
-{
-    return fitness_entry(w(std::bit_cast<float>(bits)));
-}
-
-} // namespace
-
-std::optional<MisfitSteps> find_misfit_steps(WeightFunction w)
-{
-    // Non-negative floats order as their bit patterns.
-    const std::uint32_t top = std::bit_cast<std::uint32_t>(float(WF_PI));
-    std::vector<std::uint32_t> step_bits;
-    MisfitSteps steps;
-    steps.entry.push_back(entry_at(w, 0));
-
-    // Bisection, assuming no step between two floats of equal entry; the
-    // check below tests that near every step found.
-    struct Range {
-        std::uint32_t lo, hi;
-        std::int8_t elo, ehi;
-    };
-    std::vector<Range> stack{{0, top, steps.entry[0], entry_at(w, top)}};
-    while (!stack.empty()) {
-        const Range r = stack.back();
-        stack.pop_back();
-        if (r.elo == r.ehi)
-            continue;
-        if (r.hi - r.lo == 1) {
-            step_bits.push_back(r.hi);
-            steps.entry.push_back(r.ehi);
-            continue;
-        }
-        const std::uint32_t mid = r.lo + (r.hi - r.lo) / 2;
-        const std::int8_t emid = entry_at(w, mid);
-        // The upper half goes on the stack first, so steps come out ascending.
-        stack.push_back({mid, r.hi, emid, r.ehi});
-        stack.push_back({r.lo, mid, r.elo, emid});
-    }
-
-    for (std::size_t i = 0; i < step_bits.size(); ++i) {
-        if (steps.entry[i + 1] >= steps.entry[i])
-            return std::nullopt;
-        const std::uint32_t s = step_bits[i];
-        const std::uint32_t before = i == 0 ? 0 : step_bits[i - 1];
-        const std::uint32_t after = i + 1 < step_bits.size() ? step_bits[i + 1] : top + 1;
-        for (std::uint32_t b = std::max<std::int64_t>(before, std::int64_t(s) - step_check_width); b < s; ++b)
-            if (entry_at(w, b) != steps.entry[i])
-                return std::nullopt;
-        for (std::uint32_t b = s; b < std::min<std::uint32_t>(after, s + step_check_width + 1); ++b)
-            if (entry_at(w, b) != steps.entry[i + 1])
-                return std::nullopt;
-        steps.angle.push_back(std::bit_cast<float>(s));
-    }
-    return steps;
-}
-
-EntryByCosine::EntryByCosine(const MisfitSteps& steps, WeightFunction w) : w_(w)
-{
-    // The cosine above which acos, off by less than the half width, stays
-    // below the midpoint m between x_k and the float before it (so rounds
-    // below x_k), and the one beneath which it stays above m. cos errs by
-    // less than 2^-52; the bands are widened by 2^-50 for it.
-    const double pad = 0x1p-50;
-    const double pi = 3.141592653589793;
-    const std::size_t n = steps.angle.size();
-    // The entry below the band to come: from angle PI down.
-    std::int8_t gap = steps.entry[n];
-    for (std::size_t i = n; i-- > 0;) {
-        const float x = steps.angle[i];
-        const double m = (double(std::nextafter(x, 0.0f)) + double(x)) * 0.5;
-        const double lo = m + band_half_width >= pi ? -2.0 : std::cos(m + band_half_width) - pad;
-        const double hi = m - band_half_width <= 0.0 ? 2.0 : std::cos(m - band_half_width) + pad;
-        if (!bands_.empty() && lo <= bands_.back().high) {
-            // Two steps too close to leave a gap between their bands.
-            bands_.back().high = std::max(bands_.back().high, hi);
-        } else {
-            bands_.push_back({hi, lo, gap});
-        }
-        gap = steps.entry[i];
-    }
-    bands_.push_back({HUGE_VAL, HUGE_VAL, gap});
-
-    const int parts = int(-2 * kernel::cell_origin * band_index_per_unit);
-    for (int k = 0, g = 0; k < parts; ++k) {
-        const double start = kernel::cell_origin + k / band_index_per_unit;
-        while (bands_[std::size_t(g)].high < start)
-            ++g;
-        first_band_.push_back(std::uint16_t(g));
-    }
-    coarse_cells_ =
-        cell_table(kernel::coarse_cell_count, kernel::coarse_cells_per_unit, kernel::coarse_cosine_tolerance);
-}
-
-const std::int8_t* EntryByCosine::cells() const
-{
-    std::call_once(cells_made_, [this] {
-        cells_ = cell_table(kernel::cell_count, kernel::cells_per_unit, kernel::cosine_tolerance);
-    });
-    return cells_.data();
-}
-
-std::vector<std::int8_t> EntryByCosine::cell_table(int count, double per_unit, double tolerance) const
-{
-    // A cell is sure when the cosines within tolerance of it, and a little
-    // more for the rounding of the kernels' cell number, lie in one gap:
-    // when its widened interval [a(c), b(c)] lies above the band below the
-    // gap and below the band above it. The sure cells of a gap are a run,
-    // filled at once; the first and last cells stay unsure.
-    const double slack = tolerance + 0x1p-40;
-    const auto a = [&](int c) { return kernel::cell_origin + c / per_unit - slack; };
-    const auto b = [&](int c) { return kernel::cell_origin + (c + 1) / per_unit + slack; };
-    std::vector<std::int8_t> cells(std::size_t(count), kernel::unsure);
-    for (std::size_t g = 0; g < bands_.size(); ++g) {
-        // From the first cell above band g - 1 to the last below band g,
-        // each found near its estimate and settled by the test itself.
-        int first = 1, last = count - 2;
-        if (g > 0) {
-            const double below = bands_[g - 1].high;
-            first = std::max(first, int((below + slack - kernel::cell_origin) * per_unit) - 2);
-            while (first <= last && !(a(first) > below))
-                ++first;
-        }
-        if (g + 1 < bands_.size()) {
-            const double above = bands_[g].low;
-            last = std::min(last, int((above - slack - kernel::cell_origin) * per_unit) + 2);
-            while (last >= first && !(b(last) < above))
-                --last;
-        }
-        if (first <= last)
-            std::fill(cells.begin() + first, cells.begin() + last + 1, bands_[g].gap);
-    }
-    return cells;
-}
-
-std::int8_t EntryByCosine::sure_entry(double q, double tolerance) const
-{
-    if (!(q >= -1.0 - tolerance && q <= 1.0 + tolerance && tolerance <= 0x1p-6))
-        return kernel::unsure;
-    // The first band reaching above q - tolerance must start above
-    // q + tolerance (the slack as in the cell tables). The tolerance is
-    // small enough to keep q - tolerance within the part index.
-    const double slack = tolerance + 0x1p-40;
-    const Band& band = first_band_reaching(q - slack);
-    return q + slack < band.low ? band.gap : kernel::unsure;
-}
-
-const EntryByCosine::Band& EntryByCosine::first_band_reaching(double q) const
-{
-    // From the first band reaching above the start of q's part, a step or
-    // two at most.
-    const Band* band = &bands_[first_band_[std::size_t((q - kernel::cell_origin) * band_index_per_unit)]];
-    while (band->high < q)
-        ++band;
-    return *band;
-}
-
-bool EntryByCosine::needs_arccosine(double q) const
-{
-    if (!(q >= -1.0 && q <= 1.0))
-        return true;
-    return !(q < first_band_reaching(q).low);
-}
-
-std::int8_t EntryByCosine::entry(double q, std::uint64_t* arccosine_count) const
-{
-    if (q >= -1.0 && q <= 1.0) {
-        const Band& band = first_band_reaching(q);
-        if (q < band.low)
-            return band.gap;
-    }
-    if (arccosine_count)
-        ++*arccosine_count;
-    return fitness_entry(w_(float(std::acos(q))));
-}
-
-const char* vector_unit_name(VectorUnit unit)
-{
-    switch (unit) {
-    case VectorUnit::avx2:
-        return "AVX2";
-    case VectorUnit::avx512:
-        return "AVX-512";
-    case VectorUnit::plain:
-        break;
-    }
-    return "plain";
-}
-
-bool vector_unit_available(VectorUnit unit)
-{
-#if defined(TARSEL_X86_KERNELS)
-    __builtin_cpu_init();
-    switch (unit) {
-    case VectorUnit::avx2:
-        return __builtin_cpu_supports("avx2");
-    case VectorUnit::avx512:
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-               __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
-    case VectorUnit::plain:
-        break;
-    }
-#endif
-    return unit == VectorUnit::plain;
-}
-
-VectorUnit widest_vector_unit()
-{
-    for (VectorUnit unit : {VectorUnit::avx512, VectorUnit::avx2})
-        if (vector_unit_available(unit))
-            return unit;
-    return VectorUnit::plain;
-}
-
-kernel::Datum kernel::kernel_datum(const FaultSlipDatum& f)
-{
-    const DirectionCosines u = normalize_vector(f.slip);
-    // The slip in cells: times a power of 2, so exactly.
-    const double v[3] = {u.x * cells_per_unit, u.y * cells_per_unit, u.z * cells_per_unit};
-    const double n[3] = {f.normal.x, f.normal.y, f.normal.z};
-    const double nv = n[0] * v[0] + n[1] * v[1] + n[2] * v[2];
-    return {{n[0], n[1], n[2]},
-            {v[0] - nv * n[0], v[1] - nv * n[1], v[2] - nv * n[2]},
-            2.0 - (n[0] * n[0] + n[1] * n[1] + n[2] * n[2])};
-}
-
-kernel::OrientationDatum kernel::orientation_datum(const FaultSlipDatum& f)
-{
-    const DirectionCosines u = normalize_vector(f.slip);
-    // The slip in coarse cells: times a power of 2, so exactly.
-    OrientationDatum d{{f.normal.x, f.normal.y, f.normal.z},
-                       {u.x * coarse_cells_per_unit, u.y * coarse_cells_per_unit, u.z * coarse_cells_per_unit},
-                       0.0,
-                       0.0};
-    d.nv = d.n[0] * d.v[0] + d.n[1] * d.v[1] + d.n[2] * d.v[2];
-    d.kappa = 2.0 - (d.n[0] * d.n[0] + d.n[1] * d.n[1] + d.n[2] * d.n[2]);
-    return d;
-}
-
-bool kernel::orientation_block(const StressGridPoint* points, int count, OrientationBlock& b)
-{
-    if (count != block_size)
-        return false;
-    for (int o = 0; o < orientations_per_block; ++o) {
-        const StressGridPoint* g = points + o * ratios_per_orientation;
-        for (int i = 1; i < ratios_per_orientation; ++i)
-            if (g[i].euler_theta != g[0].euler_theta || g[i].euler_phi != g[0].euler_phi ||
-                g[i].euler_psi != g[0].euler_psi)
-                return false;
-        const RotationMatrix r = euler_rotation_matrix(g[0].euler_theta, g[0].euler_phi, g[0].euler_psi);
-        const double c0[3] = {r.m[0][0], r.m[0][1], r.m[0][2]};
-        const double c1[3] = {r.m[1][0], r.m[1][1], r.m[1][2]};
-        for (int k = 0; k < 3; ++k) {
-            b.c0[k][o] = c0[k];
-            b.c1[k][o] = c1[k];
-        }
-        b.c0c0[o] = c0[0] * c0[0] + c0[1] * c0[1] + c0[2] * c0[2];
-        b.c1c1[o] = c1[0] * c1[0] + c1[1] * c1[1] + c1[2] * c1[2];
-        b.c0c1[o] = c0[0] * c1[0] + c0[1] * c1[1] + c0[2] * c1[2];
-        // How far each point's float tensor lies from c0 c0^T + R c1 c1^T.
-        double mismatch = 0.0, largest_ratio = 0.0;
-        for (int i = 0; i < ratios_per_orientation; ++i) {
-            const double R = g[i].stress_ratio;
-            double squares = 0.0;
-            for (int row = 0; row < 3; ++row)
-                for (int col = 0; col < 3; ++col) {
-                    const double ideal = c0[row] * c0[col] + R * c1[row] * c1[col];
-                    const double e = double(g[i].tensor[col * 3 + row]) - ideal;
-                    squares += e * e;
-                }
-            // Written so that a NaN is kept.
-            if (!(std::sqrt(squares) <= mismatch))
-                mismatch = std::sqrt(squares);
-            if (!(std::fabs(R) <= largest_ratio))
-                largest_ratio = std::fabs(R);
-            b.ratio[i][o] = R;
-        }
-        if (!std::isfinite(mismatch) || !std::isfinite(largest_ratio))
-            return false;
-        // Room for the roundings of the ideal tensor and of the norm.
-        b.mismatch[o] = mismatch * (1 + 0x1p-40) + 0x1p-49 * (1 + largest_ratio) + tensor_mismatch_floor;
-        b.largest_ratio[o] = largest_ratio;
-    }
-    return true;
-}
-
-namespace {
-
-// The kernels of one vector unit.
-struct Kernels {
-    kernel::OrientationKernel score_orientations = kernel::score_orientations_plain;
-    kernel::BlockKernel score_block = kernel::score_block_plain;
-};
-
-Kernels kernels_of(VectorUnit unit)
-{
-#if defined(TARSEL_X86_KERNELS)
-    switch (unit) {
-    case VectorUnit::avx2:
-        return {kernel::score_orientations_avx2, kernel::score_block_avx2};
-    case VectorUnit::avx512:
-        return {kernel::score_orientations_avx512, kernel::score_block_avx512};
-    case VectorUnit::plain:
-        break;
-    }
-#else
-    (void)unit;
-#endif
-    return {};
-}
 
 bool is_one_of_the_four(WeightFunction w)
 {
@@ -433,26 +124,6 @@ void write_column(std::int8_t* column, const std::int8_t* entries, int n)
 #endif
 }
 
-// What the kernels' error bound assumes of a datum: a unit normal (as every
-// normal read from a data file is, within float rounding) and finite
-// vectors.
-bool kernel_input_ok(const FaultSlipDatum& f)
-{
-    const double n2 =
-        double(f.normal.x) * f.normal.x + double(f.normal.y) * f.normal.y + double(f.normal.z) * f.normal.z;
-    return std::fabs(n2 - 1.0) <= kernel::max_normal_length_error && std::isfinite(f.slip.x) &&
-           std::isfinite(f.slip.y) && std::isfinite(f.slip.z);
-}
-
-// And of a tensor: entries of moderate size (the grid's are at most 2).
-bool kernel_input_ok(const float tensor[9])
-{
-    for (int i = 0; i < 9; ++i)
-        if (!(std::fabs(tensor[i]) <= kernel::max_tensor_entry))
-            return false;
-    return true;
-}
-
 } // namespace
 
 FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t count, const FaultSlipData& data,
@@ -461,7 +132,7 @@ FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t cou
 {
     FastFitnessReport report;
     report.unit = options.unit && vector_unit_available(*options.unit) ? *options.unit : widest_vector_unit();
-    const Kernels kernels = kernels_of(report.unit);
+    const UnitKernels kernels = unit_kernels(report.unit);
 
     std::optional<EntryByCosine> lookup;
     if (!data.empty() && is_one_of_the_four(w))
@@ -478,7 +149,7 @@ FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t cou
     for (const FaultSlipDatum& f : data) {
         datums.push_back(kernel::kernel_datum(f));
         orientation_datums.push_back(kernel::orientation_datum(f));
-        datum_ok.push_back(kernel_input_ok(f));
+        datum_ok.push_back(kernel::datum_in_range(f));
     }
 
     // Scores the n points of one block against datum j into entries; the
@@ -567,7 +238,7 @@ FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t cou
                 BlockPlan& plan = plans[b];
                 plan.kernel_ok = true;
                 for (int l = 0; l < m; ++l)
-                    plan.kernel_ok = plan.kernel_ok && kernel_input_ok(block[l].tensor);
+                    plan.kernel_ok = plan.kernel_ok && kernel::tensor_in_range(block[l].tensor);
                 if (lookup && plan.kernel_ok && kernel::orientation_block(block, m, scratch->orientations[b])) {
                     plan.orientations = &scratch->orientations[b];
                 } else {

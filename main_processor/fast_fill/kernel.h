@@ -58,7 +58,7 @@
 //    less than 7 2^-24, within pair_cosine_tolerance = 2^-21.
 //
 // Both bounds hold for unit normals and tensors of moderate size; the caller
-// sends anything else (kernel_input_ok) to the exact path. The tests
+// sends anything else (datum_in_range, tensor_in_range) to the exact path. The tests
 // FastFitness.ApproximateCosineWithinBound,
 // FastFitness.OrientationCosineWithinItsBound and the two
 // ...ReadTheCellOfTheCosine tests measure the actual differences.
@@ -94,6 +94,11 @@ inline constexpr double cosine_tolerance = 0x1p-20;
 // grid's are at most 2), normals of unit length within this.
 inline constexpr double max_tensor_entry = 4.0;
 inline constexpr double max_normal_length_error = 0x1p-20;
+// Whether the kernels may score a datum: a unit normal (as every normal
+// read from a data file is, within float rounding) and a finite slip.
+bool datum_in_range(const FaultSlipDatum& datum);
+// Whether they may score a tensor: entries of moderate size.
+bool tensor_in_range(const float tensor[9]);
 
 // The cell table of the block and pair kernels: cell c covers
 // [cell_origin + c / cells_per_unit, cell_origin + (c + 1) / cells_per_unit).
@@ -136,7 +141,7 @@ struct Datum {
 };
 // The cell of a scaled cosine q is q + cell_offset, cut to an integer.
 inline constexpr double cell_offset = -cell_origin * cells_per_unit;
-// A datum as the kernels read it (defined in fast_fill.cpp).
+// A datum as the kernels read it.
 Datum kernel_datum(const FaultSlipDatum& datum);
 
 // A block of whole orientations as the orientation kernels read it; lane o
@@ -154,8 +159,7 @@ struct alignas(64) OrientationBlock {
 
 // Fills b from count points when they are a block of whole orientations
 // (block_size points, each run of ratios_per_orientation sharing its Euler
-// angles, finite tensors and ratios); false otherwise. Defined in
-// fast_fill.cpp.
+// angles, finite tensors and ratios); false otherwise.
 bool orientation_block(const StressGridPoint* points, int count, OrientationBlock& b);
 
 // One datum as the orientation kernels read it: v times
@@ -167,7 +171,6 @@ struct OrientationDatum {
     double nv;    // n . v
     double kappa; // 2 - |n|^2
 };
-// Defined in fast_fill.cpp.
 OrientationDatum orientation_datum(const FaultSlipDatum& datum);
 
 // What an orientation kernel found for every point: its cosine and y G, by
@@ -186,13 +189,6 @@ struct alignas(64) OrientationCosines {
 // cosine and bound, for the points the cells leave.
 using OrientationKernel = void (*)(const OrientationBlock& block, const OrientationDatum& datum,
                                    const std::int8_t* coarse_cells, std::int8_t* entries, OrientationCosines& found);
-
-void score_orientations_plain(const OrientationBlock& block, const OrientationDatum& datum,
-                              const std::int8_t* coarse_cells, std::int8_t* entries, OrientationCosines& found);
-void score_orientations_avx2(const OrientationBlock& block, const OrientationDatum& datum,
-                             const std::int8_t* coarse_cells, std::int8_t* entries, OrientationCosines& found);
-void score_orientations_avx512(const OrientationBlock& block, const OrientationDatum& datum,
-                               const std::int8_t* coarse_cells, std::int8_t* entries, OrientationCosines& found);
 
 // The orientation kernels' cosine of point o * ratios_per_orientation + i
 // with one datum, one point at a time (with an exact 1 / |s|), and its y G
@@ -213,11 +209,26 @@ inline constexpr double pair_cosine_tolerance = 0x1p-21;
 using BlockKernel = void (*)(const double* tensor_rows, int count, const Datum& datum, const std::int8_t* cells,
                              std::int8_t* entries);
 
-void score_block_plain(const double* tensor_rows, int count, const Datum& datum, const std::int8_t* cells,
-                       std::int8_t* entries);
-void score_block_avx2(const double* tensor_rows, int count, const Datum& datum, const std::int8_t* cells,
-                      std::int8_t* entries);
-void score_block_avx512(const double* tensor_rows, int count, const Datum& datum, const std::int8_t* cells,
-                        std::int8_t* entries);
+// The kernels of each vector unit, in a namespace of their own: the wide
+// units are compiled for their instruction sets and export nothing else, so
+// that no code of theirs can stand in for code the rest of the program runs.
+namespace plain {
+void score_orientations(const OrientationBlock& block, const OrientationDatum& datum, const std::int8_t* coarse_cells,
+                        std::int8_t* entries, OrientationCosines& found);
+void score_block(const double* tensor_rows, int count, const Datum& datum, const std::int8_t* cells,
+                 std::int8_t* entries);
+} // namespace plain
+namespace avx2 {
+void score_orientations(const OrientationBlock& block, const OrientationDatum& datum, const std::int8_t* coarse_cells,
+                        std::int8_t* entries, OrientationCosines& found);
+void score_block(const double* tensor_rows, int count, const Datum& datum, const std::int8_t* cells,
+                 std::int8_t* entries);
+} // namespace avx2
+namespace avx512 {
+void score_orientations(const OrientationBlock& block, const OrientationDatum& datum, const std::int8_t* coarse_cells,
+                        std::int8_t* entries, OrientationCosines& found);
+void score_block(const double* tensor_rows, int count, const Datum& datum, const std::int8_t* cells,
+                 std::int8_t* entries);
+} // namespace avx512
 
 } // namespace tarsel::kernel

@@ -41,7 +41,7 @@ static_assert(orientations_per_block % 8 == 0, "whole vectors of orientations");
 
 } // namespace
 
-void score_block_avx512(const double* rows, int count, const Datum& d, const std::int8_t* cells, std::int8_t* entries)
+void avx512::score_block(const double* rows, int count, const Datum& d, const std::int8_t* cells, std::int8_t* entries)
 {
     const __m512d n0 = _mm512_set1_pd(d.n[0]), n1 = _mm512_set1_pd(d.n[1]), n2 = _mm512_set1_pd(d.n[2]);
     const __m512d w0 = _mm512_set1_pd(d.w[0]), w1 = _mm512_set1_pd(d.w[1]), w2 = _mm512_set1_pd(d.w[2]);
@@ -95,8 +95,8 @@ void score_block_avx512(const double* rows, int count, const Datum& d, const std
     }
 }
 
-void score_orientations_avx512(const OrientationBlock& b, const OrientationDatum& d, const std::int8_t* coarse_cells,
-                               std::int8_t* entries, OrientationCosines& found)
+void avx512::score_orientations(const OrientationBlock& b, const OrientationDatum& d, const std::int8_t* coarse_cells,
+                                std::int8_t* entries, OrientationCosines& found)
 {
     const __m512d n0 = _mm512_set1_pd(d.n[0]), n1 = _mm512_set1_pd(d.n[1]), n2 = _mm512_set1_pd(d.n[2]);
     const __m512d v0 = _mm512_set1_pd(d.v[0]), v1 = _mm512_set1_pd(d.v[1]), v2 = _mm512_set1_pd(d.v[2]);

@@ -4,7 +4,9 @@
 // kernels' approximate cosine.
 #include "fast_fill/fast_fill.h"
 
+#include "fast_fill/entry_by_cosine.h"
 #include "fast_fill/kernel.h"
+#include "fast_fill/misfit_steps.h"
 #include "fitness.h"
 #include "orientation.h"
 
@@ -508,8 +510,8 @@ TEST(FastFitness, KernelsReadTheCellOfTheCosine)
         numbered[std::size_t(c)] = std::int8_t(c % 100);
     numbered.front() = numbered.back() = kernel::unsure;
     const auto kernels =
-        available_kernels<kernel::BlockKernel>(kernel::score_block_plain, KERNEL_OF_UNIT(kernel::score_block_avx2),
-                                               KERNEL_OF_UNIT(kernel::score_block_avx512));
+        available_kernels<kernel::BlockKernel>(kernel::plain::score_block, KERNEL_OF_UNIT(kernel::avx2::score_block),
+                                               KERNEL_OF_UNIT(kernel::avx512::score_block));
     const FaultSlipData data = random_valid_data(12, 5);
     alignas(64) static double rows[9 * kernel::block_size];
     std::int8_t entries[kernel::block_size];
@@ -658,8 +660,8 @@ TEST(FastFitness, OrientationKernelsReadTheCellOfTheCosine)
         numbered[std::size_t(c)] = std::int8_t(c % 100);
     numbered.front() = numbered.back() = kernel::unsure;
     const auto kernels = available_kernels<kernel::OrientationKernel>(
-        kernel::score_orientations_plain, KERNEL_OF_UNIT(kernel::score_orientations_avx2),
-        KERNEL_OF_UNIT(kernel::score_orientations_avx512));
+        kernel::plain::score_orientations, KERNEL_OF_UNIT(kernel::avx2::score_orientations),
+        KERNEL_OF_UNIT(kernel::avx512::score_orientations));
     const FaultSlipData data = data_near_the_axes();
     const auto blocks = orientation_blocks(5);
     std::int8_t entries[kernel::block_size];
