@@ -7,18 +7,23 @@
 #include "fast_fill/entry_by_cosine.h"
 #include "fast_fill/kernel.h"
 #include "fast_fill/misfit_steps.h"
+#include "fast_fill/run.h"
 #include "fitness.h"
 #include "orientation.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -912,6 +917,65 @@ TEST(FastFitness, CellsDecideNearlyEveryPair)
             EXPECT_LT(double(report.pair_kernel_pairs) / double(report.pairs), 0.01) << number;
             EXPECT_LT(double(report.exact_cosine_pairs) / double(report.pairs), 0.005) << number;
         }
+}
+
+// A weight function that fails on one side of a fill: on the calling thread
+// or on the threads the fill starts. The other side waits in its first call
+// (a few seconds at most) until the failure has happened, so that both are
+// at work when it does.
+struct FailingWeight {
+    static inline std::atomic<std::uint64_t> calls{0};
+    static inline std::atomic<bool> failed{false};
+    static inline std::thread::id caller;
+    static inline bool fail_on_caller = true;
+
+    static double weight(float x)
+    {
+        const std::uint64_t call = calls.fetch_add(1);
+        if ((std::this_thread::get_id() == caller) == fail_on_caller) {
+            failed = true;
+            throw std::runtime_error("weight function failed");
+        }
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (call == 0 && !failed && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::yield();
+        return weight_linear(x);
+    }
+};
+
+// A failure on any thread of the fill reaches the caller, once every thread
+// has stopped: the others leave their runs at the next datum, so that only a
+// datum's worth of points per thread is scored after it, and nothing runs on
+// once the fill has returned.
+TEST(FastFitness, AFailureOnAnyThreadReachesTheCaller)
+{
+    const std::vector<StressGridPoint> points = grid_points(1);
+    const FaultSlipData data = random_valid_data(8, 31);
+    struct Case {
+        bool fail_on_caller;
+        int threads;
+    };
+    for (const Case& c : {Case{true, 1}, Case{true, 2}, Case{true, 3}, Case{false, 2}, Case{false, 3}}) {
+        const std::string name = std::string(c.fail_on_caller ? "caller" : "started threads") + " failing, " +
+                                 std::to_string(c.threads) + " threads";
+        FailingWeight::calls = 0;
+        FailingWeight::failed = false;
+        FailingWeight::caller = std::this_thread::get_id();
+        FailingWeight::fail_on_caller = c.fail_on_caller;
+        std::vector<StressGridPoint> copy = points;
+        std::vector<std::int8_t> table(points.size() * data.size());
+        try {
+            estimate_fitness_fast(copy.data(), copy.size(), data, FailingWeight::weight, table.data(), copy.size(),
+                                  {c.threads, std::nullopt});
+            ADD_FAILURE() << name << ": no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "weight function failed") << name;
+        }
+        const std::uint64_t calls = FailingWeight::calls;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(FailingWeight::calls, calls) << name << ": a thread still runs";
+        EXPECT_LE(calls, std::uint64_t(c.threads) * fast_fill::run_size) << name;
+    }
 }
 
 // The program's fill: the whole grid, in place, against the reference fill
