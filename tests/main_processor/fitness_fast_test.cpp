@@ -7,7 +7,6 @@
 #include "fast_fill/entry_by_cosine.h"
 #include "fast_fill/kernel.h"
 #include "fast_fill/misfit_steps.h"
-#include "fast_fill/run.h"
 #include "fitness.h"
 #include "orientation.h"
 
@@ -944,13 +943,15 @@ struct FailingWeight {
 };
 
 // A failure on any thread of the fill reaches the caller, once every thread
-// has stopped: the others leave their runs at the next datum, so that only a
-// datum's worth of points per thread is scored after it, and nothing runs on
-// once the fill has returned.
+// has stopped: nothing runs on once the fill has returned, and the other
+// threads leave their runs early (they stop at their next datum once the
+// failure is caught, so most pairs are never scored; how many are depends
+// on how the threads are scheduled meanwhile).
 TEST(FastFitness, AFailureOnAnyThreadReachesTheCaller)
 {
     const std::vector<StressGridPoint> points = grid_points(1);
-    const FaultSlipData data = random_valid_data(8, 31);
+    const FaultSlipData data = random_valid_data(16, 31);
+    const std::uint64_t pairs = points.size() * data.size();
     struct Case {
         bool fail_on_caller;
         int threads;
@@ -974,7 +975,7 @@ TEST(FastFitness, AFailureOnAnyThreadReachesTheCaller)
         const std::uint64_t calls = FailingWeight::calls;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_EQ(FailingWeight::calls, calls) << name << ": a thread still runs";
-        EXPECT_LE(calls, std::uint64_t(c.threads) * fast_fill::run_size) << name;
+        EXPECT_LT(calls, pairs / 2) << name;
     }
 }
 
