@@ -8,7 +8,7 @@
 // cosine outside the bands gives its entry without acos or w; inside a band
 // acos and w decide. A cell of a table over the cosine holds an entry only
 // when every cosine within the kernel's tolerance of it lies between the
-// same two bands (docs/fast_fill.md, "The bands" and "The cells").
+// same two bands (docs/fast_fill.md, sections 2 and 3).
 #pragma once
 
 #include "fast_fill/misfit_steps.h"

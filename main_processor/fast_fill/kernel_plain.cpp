@@ -1,4 +1,8 @@
-// The inner loops for any processor, one point at a time.
+// The inner loops for any processor, one point at a time. They divide by
+// the correctly rounded square root of |s|^2: with the division, two
+// roundings, a relative error below 2^-52 where kernel.h allows 2^-26
+// (block kernels) and 2^-27 (orientation kernels); the pair kernel's bound
+// counts on it.
 #include "fast_fill/kernel.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 // E(x) = fitness_entry(w(x)), x the misfit angle (a float, 0 to PI), falls
 // from 100 to -100 in at most 200 steps. They are found once per run by
 // bisection over the float bit patterns with w itself, and every float near
-// each step is checked (docs/fast_fill.md, "The steps").
+// each step is checked (docs/fast_fill.md, section 1).
 #pragma once
 
 #include "weight_functions.h"

@@ -3,7 +3,7 @@
 // the points they leave open are settled, the run's part of the datum's
 // column goes to the table, and the entries are added to the points' sums;
 // at the end the sums become the points' fitness. The threads of a fill take
-// runs in turn (fast_fill.cpp); docs/fast_fill.md follows a run step by step.
+// runs in turn (fast_fill.cpp); docs/fast_fill.md, section 8, follows a run.
 #pragma once
 
 #include "fast_fill/entry_by_cosine.h"
