@@ -5,8 +5,8 @@
 // program all of them (it takes a few minutes).
 //
 // Usage: tarsel_steps_check [weight function numbers, default 1 2 3 4]
+#include "fast_fill/misfit_steps.h"
 #include "fitness.h"
-#include "fitness_fast.h"
 #include "weight_functions.h"
 
 #include <algorithm>

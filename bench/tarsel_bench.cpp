@@ -17,10 +17,10 @@
 #include "generated_data.h"
 
 #include "driver.h"
+#include "fast_fill/fast_fill.h"
 #include "fatal_error.h"
 #include "fault_data.h"
 #include "fitness.h"
-#include "fitness_fast.h"
 #include "stress_grid.h"
 #include "weight_functions.h"
 

@@ -73,7 +73,7 @@ void fill_fitness_table(FitnessTable& table, int data_count);
 // sum of its row, with the same result, bit for bit, as
 // estimate_fitness_reference followed by total_fitness; grid in generation
 // order. Uses every core and the widest vector unit of the processor (see
-// fitness_fast.h).
+// fast_fill/fast_fill.h).
 void estimate_fitness(StressGrid& grid, const FaultSlipData& data, WeightFunction w, FitnessTable& table);
 // The straightforward fill, one pair after the other, datum by datum: the
 // reference the fast fill is measured and tested against.

@@ -2,22 +2,28 @@
 // for sum, and the pieces it rests on: the steps of each weight function over
 // the float misfit angles, the bands and cells over the cosine, and the
 // kernels' approximate cosine.
-#include "fitness_fast.h"
+#include "fast_fill/fast_fill.h"
 
+#include "fast_fill/entry_by_cosine.h"
+#include "fast_fill/kernel.h"
+#include "fast_fill/misfit_steps.h"
 #include "fitness.h"
-#include "fitness_kernel.h"
 #include "orientation.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <iostream>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -449,7 +455,7 @@ FaultSlipData random_valid_data(int count, std::uint64_t seed)
 }
 
 // The pair kernel's cosine (the block kernels' with an exact 1 / |s|)
-// against the reference's over the whole grid: fitness_kernel.h bounds the
+// against the reference's over the whole grid: fast_fill/kernel.h bounds the
 // difference by 7 2^-24; it stays below 5.8 2^-24.
 TEST(FastFitness, ApproximateCosineWithinBound)
 {
@@ -509,8 +515,8 @@ TEST(FastFitness, KernelsReadTheCellOfTheCosine)
         numbered[std::size_t(c)] = std::int8_t(c % 100);
     numbered.front() = numbered.back() = kernel::unsure;
     const auto kernels =
-        available_kernels<kernel::BlockKernel>(kernel::score_block_plain, KERNEL_OF_UNIT(kernel::score_block_avx2),
-                                               KERNEL_OF_UNIT(kernel::score_block_avx512));
+        available_kernels<kernel::BlockKernel>(kernel::plain::score_block, KERNEL_OF_UNIT(kernel::avx2::score_block),
+                                               KERNEL_OF_UNIT(kernel::avx512::score_block));
     const FaultSlipData data = random_valid_data(12, 5);
     alignas(64) static double rows[9 * kernel::block_size];
     std::int8_t entries[kernel::block_size];
@@ -659,8 +665,8 @@ TEST(FastFitness, OrientationKernelsReadTheCellOfTheCosine)
         numbered[std::size_t(c)] = std::int8_t(c % 100);
     numbered.front() = numbered.back() = kernel::unsure;
     const auto kernels = available_kernels<kernel::OrientationKernel>(
-        kernel::score_orientations_plain, KERNEL_OF_UNIT(kernel::score_orientations_avx2),
-        KERNEL_OF_UNIT(kernel::score_orientations_avx512));
+        kernel::plain::score_orientations, KERNEL_OF_UNIT(kernel::avx2::score_orientations),
+        KERNEL_OF_UNIT(kernel::avx512::score_orientations));
     const FaultSlipData data = data_near_the_axes();
     const auto blocks = orientation_blocks(5);
     std::int8_t entries[kernel::block_size];
@@ -911,6 +917,67 @@ TEST(FastFitness, CellsDecideNearlyEveryPair)
             EXPECT_LT(double(report.pair_kernel_pairs) / double(report.pairs), 0.01) << number;
             EXPECT_LT(double(report.exact_cosine_pairs) / double(report.pairs), 0.005) << number;
         }
+}
+
+// A weight function that fails on one side of a fill: on the calling thread
+// or on the threads the fill starts. The other side waits in its first call
+// (a few seconds at most) until the failure has happened, so that both are
+// at work when it does.
+struct FailingWeight {
+    static inline std::atomic<std::uint64_t> calls{0};
+    static inline std::atomic<bool> failed{false};
+    static inline std::thread::id caller;
+    static inline bool fail_on_caller = true;
+
+    static double weight(float x)
+    {
+        const std::uint64_t call = calls.fetch_add(1);
+        if ((std::this_thread::get_id() == caller) == fail_on_caller) {
+            failed = true;
+            throw std::runtime_error("weight function failed");
+        }
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (call == 0 && !failed && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::yield();
+        return weight_linear(x);
+    }
+};
+
+// A failure on any thread of the fill reaches the caller, once every thread
+// has stopped: nothing runs on once the fill has returned, and the other
+// threads leave their runs early (they stop at their next datum once the
+// failure is caught, so most pairs are never scored; how many are depends
+// on how the threads are scheduled meanwhile).
+TEST(FastFitness, AFailureOnAnyThreadReachesTheCaller)
+{
+    const std::vector<StressGridPoint> points = grid_points(1);
+    const FaultSlipData data = random_valid_data(16, 31);
+    const std::uint64_t pairs = points.size() * data.size();
+    struct Case {
+        bool fail_on_caller;
+        int threads;
+    };
+    for (const Case& c : {Case{true, 1}, Case{true, 2}, Case{true, 3}, Case{false, 2}, Case{false, 3}}) {
+        const std::string name = std::string(c.fail_on_caller ? "caller" : "started threads") + " failing, " +
+                                 std::to_string(c.threads) + " threads";
+        FailingWeight::calls = 0;
+        FailingWeight::failed = false;
+        FailingWeight::caller = std::this_thread::get_id();
+        FailingWeight::fail_on_caller = c.fail_on_caller;
+        std::vector<StressGridPoint> copy = points;
+        std::vector<std::int8_t> table(points.size() * data.size());
+        try {
+            estimate_fitness_fast(copy.data(), copy.size(), data, FailingWeight::weight, table.data(), copy.size(),
+                                  {c.threads, std::nullopt});
+            ADD_FAILURE() << name << ": no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "weight function failed") << name;
+        }
+        const std::uint64_t calls = FailingWeight::calls;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(FailingWeight::calls, calls) << name << ": a thread still runs";
+        EXPECT_LT(calls, pairs / 2) << name;
+    }
 }
 
 // The program's fill: the whole grid, in place, against the reference fill

@@ -1,71 +1,35 @@
-// The inner loops of the fast fitness fill, one version per vector unit.
+// The inner loops of the fast fitness fill, one version per vector unit:
+// what they read and write, their constants and their error bounds.
 //
-// Notation: for a grid point's tensor T (T(r, c) = tensor[c * 3 + r]) and a
-// datum's normal n and normalised slip v (the floats the reference uses, as
-// doubles), the traction is t = T n, the shear s = t - n (n . t) and the
-// misfit cosine q = (s . v) / |s|. The reference rounds t to float, then s,
-// and normalises s twice with roundings to float; compared with q computed
-// exactly from its float t, its cosine errs by less than 5 2^-24 (plus
-// 2^-47 |t|^2 / |s|^2 from its double sums).
+// For a grid point's tensor T (T(r, c) = tensor[c * 3 + r]) and a datum's
+// normal n and normalised slip v, the traction is t = T n, the shear
+// s = t - n (n . t) and the misfit cosine q = (s . v) / |s|. The kernels
+// form q approximately and read its entry from a table of cells over the
+// cosine (entry_by_cosine.h); a cell holds an entry only when every cosine
+// within the kernel's tolerance of it has that entry. Their bounds on the
+// distance from the reference's cosine, derived in docs/fast_fill.md:
 //
-// Two kinds of kernel form q approximately and look its cell up in a table
-// over the cosine (fitness_fast.h); a cell holds an entry only when every
-// cosine within the kernel's tolerance of it has that entry.
+// - Orientation kernels, for blocks of whole orientations: within
+//   y G + orientation_rounding_error wherever y G <= orientation_limit,
+//   with y their 1 / |s| and G = shear_turn (Delta + 2^-24 (|a| + Rmax |b|))
+//   (Delta: how far the point's float tensor lies from its orientation's
+//   ideal one). They read the coarse cells (coarse_cosine_tolerance, 2^-17)
+//   only where y G <= coarse_limit.
+// - Block kernels: within 7.25 2^-24 under their guard, within
+//   cosine_tolerance (2^-20) with a factor 2.2 to spare.
+// - Pair kernel: within 7 2^-24, within pair_cosine_tolerance (2^-21).
 //
-// 1. Orientation kernels (tolerance coarse_cosine_tolerance = 2^-17). The
-//    grid's tensors are the floats nearest c0 c0^T + R c1 c1^T, where c0 and
-//    c1 are the first two rows of the orientation's rotation (floats) and R
-//    the stress ratio. With a = c0 . n and b = c1 . n the ideal shear is
-//    s(R) = a (c0 - a n) + R b (c1 - b n), so that
-//        q(R) = (alpha + R beta) / sqrt(gamma + R (delta2 + R epsilon))
-//    with alpha = a (c0 . v - a (n . v)), beta = b (c1 . v - b (n . v)),
-//    gamma = a^2 (|c0|^2 - kappa a^2), epsilon = b^2 (|c1|^2 - kappa b^2),
-//    delta2 = 2 a b (c0 . c1 - kappa a b) and kappa = 2 - |n|^2: a handful of
-//    operations per point once a, b and the five coefficients are formed for
-//    an orientation. All of it is in double.
-//    Error bound. The reference's float traction differs from the ideal
-//    one by D <= Delta |n| + 2^-24 |T n|, where Delta is the Frobenius norm
-//    of the point's float tensor less the ideal one (measured for every
-//    point), and |T n| <= |a| + |R| |b| + Delta. Moving t by D moves s by
-//    at most D, and the unit shear s / |s| (whose derivative has norm
-//    1 / |s|) by at most D / (|s| - D), which is D / |s| within a factor
-//    1 + 2^-14 where D / |s| <= 2^-15. The double evaluation, the approximate
-//    1 / |s| (relative error below 2^-27) and the reference's own roundings
-//    add less than 6 2^-24 + 2^-26. So the cosine is within
-//        y G + 6 2^-24 + 2^-26,   G = 1.01 (Delta + 2^-24 (|a| + Rmax |b|)),
-//    of the reference's wherever that is at most 2^-16 (orientation_limit),
-//    with y the kernel's 1 / |s| and Rmax the largest |R| of the
-//    orientation. A kernel reads the coarse cells only where it is at most
-//    the coarse tolerance; the bands decide the points within 2^-16 that
-//    the cells leave. Delta carries a floor of 2^-35, which keeps out planes
-//    with |s| below 2^-19 (where the reference may call the direction zero).
-//    Anything else, and every point whose tensor is not its orientation's
-//    (large Delta), is left to the pair kernel.
-//
-// 2. Block and pair kernels (tolerance cosine_tolerance = 2^-20), for blocks
-//    that are not whole orientations and for the points the orientation
-//    kernels leave. They form t exactly as the reference does (the same
-//    exact products added in the same order, then rounded to float); from it
-//    s . v = t . w, with w = v - (n . v) n the slip's part along the plane,
-//    and |s|^2 = |t|^2 - kappa (n . t)^2 in double, and q with an
-//    approximate 1 / |s|.
-//    Error bound. Besides the reference's 5 2^-24 and the double sums
-//    (less than 2^-47 |t|^2 / |s|^2 on the two sides together, at most
-//    2 2^-24 under the guard below, |t| <= 2^12 |s|), the approximate
-//    1 / |s| of the block kernels (relative error below 2^-26) adds 2^-26:
-//    less than 7.25 2^-24 = 4.3e-7 in all, and cosine_tolerance = 2^-20
-//    leaves a factor 2.2. The pair kernel takes 1 / |s| to the last bit:
-//    less than 7 2^-24, within pair_cosine_tolerance = 2^-21.
-//
-// Both bounds hold for unit normals and tensors of moderate size; the caller
-// sends anything else (kernel_input_ok) to the exact path. The tests
-// FastFitness.ApproximateCosineWithinBound,
+// They assume a 1 / |s| of relative error below 2^-27 (orientation
+// kernels) and 2^-26 (block kernels); each unit's is stated where it is
+// defined (kernel_plain.cpp, vector_ops_*.h). They hold for unit normals and
+// tensors of moderate size; the caller sends anything else (datum_in_range,
+// tensor_in_range) to the exact path. The tests FastFitness.ApproximateCosineWithinBound,
 // FastFitness.OrientationCosineWithinItsBound and the two
 // ...ReadTheCellOfTheCosine tests measure the actual differences.
 //
-// This header is included by translation units compiled for different
-// instruction sets, so it declares data and functions only and defines no
-// inline code that the linker could merge across them.
+// This header is included by units compiled for different instruction
+// sets, so it declares data and functions only and defines no inline code
+// that the linker could merge across them.
 #pragma once
 
 #include <cstdint>
@@ -94,6 +58,11 @@ inline constexpr double cosine_tolerance = 0x1p-20;
 // grid's are at most 2), normals of unit length within this.
 inline constexpr double max_tensor_entry = 4.0;
 inline constexpr double max_normal_length_error = 0x1p-20;
+// Whether the kernels may score a datum: a unit normal (as every normal
+// read from a data file is, within float rounding) and a finite slip.
+bool datum_in_range(const FaultSlipDatum& datum);
+// Whether they may score a tensor: entries of moderate size.
+bool tensor_in_range(const float tensor[9]);
 
 // The cell table of the block and pair kernels: cell c covers
 // [cell_origin + c / cells_per_unit, cell_origin + (c + 1) / cells_per_unit).
@@ -136,7 +105,7 @@ struct Datum {
 };
 // The cell of a scaled cosine q is q + cell_offset, cut to an integer.
 inline constexpr double cell_offset = -cell_origin * cells_per_unit;
-// A datum as the kernels read it (defined in fitness_fast.cpp).
+// A datum as the kernels read it.
 Datum kernel_datum(const FaultSlipDatum& datum);
 
 // A block of whole orientations as the orientation kernels read it; lane o
@@ -154,8 +123,7 @@ struct alignas(64) OrientationBlock {
 
 // Fills b from count points when they are a block of whole orientations
 // (block_size points, each run of ratios_per_orientation sharing its Euler
-// angles, finite tensors and ratios); false otherwise. Defined in
-// fitness_fast.cpp.
+// angles, finite tensors and ratios); false otherwise.
 bool orientation_block(const StressGridPoint* points, int count, OrientationBlock& b);
 
 // One datum as the orientation kernels read it: v times
@@ -167,7 +135,6 @@ struct OrientationDatum {
     double nv;    // n . v
     double kappa; // 2 - |n|^2
 };
-// Defined in fitness_fast.cpp.
 OrientationDatum orientation_datum(const FaultSlipDatum& datum);
 
 // What an orientation kernel found for every point: its cosine and y G, by
@@ -186,13 +153,6 @@ struct alignas(64) OrientationCosines {
 // cosine and bound, for the points the cells leave.
 using OrientationKernel = void (*)(const OrientationBlock& block, const OrientationDatum& datum,
                                    const std::int8_t* coarse_cells, std::int8_t* entries, OrientationCosines& found);
-
-void score_orientations_plain(const OrientationBlock& block, const OrientationDatum& datum,
-                              const std::int8_t* coarse_cells, std::int8_t* entries, OrientationCosines& found);
-void score_orientations_avx2(const OrientationBlock& block, const OrientationDatum& datum,
-                             const std::int8_t* coarse_cells, std::int8_t* entries, OrientationCosines& found);
-void score_orientations_avx512(const OrientationBlock& block, const OrientationDatum& datum,
-                               const std::int8_t* coarse_cells, std::int8_t* entries, OrientationCosines& found);
 
 // The orientation kernels' cosine of point o * ratios_per_orientation + i
 // with one datum, one point at a time (with an exact 1 / |s|), and its y G
@@ -213,11 +173,26 @@ inline constexpr double pair_cosine_tolerance = 0x1p-21;
 using BlockKernel = void (*)(const double* tensor_rows, int count, const Datum& datum, const std::int8_t* cells,
                              std::int8_t* entries);
 
-void score_block_plain(const double* tensor_rows, int count, const Datum& datum, const std::int8_t* cells,
-                       std::int8_t* entries);
-void score_block_avx2(const double* tensor_rows, int count, const Datum& datum, const std::int8_t* cells,
-                      std::int8_t* entries);
-void score_block_avx512(const double* tensor_rows, int count, const Datum& datum, const std::int8_t* cells,
-                        std::int8_t* entries);
+// The kernels of each vector unit, in a namespace of their own: the wide
+// units are compiled for their instruction sets and export nothing else, so
+// that no code of theirs can stand in for code the rest of the program runs.
+namespace plain {
+void score_orientations(const OrientationBlock& block, const OrientationDatum& datum, const std::int8_t* coarse_cells,
+                        std::int8_t* entries, OrientationCosines& found);
+void score_block(const double* tensor_rows, int count, const Datum& datum, const std::int8_t* cells,
+                 std::int8_t* entries);
+} // namespace plain
+namespace avx2 {
+void score_orientations(const OrientationBlock& block, const OrientationDatum& datum, const std::int8_t* coarse_cells,
+                        std::int8_t* entries, OrientationCosines& found);
+void score_block(const double* tensor_rows, int count, const Datum& datum, const std::int8_t* cells,
+                 std::int8_t* entries);
+} // namespace avx2
+namespace avx512 {
+void score_orientations(const OrientationBlock& block, const OrientationDatum& datum, const std::int8_t* coarse_cells,
+                        std::int8_t* entries, OrientationCosines& found);
+void score_block(const double* tensor_rows, int count, const Datum& datum, const std::int8_t* cells,
+                 std::int8_t* entries);
+} // namespace avx512
 
 } // namespace tarsel::kernel

@@ -1,5 +1,9 @@
-// The inner loops for any processor, one point at a time.
-#include "fitness_kernel.h"
+// The inner loops for any processor, one point at a time. They divide by
+// the correctly rounded square root of |s|^2: with the division, two
+// roundings, a relative error below 2^-52 where kernel.h allows 2^-26
+// (block kernels) and 2^-27 (orientation kernels); the pair kernel's bound
+// counts on it.
+#include "fast_fill/kernel.h"
 
 #include <cmath>
 #include <limits>
@@ -27,7 +31,7 @@ double scaled_cosine(const double T[9], const Datum& d)
 
 } // namespace
 
-void score_block_plain(const double* rows, int count, const Datum& d, const std::int8_t* cells, std::int8_t* entries)
+void plain::score_block(const double* rows, int count, const Datum& d, const std::int8_t* cells, std::int8_t* entries)
 {
     for (int l = 0; l < count; ++l) {
         double T[9];
@@ -66,8 +70,8 @@ double orientation_cosine(const OrientationBlock& b, const OrientationDatum& d, 
     return (alpha + R * beta) * y / coarse_cells_per_unit;
 }
 
-void score_orientations_plain(const OrientationBlock& b, const OrientationDatum& d, const std::int8_t* coarse_cells,
-                              std::int8_t* entries, OrientationCosines& found)
+void plain::score_orientations(const OrientationBlock& b, const OrientationDatum& d, const std::int8_t* coarse_cells,
+                               std::int8_t* entries, OrientationCosines& found)
 {
     for (int o = 0; o < orientations_per_block; ++o)
         for (int i = 0; i < ratios_per_orientation; ++i) {

@@ -1,0 +1,130 @@
+#include "fast_fill/entry_by_cosine.h"
+
+#include "fast_fill/kernel.h"
+#include "fitness.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarsel {
+
+EntryByCosine::EntryByCosine(const MisfitSteps& steps, WeightFunction w) : w_(w)
+{
+    // The cosine above which acos, off by less than the half width, stays
+    // below the midpoint m between x_k and the float before it (so rounds
+    // below x_k), and the one beneath which it stays above m. cos errs by
+    // less than 2^-52; the bands are widened by 2^-50 for it.
+    const double pad = 0x1p-50;
+    const double pi = 3.141592653589793;
+    const std::size_t n = steps.angle.size();
+    // The entry below the band to come: from angle PI down.
+    std::int8_t gap = steps.entry[n];
+    for (std::size_t i = n; i-- > 0;) {
+        const float x = steps.angle[i];
+        const double m = (double(std::nextafter(x, 0.0f)) + double(x)) * 0.5;
+        const double lo = m + band_half_width >= pi ? -2.0 : std::cos(m + band_half_width) - pad;
+        const double hi = m - band_half_width <= 0.0 ? 2.0 : std::cos(m - band_half_width) + pad;
+        if (!bands_.empty() && lo <= bands_.back().high) {
+            // Two steps too close to leave a gap between their bands.
+            bands_.back().high = std::max(bands_.back().high, hi);
+        } else {
+            bands_.push_back({hi, lo, gap});
+        }
+        gap = steps.entry[i];
+    }
+    bands_.push_back({HUGE_VAL, HUGE_VAL, gap});
+
+    const int parts = int(-2 * kernel::cell_origin * band_index_per_unit);
+    for (int k = 0, g = 0; k < parts; ++k) {
+        const double start = kernel::cell_origin + k / band_index_per_unit;
+        while (bands_[std::size_t(g)].high < start)
+            ++g;
+        first_band_.push_back(std::uint16_t(g));
+    }
+    coarse_cells_ =
+        cell_table(kernel::coarse_cell_count, kernel::coarse_cells_per_unit, kernel::coarse_cosine_tolerance);
+}
+
+const std::int8_t* EntryByCosine::cells() const
+{
+    std::call_once(cells_made_, [this] {
+        cells_ = cell_table(kernel::cell_count, kernel::cells_per_unit, kernel::cosine_tolerance);
+    });
+    return cells_.data();
+}
+
+std::vector<std::int8_t> EntryByCosine::cell_table(int count, double per_unit, double tolerance) const
+{
+    // A cell is sure when the cosines within tolerance of it, and a little
+    // more for the rounding of the kernels' cell number, lie in one gap:
+    // when its widened interval [a(c), b(c)] lies above the band below the
+    // gap and below the band above it. The sure cells of a gap are a run,
+    // filled at once; the first and last cells stay unsure.
+    const double slack = tolerance + 0x1p-40;
+    const auto a = [&](int c) { return kernel::cell_origin + c / per_unit - slack; };
+    const auto b = [&](int c) { return kernel::cell_origin + (c + 1) / per_unit + slack; };
+    std::vector<std::int8_t> cells(std::size_t(count), kernel::unsure);
+    for (std::size_t g = 0; g < bands_.size(); ++g) {
+        // From the first cell above band g - 1 to the last below band g,
+        // each found near its estimate and settled by the test itself.
+        int first = 1, last = count - 2;
+        if (g > 0) {
+            const double below = bands_[g - 1].high;
+            first = std::max(first, int((below + slack - kernel::cell_origin) * per_unit) - 2);
+            while (first <= last && !(a(first) > below))
+                ++first;
+        }
+        if (g + 1 < bands_.size()) {
+            const double above = bands_[g].low;
+            last = std::min(last, int((above - slack - kernel::cell_origin) * per_unit) + 2);
+            while (last >= first && !(b(last) < above))
+                --last;
+        }
+        if (first <= last)
+            std::fill(cells.begin() + first, cells.begin() + last + 1, bands_[g].gap);
+    }
+    return cells;
+}
+
+std::int8_t EntryByCosine::sure_entry(double q, double tolerance) const
+{
+    if (!(q >= -1.0 - tolerance && q <= 1.0 + tolerance && tolerance <= 0x1p-6))
+        return kernel::unsure;
+    // The first band reaching above q - tolerance must start above
+    // q + tolerance (the slack as in the cell tables). The tolerance is
+    // small enough to keep q - tolerance within the part index.
+    const double slack = tolerance + 0x1p-40;
+    const Band& band = first_band_reaching(q - slack);
+    return q + slack < band.low ? band.gap : kernel::unsure;
+}
+
+const EntryByCosine::Band& EntryByCosine::first_band_reaching(double q) const
+{
+    // From the first band reaching above the start of q's part, a step or
+    // two at most.
+    const Band* band = &bands_[first_band_[std::size_t((q - kernel::cell_origin) * band_index_per_unit)]];
+    while (band->high < q)
+        ++band;
+    return *band;
+}
+
+bool EntryByCosine::needs_arccosine(double q) const
+{
+    if (!(q >= -1.0 && q <= 1.0))
+        return true;
+    return !(q < first_band_reaching(q).low);
+}
+
+std::int8_t EntryByCosine::entry(double q, std::uint64_t* arccosine_count) const
+{
+    if (q >= -1.0 && q <= 1.0) {
+        const Band& band = first_band_reaching(q);
+        if (q < band.low)
+            return band.gap;
+    }
+    if (arccosine_count)
+        ++*arccosine_count;
+    return fitness_entry(w_(float(std::acos(q))));
+}
+
+} // namespace tarsel

@@ -1,0 +1,21 @@
+// The block and orientation kernels with AVX-512, eight points at a time.
+// Compiled with -mavx512f -mavx512vl -mavx512bw -mavx512dq and called only
+// when the processor has them.
+#include "fast_fill/vector_ops_avx512.h"
+
+#include "fast_fill/kernel_body.h"
+
+namespace tarsel::kernel::avx512 {
+
+void score_block(const double* rows, int count, const Datum& d, const std::int8_t* cells, std::int8_t* entries)
+{
+    kernel::score_block<VectorOps>(rows, count, d, cells, entries);
+}
+
+void score_orientations(const OrientationBlock& b, const OrientationDatum& d, const std::int8_t* coarse_cells,
+                        std::int8_t* entries, OrientationCosines& found)
+{
+    kernel::score_orientations<VectorOps>(b, d, coarse_cells, entries, found);
+}
+
+} // namespace tarsel::kernel::avx512

@@ -1,0 +1,69 @@
+// Vector operations on doubles with AVX2, four lanes at a time: what the
+// kernels of kernel_body.h ask of an instruction set.
+//
+// Included by kernel_avx2.cpp alone, which is compiled with -mavx2 and
+// called only on processors that have it. Everything here has internal
+// linkage (an anonymous namespace inside the unit's own), so none of it can
+// stand in for code the rest of the program runs.
+#pragma once
+
+#if !defined(__AVX2__)
+#error "vector_ops_avx2.h belongs to a unit compiled for AVX2"
+#endif
+
+#include <cstdint>
+#include <immintrin.h>
+
+namespace tarsel::kernel::avx2 {
+namespace {
+
+struct VectorOps {
+    using Vector = __m256d;
+    // A comparison's outcome, lane by lane: all bits set where it holds.
+    using Mask = __m256d;
+    static constexpr int lanes = 4;
+
+    // p aligned to a whole vector (32 bytes).
+    static Vector load(const double* p) { return _mm256_load_pd(p); }
+    static void store(double* p, Vector a) { _mm256_store_pd(p, a); }
+    static Vector set1(double v) { return _mm256_set1_pd(v); }
+
+    // Each rounded as IEEE double arithmetic rounds it: no fused
+    // multiply-add (the unit is compiled with -ffp-contract=off).
+    static Vector add(Vector a, Vector b) { return _mm256_add_pd(a, b); }
+    static Vector sub(Vector a, Vector b) { return _mm256_sub_pd(a, b); }
+    static Vector mul(Vector a, Vector b) { return _mm256_mul_pd(a, b); }
+    static Vector abs(Vector a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
+
+    // Ordered comparisons: false where either side is NaN.
+    static Mask less_equal(Vector a, Vector b) { return _mm256_cmp_pd(a, b, _CMP_LE_OQ); }
+    static Mask greater_equal(Vector a, Vector b) { return _mm256_cmp_pd(a, b, _CMP_GE_OQ); }
+    static Mask both(Mask a, Mask b) { return _mm256_and_pd(a, b); }
+
+    // The float round trip of the traction: each lane rounded to float and
+    // stored at p (16-byte aligned), and floats read back as doubles.
+    static void store_as_floats(float* p, Vector a) { _mm_store_ps(p, _mm256_cvtpd_ps(a)); }
+    static Vector load_floats(const float* p) { return _mm256_cvtps_pd(_mm_load_ps(p)); }
+
+    // Cell numbers: each lane cut toward zero to an int32 where keep holds
+    // and 0 (a cell that is always unsure) where it fails, stored at p
+    // (16-byte aligned). Failed lanes are cleared to +0.0 first, so that
+    // whatever they held converts to 0. Lanes that keep must hold a number
+    // in int32 range.
+    static void store_cells(std::int32_t* p, Vector c, Mask keep)
+    {
+        _mm_store_si128(reinterpret_cast<__m128i*>(p), _mm256_cvttpd_epi32(_mm256_and_pd(keep, c)));
+    }
+
+    // 1 / sqrt(x), the correctly rounded square root divided into 1: two
+    // roundings, a relative error below 2^-52, far within the 2^-27 of the
+    // orientation kernels and the 2^-26 of the block kernels (kernel.h), for
+    // every positive x; NaN for x < 0 or NaN, +inf for 0. AVX2 has no
+    // estimate in double, and the float one (relative error 1.5 2^-12,
+    // refined by Newton steps) holds over the float range only, which the
+    // orientation kernels' sums do not keep to.
+    static Vector reciprocal_sqrt(Vector x) { return _mm256_div_pd(_mm256_set1_pd(1.0), _mm256_sqrt_pd(x)); }
+};
+
+} // namespace
+} // namespace tarsel::kernel::avx2

@@ -1,0 +1,73 @@
+// Vector operations on doubles with AVX-512 (F, VL, BW, DQ), eight lanes at
+// a time: what the kernels of kernel_body.h ask of an instruction set.
+//
+// Included by kernel_avx512.cpp alone, which is compiled for AVX-512 and
+// called only on processors that have it. Everything here has internal
+// linkage (an anonymous namespace inside the unit's own), so none of it can
+// stand in for code the rest of the program runs.
+#pragma once
+
+#if !defined(__AVX512F__) || !defined(__AVX512VL__) || !defined(__AVX512DQ__)
+#error "vector_ops_avx512.h belongs to a unit compiled for AVX-512"
+#endif
+
+#include <cstdint>
+#include <immintrin.h>
+
+namespace tarsel::kernel::avx512 {
+namespace {
+
+struct VectorOps {
+    using Vector = __m512d;
+    // A comparison's outcome, lane by lane.
+    using Mask = __mmask8;
+    static constexpr int lanes = 8;
+
+    // p aligned to a whole vector (64 bytes).
+    static Vector load(const double* p) { return _mm512_load_pd(p); }
+    static void store(double* p, Vector a) { _mm512_store_pd(p, a); }
+    static Vector set1(double v) { return _mm512_set1_pd(v); }
+
+    // Each rounded as IEEE double arithmetic rounds it: no fused
+    // multiply-add (the unit is compiled with -ffp-contract=off).
+    static Vector add(Vector a, Vector b) { return _mm512_add_pd(a, b); }
+    static Vector sub(Vector a, Vector b) { return _mm512_sub_pd(a, b); }
+    static Vector mul(Vector a, Vector b) { return _mm512_mul_pd(a, b); }
+    static Vector abs(Vector a) { return _mm512_abs_pd(a); }
+
+    // Ordered comparisons: false where either side is NaN.
+    static Mask less_equal(Vector a, Vector b) { return _mm512_cmp_pd_mask(a, b, _CMP_LE_OQ); }
+    static Mask greater_equal(Vector a, Vector b) { return _mm512_cmp_pd_mask(a, b, _CMP_GE_OQ); }
+    static Mask both(Mask a, Mask b) { return Mask(a & b); }
+
+    // The float round trip of the traction: each lane rounded to float and
+    // stored at p (32-byte aligned), and floats read back as doubles.
+    static void store_as_floats(float* p, Vector a) { _mm256_store_ps(p, _mm512_cvtpd_ps(a)); }
+    static Vector load_floats(const float* p) { return _mm512_cvtps_pd(_mm256_load_ps(p)); }
+
+    // Cell numbers: each lane cut toward zero to an int32 where keep holds
+    // and 0 (a cell that is always unsure) where it fails, stored at p
+    // (32-byte aligned). Lanes that keep must hold a number in int32 range.
+    static void store_cells(std::int32_t* p, Vector c, Mask keep)
+    {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(p), _mm512_maskz_cvttpd_epi32(keep, c));
+    }
+
+    // 1 / sqrt(x): the estimate, of relative error below 2^-14, and one
+    // Newton step y (3 - x y^2) / 2, which turns a relative error e into
+    // -(3/2) e^2 - e^3 / 2. For positive normal x the result errs by less
+    // than (3/2) 2^-28 + 2^-42 from the step and 4 2^-53 from its roundings:
+    // below 0.76 2^-27, within the 2^-27 of the orientation kernels and the
+    // 2^-26 of the block kernels (kernel.h). x = 0, x < 0, +inf and NaN give
+    // NaN, which fails every ordered comparison.
+    static Vector reciprocal_sqrt(Vector x)
+    {
+        // Masked with every lane set: the unmasked form leaves GCC warning
+        // about lanes it never uses.
+        const Vector y = _mm512_maskz_rsqrt14_pd(0xFF, x);
+        return mul(y, sub(set1(1.5), mul(mul(set1(0.5), x), mul(y, y))));
+    }
+};
+
+} // namespace
+} // namespace tarsel::kernel::avx512
