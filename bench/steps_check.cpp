@@ -29,7 +29,7 @@ int main(int argc, char** argv)
     if (numbers.empty())
         numbers = {1, 2, 3, 4};
 
-    const std::uint32_t top = std::bit_cast<std::uint32_t>(float(WF_PI));
+    const std::uint32_t top = std::bit_cast<std::uint32_t>(float(wf_pi));
     const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     bool all_good = true;
     for (int number : numbers) {

@@ -23,11 +23,11 @@ namespace fs = std::filesystem;
 namespace {
 
 // Compatibility: said also when the result file's choice is cancelled, as it always was.
-const char* const NO_DATA_FILE = " No data file specified --- Execution terminated.\n";
+const char* const no_data_file_text = " No data file specified --- Execution terminated.\n";
 
 // The default extension that a typed name without one receives.
 // Compatibility: the file choice always gave a name without one the extension txt.
-const char* const DEFAULT_EXTENSION = ".txt";
+const char* const default_extension = ".txt";
 
 void write_banner(std::ostream& out)
 {
@@ -57,7 +57,7 @@ bool has_extension(const std::string& path)
 
 std::string with_default_extension(const std::string& path)
 {
-    return has_extension(path) ? path : path + DEFAULT_EXTENSION;
+    return has_extension(path) ? path : path + default_extension;
 }
 
 // The reason a name cannot be chosen, or nothing: it must fit the 300
@@ -131,7 +131,7 @@ std::optional<std::string> select_data_file(LineInput& in, std::ostream& out)
         in.prompt("   Fault-slip data file: ");
         auto reply = in.next_line();
         if (!reply || trim_blanks(*reply).empty()) {
-            out << NO_DATA_FILE;
+            out << no_data_file_text;
             return std::nullopt;
         }
         std::string path = full_path_of(*reply);
@@ -166,7 +166,7 @@ std::optional<std::string> select_result_file(LineInput& in, std::ostream& out, 
         in.prompt("   CDM result file [" + proposed + "]: ");
         auto reply = in.next_line();
         if (!reply) {
-            out << NO_DATA_FILE;
+            out << no_data_file_text;
             return std::nullopt;
         }
         std::string path =

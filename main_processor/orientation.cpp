@@ -8,7 +8,7 @@ DirectionCosines normalize_vector(DirectionCosines v)
 {
     const double x = v.x, y = v.y, z = v.z;
     const double r = std::sqrt(0.0 + x * x + y * y + z * z);
-    if (r < SHORTNESS)
+    if (r < shortness)
         return {};
     // A NaN length fails the test above and is passed through here.
     return {float(x / r), float(y / r), float(z / r)};
@@ -35,32 +35,32 @@ DirectionCosines polar_to_vector(PolarAngles p)
 
 AzimuthPlunge polar_to_azimuth_plunge(PolarAngles p)
 {
-    return {float(double(HALF_PI_F) - p.phi), float(double(p.theta) - HALF_PI_F)};
+    return {float(double(half_pi_f) - p.phi), float(double(p.theta) - half_pi_f)};
 }
 
 // Brings a float angle into [0, 2 pi) after enough turns were added to make
 // it positive.
 static float wrap_turn(float a)
 {
-    return float(std::fmod(double(a), double(TWO_PI_F)));
+    return float(std::fmod(double(a), double(two_pi_f)));
 }
 
 AzimuthPlunge vector_to_azimuth_plunge(DirectionCosines v)
 {
     const AzimuthPlunge a = polar_to_azimuth_plunge(vector_to_polar(v));
-    return {wrap_turn(float(double(a.azimuth) + FOUR_PI_F)), a.plunge};
+    return {wrap_turn(float(double(a.azimuth) + four_pi_f)), a.plunge};
 }
 
 DirectionCosines azimuth_plunge_to_vector(AzimuthPlunge a)
 {
-    const float theta = float(double(a.plunge) + HALF_PI_F);
-    const float phi = float(double(HALF_PI_F) - a.azimuth);
+    const float theta = float(double(a.plunge) + half_pi_f);
+    const float phi = float(double(half_pi_f) - a.azimuth);
     return polar_to_vector({theta, phi});
 }
 
 AzimuthPlunge reverse_axis(AzimuthPlunge a)
 {
-    const float turned = float((double(a.azimuth) + PI_F) + FOUR_PI_F);
+    const float turned = float((double(a.azimuth) + pi_f) + four_pi_f);
     return {wrap_turn(turned), -a.plunge};
 }
 
@@ -107,7 +107,7 @@ DirectionCosines cross_product(DirectionCosines a, DirectionCosines b)
 
 AzimuthPlunge plane_pole(AzimuthPlunge plane)
 {
-    return {float(double(plane.azimuth) + PI_F), float(double(HALF_PI_F) - plane.plunge)};
+    return {float(double(plane.azimuth) + pi_f), float(double(half_pi_f) - plane.plunge)};
 }
 
 float horizontal_angle_difference(float a1, float a2)

@@ -11,12 +11,12 @@ namespace tarsel {
 
 // Compatibility: the result files are reproduced with these float constants and roundings.
 // The float values nearest to pi, pi/2, 2 pi and 4 pi, used as such.
-inline constexpr float PI_F = 3.14159274f;
-inline constexpr float HALF_PI_F = 1.57079637f;
-inline constexpr float TWO_PI_F = 6.28318548f;
-inline constexpr float FOUR_PI_F = 12.5663710f;
+inline constexpr float pi_f = 3.14159274f;
+inline constexpr float half_pi_f = 1.57079637f;
+inline constexpr float two_pi_f = 6.28318548f;
+inline constexpr float four_pi_f = 12.5663710f;
 // Vectors shorter than 2^-22 stand for "no direction".
-inline constexpr double SHORTNESS = 2.384185791015625e-07;
+inline constexpr double shortness = 2.384185791015625e-07;
 // Degrees to radians, the float value of pi/180 (bit pattern 0x3C8EFA35).
 inline constexpr float DEG = 0.017453292f;
 

@@ -9,7 +9,7 @@
 namespace tarsel {
 
 // The stress ratios are written as constants, not computed as r / 10.
-static constexpr float STRESS_RATIOS[stress_ratio_count] = {0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f,
+static constexpr float stress_ratios[stress_ratio_count] = {0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f,
                                                             0.6f, 0.7f, 0.8f, 0.9f, 1.0f};
 
 void adjust_first_GSS_point(std::vector<PolarAngles>& points)
@@ -30,7 +30,7 @@ std::vector<PolarAngles> generate_GSS_points(int n)
 {
     std::vector<PolarAngles> points(n < 1 ? 0 : n);
     const int m = 2 * n;
-    points[0] = {PI_F, 0.0f};
+    points[0] = {pi_f, 0.0f};
     // The spiral's angular step shrinks toward the equator as 1 / sin(theta).
     const double spacing = double(3.6f) / std::sqrt(double(m));
     for (int i = 2; i <= n; ++i) {
@@ -38,8 +38,8 @@ std::vector<PolarAngles> generate_GSS_points(int n)
         const float theta = float(std::acos(double(h)));
         const float s = float(std::sqrt(1.0 - double(h) * h));
         const double step = spacing / s;
-        const float turned = float(double(points[i - 2].phi) + step + FOUR_PI_F);
-        points[i - 1] = {theta, float(std::fmod(double(turned), double(TWO_PI_F)))};
+        const float turned = float(double(points[i - 2].phi) + step + four_pi_f);
+        points[i - 1] = {theta, float(std::fmod(double(turned), double(two_pi_f)))};
     }
     adjust_first_GSS_point(points);
     return points;
@@ -60,8 +60,8 @@ void build_stress_grid(StressGrid& grid, std::ostream& out)
     std::size_t k = 0;
     for (const PolarAngles& p : points) {
         for (int m = 0; m < sigma1_direction_count; ++m) {
-            const float psi = float(double(m) * PSI_STEP);
-            for (float ratio : STRESS_RATIOS) {
+            const float psi = float(double(m) * psi_step);
+            for (float ratio : stress_ratios) {
                 StressGridPoint& g = grid[k++];
                 g.euler_theta = p.theta;
                 g.euler_phi = p.phi;

@@ -19,7 +19,7 @@ inline constexpr int sigma1_direction_count = 18;
 inline constexpr int stress_ratio_count = 11;
 inline constexpr int grid_point_count = 59400;
 // The turn of sigma1 about sigma3 from one grid point to the next: 10 degrees.
-inline constexpr float PSI_STEP = 0.17453292f;
+inline constexpr float psi_step = 0.17453292f;
 
 // One candidate stress state: 14 four-byte words, moved whole by the ranking.
 struct StressGridPoint {

@@ -16,19 +16,19 @@ double weight_cosine(float x)
 
 double weight_linear(float x)
 {
-    return 1.0 - double(x) / WF_PI;
+    return 1.0 - double(x) / wf_pi;
 }
 
 double weight_tangent(float x)
 {
-    if (double(x) < WF_PI_4)
+    if (double(x) < wf_pi_4)
         return 1.0 - std::tan(double(x));
     return 0.0;
 }
 
 double weight_hyperbolic_tangent(float x)
 {
-    return std::tanh((WF_PI_6 - double(x)) * 10.0) * 0.5 + 0.5 + WF_EPS;
+    return std::tanh((wf_pi_6 - double(x)) * 10.0) * 0.5 + 0.5 + wf_eps;
 }
 
 namespace {
@@ -36,7 +36,7 @@ struct WeightFunctionEntry {
     const char* name;
     WeightFunction function;
 };
-constexpr WeightFunctionEntry WEIGHT_FUNCTIONS[weight_function_count] = {
+constexpr WeightFunctionEntry weight_function_table[weight_function_count] = {
     {"cosine", weight_cosine},
     {"linear", weight_linear},
     {"tangent", weight_tangent},
@@ -48,14 +48,14 @@ WeightFunction weight_function(int number)
 {
     if (number < 1 || number > weight_function_count)
         return nullptr;
-    return WEIGHT_FUNCTIONS[number - 1].function;
+    return weight_function_table[number - 1].function;
 }
 
 std::string weight_function_name(int number)
 {
     std::string name;
     if (number >= 1 && number <= weight_function_count)
-        name = WEIGHT_FUNCTIONS[number - 1].name;
+        name = weight_function_table[number - 1].name;
     name.resize(40, ' ');
     return name;
 }

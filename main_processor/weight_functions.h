@@ -14,10 +14,10 @@ class LineInput;
 
 // Compatibility: the weights, and so every result file, rest on these constants.
 // The float constants, used as such rather than the exact numbers.
-inline constexpr double WF_PI = 3.1415927410125732;
-inline constexpr double WF_PI_4 = 0.7853981852531433;
-inline constexpr double WF_PI_6 = 0.5235987901687622;
-inline constexpr double WF_EPS = 1.1920928955078125e-07;
+inline constexpr double wf_pi = 3.1415927410125732;
+inline constexpr double wf_pi_4 = 0.7853981852531433;
+inline constexpr double wf_pi_6 = 0.5235987901687622;
+inline constexpr double wf_eps = 1.1920928955078125e-07;
 
 using WeightFunction = double (*)(float x);
 

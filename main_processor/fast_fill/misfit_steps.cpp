@@ -19,7 +19,7 @@ std::int8_t entry_at(WeightFunction w, std::uint32_t bits)
 std::optional<MisfitSteps> find_misfit_steps(WeightFunction w)
 {
     // Non-negative floats order as their bit patterns.
-    const std::uint32_t top = std::bit_cast<std::uint32_t>(float(WF_PI));
+    const std::uint32_t top = std::bit_cast<std::uint32_t>(float(wf_pi));
     std::vector<std::uint32_t> step_bits;
     MisfitSteps steps;
     steps.entry.push_back(entry_at(w, 0));

@@ -26,10 +26,10 @@ TEST(RadiansToWholeDegrees, RoundingAndWrapEnds)
 {
     EXPECT_EQ(radians_to_whole_degrees(0.0f), 0);
     // Less than half a degree short of a full turn is written as 360.
-    EXPECT_EQ(radians_to_whole_degrees(std::nextafter(TWO_PI_F, 0.0f)), 360);
+    EXPECT_EQ(radians_to_whole_degrees(std::nextafter(two_pi_f, 0.0f)), 360);
     EXPECT_EQ(radians_to_whole_degrees(float(359.6 * DEG)), 360);
     EXPECT_EQ(radians_to_whole_degrees(float(359.4 * DEG)), 359);
-    EXPECT_EQ(radians_to_whole_degrees(-HALF_PI_F), -90);
+    EXPECT_EQ(radians_to_whole_degrees(-half_pi_f), -90);
     EXPECT_EQ(radians_to_whole_degrees(float(-0.6 * DEG)), -1);
 }
 

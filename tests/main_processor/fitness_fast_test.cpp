@@ -30,7 +30,7 @@
 namespace tarsel {
 namespace {
 
-const float PI_32 = float(WF_PI);
+const float pi_32 = float(wf_pi);
 
 const StressGrid& the_grid()
 {
@@ -200,7 +200,7 @@ TEST(MisfitSteps, TwoHundredStepsFromPlusToMinusHundred)
         for (std::size_t i = 0; i < steps->entry.size(); ++i)
             ASSERT_EQ(steps->entry[i], 100 - int(i)) << number;
         EXPECT_EQ(misfit_entry(w, 0.0f), 100);
-        EXPECT_EQ(misfit_entry(w, PI_32), -100);
+        EXPECT_EQ(misfit_entry(w, pi_32), -100);
         for (std::size_t i = 0; i < steps->angle.size(); ++i) {
             const float x = steps->angle[i];
             ASSERT_EQ(misfit_entry(w, x), steps->entry[i + 1]) << number << " at step " << i;
@@ -211,16 +211,16 @@ TEST(MisfitSteps, TwoHundredStepsFromPlusToMinusHundred)
     // after PI/4 (where it is exactly 50), its entry 0 just after PI/2.
     const std::optional<MisfitSteps> linear = find_misfit_steps(weight_linear);
     ASSERT_TRUE(linear);
-    EXPECT_LT(linear->angle[49], float(WF_PI_4));
-    EXPECT_GT(linear->angle[50], float(WF_PI_4));
-    EXPECT_NEAR(linear->angle[99], WF_PI / 2 * (1 - 0.5 / 100), 1e-6);
+    EXPECT_LT(linear->angle[49], float(wf_pi_4));
+    EXPECT_GT(linear->angle[50], float(wf_pi_4));
+    EXPECT_NEAR(linear->angle[99], wf_pi / 2 * (1 - 0.5 / 100), 1e-6);
 }
 
 // The steps hold for every float within 4096 of a step, and for a sample of
 // one float in 1021 over the whole range (bench/steps_check tests them all).
 TEST(MisfitSteps, AgreeWithTheWeightFunctionsFloatByFloat)
 {
-    const std::uint32_t top = std::bit_cast<std::uint32_t>(PI_32);
+    const std::uint32_t top = std::bit_cast<std::uint32_t>(pi_32);
     for (int number = 1; number <= weight_function_count; ++number) {
         const WeightFunction w = weight_function(number);
         const std::optional<MisfitSteps> steps = find_misfit_steps(w);
@@ -440,7 +440,7 @@ FaultSlipData random_valid_data(int count, std::uint64_t seed)
     for (int i = 0; i < count; ++i) {
         // A lineation in the plane: pitch r from the strike.
         const double a = 360.0 * uniform(random), d = 90.0 * uniform(random), r = 180.0 * uniform(random);
-        const double deg = WF_PI / 180.0;
+        const double deg = wf_pi / 180.0;
         const double line[3] = {
             std::cos(r * deg) * std::sin((a - 90.0) * deg) + std::sin(r * deg) * std::cos(d * deg) * std::sin(a * deg),
             std::cos(r * deg) * std::cos((a - 90.0) * deg) + std::sin(r * deg) * std::cos(d * deg) * std::cos(a * deg),
@@ -491,9 +491,9 @@ struct UnitKernel {
     Score score;
 };
 #if defined(TARSEL_X86_KERNELS)
-#define KERNEL_OF_UNIT(k) k
+#define kernel_of_unit(k) k
 #else
-#define KERNEL_OF_UNIT(k) nullptr
+#define kernel_of_unit(k) nullptr
 #endif
 template <class Score>
 std::vector<UnitKernel<Score>> available_kernels(Score plain, Score avx2, Score avx512)
@@ -515,8 +515,8 @@ TEST(FastFitness, KernelsReadTheCellOfTheCosine)
         numbered[std::size_t(c)] = std::int8_t(c % 100);
     numbered.front() = numbered.back() = kernel::unsure;
     const auto kernels =
-        available_kernels<kernel::BlockKernel>(kernel::plain::score_block, KERNEL_OF_UNIT(kernel::avx2::score_block),
-                                               KERNEL_OF_UNIT(kernel::avx512::score_block));
+        available_kernels<kernel::BlockKernel>(kernel::plain::score_block, kernel_of_unit(kernel::avx2::score_block),
+                                               kernel_of_unit(kernel::avx512::score_block));
     const FaultSlipData data = random_valid_data(12, 5);
     alignas(64) static double rows[9 * kernel::block_size];
     std::int8_t entries[kernel::block_size];
@@ -665,8 +665,8 @@ TEST(FastFitness, OrientationKernelsReadTheCellOfTheCosine)
         numbered[std::size_t(c)] = std::int8_t(c % 100);
     numbered.front() = numbered.back() = kernel::unsure;
     const auto kernels = available_kernels<kernel::OrientationKernel>(
-        kernel::plain::score_orientations, KERNEL_OF_UNIT(kernel::avx2::score_orientations),
-        KERNEL_OF_UNIT(kernel::avx512::score_orientations));
+        kernel::plain::score_orientations, kernel_of_unit(kernel::avx2::score_orientations),
+        kernel_of_unit(kernel::avx512::score_orientations));
     const FaultSlipData data = data_near_the_axes();
     const auto blocks = orientation_blocks(5);
     std::int8_t entries[kernel::block_size];

@@ -9,7 +9,7 @@
 namespace tarsel {
 namespace {
 
-const float PI_32 = float(WF_PI);
+const float pi_32 = float(wf_pi);
 
 FaultSlipDatum make_datum(float dip_direction, float dip, float azimuth, float plunge, char sense)
 {
@@ -57,10 +57,10 @@ TEST(FitnessEntry, RoundingAtTheNamedAngles)
     EXPECT_EQ(fitness_entry(weight_linear(right)), 0);
     EXPECT_EQ(fitness_entry(weight_tangent(right)), -100);
     EXPECT_EQ(fitness_entry(weight_hyperbolic_tangent(right)), -100);
-    EXPECT_EQ(fitness_entry(weight_linear(float(WF_PI_4))), 50);
+    EXPECT_EQ(fitness_entry(weight_linear(float(wf_pi_4))), 50);
     // Every entry stays in -100..100 for every function over [0, PI].
     for (int number = 1; number <= 4; ++number)
-        for (float x = 0.0f; x <= PI_32; x += 0.001f) {
+        for (float x = 0.0f; x <= pi_32; x += 0.001f) {
             const int e = fitness_entry(weight_function(number)(x));
             ASSERT_GE(e, -100);
             ASSERT_LE(e, 100);

@@ -44,19 +44,19 @@ TEST(VectorToAzimuthPlunge, CardinalDirections)
     };
     const Case cases[] = {
         {{0, 1, 0}, 0.0f, 0.0f},
-        {{1, 0, 0}, HALF_PI_F, 0.0f},
-        {{0, -1, 0}, PI_F, 0.0f},
+        {{1, 0, 0}, half_pi_f, 0.0f},
+        {{0, -1, 0}, pi_f, 0.0f},
         {{-1, 0, 0}, float(3 * PI / 2), 0.0f},
-        {{0, 0, -1}, HALF_PI_F, HALF_PI_F},
-        {{0, 0, 1}, HALF_PI_F, -HALF_PI_F},
-        {{0, 0, 0}, HALF_PI_F, 0.0f},
+        {{0, 0, -1}, half_pi_f, half_pi_f},
+        {{0, 0, 1}, half_pi_f, -half_pi_f},
+        {{0, 0, 0}, half_pi_f, 0.0f},
     };
     for (const Case& c : cases) {
         const AzimuthPlunge a = vector_to_azimuth_plunge(c.v);
         EXPECT_NEAR(a.azimuth, c.azimuth, 1e-6) << c.v.x << " " << c.v.y << " " << c.v.z;
         EXPECT_NEAR(a.plunge, c.plunge, 1e-6) << c.v.x << " " << c.v.y << " " << c.v.z;
         EXPECT_GE(a.azimuth, 0.0f);
-        EXPECT_LT(a.azimuth, TWO_PI_F);
+        EXPECT_LT(a.azimuth, two_pi_f);
     }
     // North is exactly azimuth 0, not 2 pi.
     EXPECT_EQ(vector_to_azimuth_plunge({0, 1, 0}).azimuth, 0.0f);
@@ -65,8 +65,8 @@ TEST(VectorToAzimuthPlunge, CardinalDirections)
 
 TEST(AzimuthPlungeToVector, InvertsVectorToAzimuthPlunge)
 {
-    expect_vector_near(azimuth_plunge_to_vector({HALF_PI_F, 0}), 1, 0, 0);
-    expect_vector_near(azimuth_plunge_to_vector({0, HALF_PI_F}), 0, 0, -1);
+    expect_vector_near(azimuth_plunge_to_vector({half_pi_f, 0}), 1, 0, 0);
+    expect_vector_near(azimuth_plunge_to_vector({0, half_pi_f}), 0, 0, -1);
     for (float az = 0.05f; az < 6.2f; az += 0.7f)
         for (float pl = -1.5f; pl < 1.5f; pl += 0.4f) {
             const AzimuthPlunge back = vector_to_azimuth_plunge(azimuth_plunge_to_vector({az, pl}));
@@ -77,7 +77,7 @@ TEST(AzimuthPlungeToVector, InvertsVectorToAzimuthPlunge)
 
 TEST(ReverseAxis, TurnsHalfAWayAndWraps)
 {
-    AzimuthPlunge r = reverse_axis({HALF_PI_F, float(-PI / 4)});
+    AzimuthPlunge r = reverse_axis({half_pi_f, float(-PI / 4)});
     EXPECT_NEAR(r.azimuth, 3 * PI / 2, 1e-6);
     EXPECT_NEAR(r.plunge, PI / 4, 1e-7);
     r = reverse_axis({float(3 * PI / 2), 0.1f});
@@ -105,17 +105,17 @@ TEST(EulerRotationMatrix, IdentityAndHorizontalSigma1)
 
 TEST(HorizontalAngleDifference, SignedClockwiseTurn)
 {
-    EXPECT_NEAR(horizontal_angle_difference(0, HALF_PI_F), PI / 2, 1e-6);
+    EXPECT_NEAR(horizontal_angle_difference(0, half_pi_f), PI / 2, 1e-6);
     EXPECT_NEAR(horizontal_angle_difference(0, float(2 * PI / 3)), PI / 3, 1e-6);
-    EXPECT_NEAR(horizontal_angle_difference(HALF_PI_F, 0), -PI / 2, 1e-6);
+    EXPECT_NEAR(horizontal_angle_difference(half_pi_f, 0), -PI / 2, 1e-6);
 }
 
 TEST(PlanePole, DownwardNormal)
 {
     AzimuthPlunge p = plane_pole({0, 0});
-    EXPECT_EQ(p.azimuth, PI_F);
-    EXPECT_EQ(p.plunge, HALF_PI_F);
-    p = plane_pole({HALF_PI_F, HALF_PI_F});
+    EXPECT_EQ(p.azimuth, pi_f);
+    EXPECT_EQ(p.plunge, half_pi_f);
+    p = plane_pole({half_pi_f, half_pi_f});
     EXPECT_NEAR(p.azimuth, 3 * PI / 2, 1e-6);
     EXPECT_EQ(p.plunge, 0.0f);
 }

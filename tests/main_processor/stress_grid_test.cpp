@@ -9,7 +9,7 @@
 namespace tarsel {
 namespace {
 
-constexpr double DEGREES = 180.0 / 3.14159265358979323846;
+constexpr double degrees = 180.0 / 3.14159265358979323846;
 
 // The grid is built once for all the tests that only read it.
 class StressGridTest : public ::testing::Test {
@@ -40,8 +40,8 @@ TEST(GssPoints, DegreesToTwoDecimals)
         {6, 169.52, 333.74}, {7, 168.51, 16.02},  {100, 132.02, 166.91}, {299, 90.29, 202.64}, {300, 90.10, 211.06},
     };
     for (const Case& c : cases) {
-        EXPECT_NEAR(points[c.i - 1].theta * DEGREES, c.theta, 0.005) << "point " << c.i;
-        EXPECT_NEAR(points[c.i - 1].phi * DEGREES, c.phi, 0.005) << "point " << c.i;
+        EXPECT_NEAR(points[c.i - 1].theta * degrees, c.theta, 0.005) << "point " << c.i;
+        EXPECT_NEAR(points[c.i - 1].phi * degrees, c.phi, 0.005) << "point " << c.i;
     }
 }
 
@@ -49,11 +49,11 @@ TEST(GssPoints, LowerHemisphereOnlyAndOnlyPointOneWest)
 {
     const std::vector<PolarAngles> points = generate_GSS_points(300);
     for (std::size_t i = 0; i < points.size(); ++i) {
-        EXPECT_GT(points[i].theta, HALF_PI_F) << i + 1; // strictly below the horizontal
+        EXPECT_GT(points[i].theta, half_pi_f) << i + 1; // strictly below the horizontal
         EXPECT_LT(points[i].theta, 3.1415f) << i + 1;   // none on the vertical axis
         if (i > 0) {
             EXPECT_GE(points[i].phi, 0.0f) << i + 1;
-            EXPECT_LT(points[i].phi, TWO_PI_F) << i + 1;
+            EXPECT_LT(points[i].phi, two_pi_f) << i + 1;
         }
     }
     EXPECT_LT(points[0].phi, 0.0f);
@@ -85,7 +85,7 @@ TEST_F(StressGridTest, RecordsInGenerationOrder)
 
     EXPECT_EQ(record(59400).euler_psi, 2.9670596f);
     EXPECT_EQ(record(59400).stress_ratio, 1.0f);
-    EXPECT_NEAR(record(59400).euler_theta * DEGREES, 90.10, 0.005);
+    EXPECT_NEAR(record(59400).euler_theta * degrees, 90.10, 0.005);
     for (const StressGridPoint& g : *grid_)
         EXPECT_EQ(g.fitness, 0);
 }
@@ -134,10 +134,10 @@ TEST_F(StressGridTest, AxesInDegrees)
     };
     for (const Case& c : cases) {
         const GridAxes a = grid_point_axes(record(c.k));
-        EXPECT_NEAR(a.sigma1.azimuth * DEGREES, c.az1, 0.005) << c.k;
-        EXPECT_NEAR(a.sigma1.plunge * DEGREES, c.pl1, 0.005) << c.k;
-        EXPECT_NEAR(a.sigma3.azimuth * DEGREES, c.az3, 0.005) << c.k;
-        EXPECT_NEAR(a.sigma3.plunge * DEGREES, c.pl3, 0.005) << c.k;
+        EXPECT_NEAR(a.sigma1.azimuth * degrees, c.az1, 0.005) << c.k;
+        EXPECT_NEAR(a.sigma1.plunge * degrees, c.pl1, 0.005) << c.k;
+        EXPECT_NEAR(a.sigma3.azimuth * degrees, c.az3, 0.005) << c.k;
+        EXPECT_NEAR(a.sigma3.plunge * degrees, c.pl3, 0.005) << c.k;
     }
 }
 
@@ -149,8 +149,8 @@ TEST_F(StressGridTest, Sigma1HorizontalOnlyWithoutTurn)
             ASSERT_EQ(a.sigma1.plunge, 0.0f);
         else
             ASSERT_LT(a.sigma1.plunge, 0.0f);
-        ASSERT_GT(a.sigma3.plunge * DEGREES, 0.09);
-        ASSERT_LT(a.sigma3.plunge * DEGREES, 86.59);
+        ASSERT_GT(a.sigma3.plunge * degrees, 0.09);
+        ASSERT_LT(a.sigma3.plunge * degrees, 86.59);
     }
 }
 

@@ -34,7 +34,7 @@ void write_file(const fs::path& p, const std::string& text)
     std::ofstream(p, std::ios::binary) << text;
 }
 
-const std::string BANNER = "\n\n\n"
+const std::string banner = "\n\n\n"
                            "   The Main Processor for Tarsel Method\n"
                            "\n"
                            "   Written by the Tarsel developers\n"
@@ -42,20 +42,20 @@ const std::string BANNER = "\n\n\n"
                            "   Free software for field geologists\n"
                            "\n";
 
-const std::string MENU = "\n   Select a weight function\n\n"
+const std::string menu = "\n   Select a weight function\n\n"
                          "       1 : cosine                                  \n"
                          "       2 : linear                                  \n"
                          "       3 : tangent                                 \n"
                          "       4 : hyperbolic tangent                      \n"
                          "\n   ID number of the function = ";
 
-const std::string PROGRESS = "\n"
+const std::string progress = "\n"
                              "   * Initialization     *\n"
                              "   * Estimating Fitness *\n"
                              "   * Sorting            *\n"
                              "   * Saving Results     *\n";
 
-const std::string CANCELLED = " No data file specified --- Execution terminated.\n";
+const std::string cancelled = " No data file specified --- Execution terminated.\n";
 
 std::string report(const std::string& routine, const std::string& message_line)
 {
@@ -98,7 +98,7 @@ protected:
     std::string choices(const std::string& data_reply, const std::string& proposed,
                         const std::string& result_reply) const
     {
-        return BANNER + "   Fault-slip data file: " + data_reply + "\n" + "   CDM result file [" + proposed +
+        return banner + "   Fault-slip data file: " + data_reply + "\n" + "   CDM result file [" + proposed +
                "]: " + result_reply + "\n";
     }
     std::string echo(const std::string& d, const std::string& r) const
@@ -115,8 +115,8 @@ TEST_F(TarselConsole, FullRunOverAnExistingResultFile)
     write_file(result, "old");
     const ConsoleRun r = run(data + "\n" + result + "\nyes\n2\n");
     const std::string expected = choices(data, result, result) + "   Specified file to save already exists. \n" +
-                                 "  Do you really want to rewrite it?  < y / n > yes\n" + echo(data, result) + MENU +
-                                 "2\n" + "   Weight function = linear" + std::string(34, ' ') + "\n" + PROGRESS;
+                                 "  Do you really want to rewrite it?  < y / n > yes\n" + echo(data, result) + menu +
+                                 "2\n" + "   Weight function = linear" + std::string(34, ' ') + "\n" + progress;
     EXPECT_EQ(r.output, expected);
     EXPECT_EQ(r.status, 0);
     const std::string text = contents(result);
@@ -150,8 +150,8 @@ TEST_F(TarselConsole, RelativeNamesDefaultExtensionAndNewResultFile)
     // Relative names are taken in the current folder; "out" gets ".txt".
     const ConsoleRun r = run("  field.fdt  \nout\n\n1\n");
     const std::string out = (folder / "out.txt").string();
-    EXPECT_EQ(r.output, choices("  field.fdt  ", result, "out") + echo(data, out) + MENU + "\n1\n" +
-                            "   Weight function = cosine" + std::string(34, ' ') + "\n" + PROGRESS);
+    EXPECT_EQ(r.output, choices("  field.fdt  ", result, "out") + echo(data, out) + menu + "\n1\n" +
+                            "   Weight function = cosine" + std::string(34, ' ') + "\n" + progress);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(fs::file_size(out), 1544400u);
 }
@@ -162,8 +162,8 @@ TEST_F(TarselConsole, ResultFolderMustExist)
     const std::string missing = (folder / "missing").string();
     EXPECT_EQ(r.output, choices(data, result, "missing/run.cdm") + " The folder " + missing +
                             " does not exist; type another name.\n" + "   CDM result file [" + result + "]: " + result +
-                            "\n" + echo(data, result) + MENU + "4\n" + "   Weight function = " + "hyperbolic tangent" +
-                            std::string(22, ' ') + "\n" + PROGRESS);
+                            "\n" + echo(data, result) + menu + "4\n" + "   Weight function = " + "hyperbolic tangent" +
+                            std::string(22, ' ') + "\n" + progress);
     EXPECT_EQ(r.status, 0);
 }
 
@@ -183,9 +183,9 @@ TEST_F(TarselConsole, StopsBeforeTheRun)
     const std::string absent = (folder / "absent.fdt").string();
     const std::string absent_result = (folder / "absent.cdm").string();
     const Case cases[] = {
-        {"empty data reply", "\n", data_prompt + "\n" + CANCELLED, 0},
-        {"no input at all", "", data_prompt + CANCELLED, 0},
-        {"end of input at the result", data + "\n", data_prompt + data + "\n" + result_prompt + CANCELLED, 0},
+        {"empty data reply", "\n", data_prompt + "\n" + cancelled, 0},
+        {"no input at all", "", data_prompt + cancelled, 0},
+        {"end of input at the result", data + "\n", data_prompt + data + "\n" + result_prompt + cancelled, 0},
         {"data file not found", "absent.fdt\n" + result + "\n",
          data_prompt + "absent.fdt\n" + "   CDM result file [" + absent_result + "]: " + result + "\n" +
              "   Specified data file not found --- Execution terminated.\n",
@@ -203,7 +203,7 @@ TEST_F(TarselConsole, StopsBeforeTheRun)
     };
     for (const Case& c : cases) {
         const ConsoleRun r = run(c.replies);
-        EXPECT_EQ(r.output, BANNER + c.output_tail) << c.name;
+        EXPECT_EQ(r.output, banner + c.output_tail) << c.name;
         EXPECT_EQ(r.status, c.status) << c.name;
         EXPECT_EQ(contents(result), "old") << c.name;
     }
@@ -247,7 +247,7 @@ TEST_F(TarselConsole, FatalErrorReports)
         if (!c.data_text.empty())
             write_file(data, c.data_text);
         const ConsoleRun r = run(data + "\n" + result + "\ny\n" + c.weight_reply + "\n");
-        std::string tail = MENU + c.weight_reply + "\n";
+        std::string tail = menu + c.weight_reply + "\n";
         if (c.initialized)
             tail += "   Weight function = linear" + std::string(34, ' ') + "\n\n   * Initialization     *\n";
         const std::string expected_end = tail + report(c.routine, c.message_line);
@@ -275,7 +275,7 @@ TEST_F(TarselConsole, UnwritableResultKeepsTheOldFile)
 {
     write_file(result, "old");
     const ConsoleRun r = run(data + "\n" + result + "\ny\n2\n", "ulimit -f 200; ");
-    const std::string end = PROGRESS + report("CDM_save_results", "  File I/O error");
+    const std::string end = progress + report("CDM_save_results", "  File I/O error");
     ASSERT_GE(r.output.size(), end.size()) << r.output;
     EXPECT_EQ(r.output.substr(r.output.size() - end.size()), end);
     EXPECT_EQ(r.status, 1);
@@ -400,8 +400,8 @@ TEST_F(TarselConsole, TheResultNeverReplacesTheDataFile)
     EXPECT_EQ(r.output, choices(data, result, data) + " " + data +
                             " is the data file; type another name for the results.\n" + prompt + link + "\n" + " " +
                             link + " is the data file; type another name for the results.\n" + prompt + "\n" +
-                            echo(data, result) + MENU + "2\n" + "   Weight function = linear" + std::string(34, ' ') +
-                            "\n" + PROGRESS);
+                            echo(data, result) + menu + "2\n" + "   Weight function = linear" + std::string(34, ' ') +
+                            "\n" + progress);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(contents(data), before);
     EXPECT_EQ(fs::file_size(result), 1544400u);

@@ -13,8 +13,8 @@
 namespace tarsel {
 namespace {
 
-const float PI_32 = float(WF_PI);
-const float QUARTER_PI_32 = float(WF_PI_4);
+const float pi_32 = float(wf_pi);
+const float quarter_pi_32 = float(wf_pi_4);
 
 TEST(WeightFunctions, ValuesAtNamedAngles)
 {
@@ -26,26 +26,26 @@ TEST(WeightFunctions, ValuesAtNamedAngles)
     };
     const Case cases[] = {
         {1, 0.0f, 1.0, 0.0},
-        {1, HALF_PI_F, 0.5, 1e-7},
-        {1, PI_32, 0.0, 1e-14},
+        {1, half_pi_f, 0.5, 1e-7},
+        {1, pi_32, 0.0, 1e-14},
         {2, 0.0f, 1.0, 0.0},
-        {2, PI_32, 0.0, 0.0}, // exactly 0 at the largest misfit angle
-        {2, QUARTER_PI_32, 0.75, 1e-15},
+        {2, pi_32, 0.0, 0.0}, // exactly 0 at the largest misfit angle
+        {2, quarter_pi_32, 0.75, 1e-15},
         {3, 0.0f, 1.0, 0.0},
-        {3, QUARTER_PI_32, 0.0, 0.0}, // 0 from PI/4 on
+        {3, quarter_pi_32, 0.0, 0.0}, // 0 from PI/4 on
         {3, 2.0f, 0.0, 0.0},
         {4, 0.0f, 0.999972, 5e-7},
-        {4, float(WF_PI_6), 0.5 + WF_EPS, 0.0},
-        {4, PI_32, WF_EPS, 1e-20},
+        {4, float(wf_pi_6), 0.5 + wf_eps, 0.0},
+        {4, pi_32, wf_eps, 1e-20},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(weight_function(c.number)(c.x), c.expected, c.tolerance)
             << "function " << c.number << " at " << c.x;
     // Just below PI/4 the tangent function is small and positive.
-    const double below = weight_tangent(std::nextafter(QUARTER_PI_32, 0.0f));
+    const double below = weight_tangent(std::nextafter(quarter_pi_32, 0.0f));
     EXPECT_GT(below, 0.0);
     EXPECT_LT(below, 1e-6);
-    EXPECT_GT(weight_hyperbolic_tangent(PI_32), 0.0);
+    EXPECT_GT(weight_hyperbolic_tangent(pi_32), 0.0);
 }
 
 TEST(WeightFunctions, NamesAndNumbers)
