@@ -290,103 +290,83 @@ struct Row {
     CdmStageTimes stages; // medians
 };
 
-} // namespace
-
-int main(int argc, char** argv)
+// The bundled example: the result files of both fills, byte for byte.
+bool example_files_identical(const Options& o)
 {
-    const Options o = parse_options(argc, argv);
-    fs::create_directories(o.folder);
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    std::cout << "Tarsel benchmark: " << cpu_model() << ", " << cores << " cores, fill with "
-              << vector_unit_name(widest_vector_unit()) << "; median of " << o.repetitions
-              << " fast runs; reference whole runs up to " << o.reference_up_to << " data\n"
-              << "Processors at hand at the start: " << fixed(processors_at_hand(), 2) << "\n\n"
-              << std::flush;
-
     bool all_identical = true;
-    // The bundled example: the result files of both fills, byte for byte.
-    {
-        std::cout << "Bundled example " << fs::path(TARSEL_EXAMPLE_DATA).filename().string() << ", result files:";
-        for (int weight : o.weights) {
-            const fs::path fast = o.folder / "example_fast.cdm", reference = o.folder / "example_reference.cdm";
-            fs::remove(fast);
-            fs::remove(reference);
-            const bool ran = whole_run(TARSEL_EXAMPLE_DATA, fast, weight, FitnessFill::fast).payload.ok &&
-                             whole_run(TARSEL_EXAMPLE_DATA, reference, weight, FitnessFill::reference).payload.ok;
-            const bool same = ran && same_bytes(fast, reference);
-            all_identical = all_identical && same;
-            std::cout << " weight function " << weight << (same ? " identical" : " DIFFERENT") << ";";
-        }
-        std::cout << "\n\n" << std::flush;
+    std::cout << "Bundled example " << fs::path(TARSEL_EXAMPLE_DATA).filename().string() << ", result files:";
+    for (int weight : o.weights) {
+        const fs::path fast = o.folder / "example_fast.cdm", reference = o.folder / "example_reference.cdm";
+        fs::remove(fast);
+        fs::remove(reference);
+        const bool ran = whole_run(TARSEL_EXAMPLE_DATA, fast, weight, FitnessFill::fast).payload.ok &&
+                         whole_run(TARSEL_EXAMPLE_DATA, reference, weight, FitnessFill::reference).payload.ok;
+        const bool same = ran && same_bytes(fast, reference);
+        all_identical = all_identical && same;
+        std::cout << " weight function " << weight << (same ? " identical" : " DIFFERENT") << ";";
     }
+    std::cout << "\n\n" << std::flush;
+    return all_identical;
+}
 
-    std::vector<Row> rows;
-    for (int size : o.sizes) {
-        const fs::path data = o.folder / ("generated_" + std::to_string(size) + ".fdt");
-        std::ofstream(data, std::ios::binary) << bench::generated_data_text(size);
-        for (int weight : o.weights) {
-            Row row;
-            row.size = size;
-            row.weight = weight;
-            row.limit_mib = (59400.0 * size) / (1024.0 * 1024.0) + 64.0;
-            const fs::path fast_result =
-                o.folder / ("fast_" + std::to_string(size) + "_" + std::to_string(weight) + ".cdm");
-            const fs::path reference_result =
-                o.folder / ("reference_" + std::to_string(size) + "_" + std::to_string(weight) + ".cdm");
-
-            std::vector<double> whole, cpu, fitness, read, grid, table, sort, save;
-            for (int r = 0; r < o.repetitions; ++r) {
-                fs::remove(fast_result);
-                const ChildResult c = whole_run(data, fast_result, weight, FitnessFill::fast);
-                if (!c.payload.ok) {
-                    std::cerr << "fast run failed for " << size << " data, weight function " << weight << "\n";
-                    return 1;
-                }
-                whole.push_back(c.payload.seconds);
-                cpu.push_back(c.cpu_seconds);
-                fitness.push_back(c.payload.times.fitness);
-                read.push_back(c.payload.times.read);
-                grid.push_back(c.payload.times.grid);
-                table.push_back(c.payload.times.table);
-                sort.push_back(c.payload.times.sort);
-                save.push_back(c.payload.times.save);
-                row.peak_mib = std::max(row.peak_mib, c.peak_mib);
-            }
-            const double pairs = 59400.0 * size;
-            row.fast_ms = 1e3 * median(whole);
-            row.fast_cpu_ms = 1e3 * median(cpu);
-            row.fast_ns = 1e9 * median(fitness) / pairs;
-            row.stages = {median(read), median(grid), median(table), median(fitness), median(sort), median(save)};
-
-            const ChildResult stats = fitness_stage(data, weight, FitnessFill::fast, size);
-            if (stats.payload.report.pairs > 0)
-                row.exact_share = double(stats.payload.report.exact_cosine_pairs) / double(stats.payload.report.pairs);
-
-            if (size <= o.reference_up_to) {
-                fs::remove(reference_result);
-                const ChildResult c = whole_run(data, reference_result, weight, FitnessFill::reference);
-                if (!c.payload.ok) {
-                    std::cerr << "reference run failed for " << size << " data, weight function " << weight << "\n";
-                    return 1;
-                }
-                row.reference_whole = true;
-                row.reference_ms = 1e3 * c.payload.seconds;
-                row.reference_ns = 1e9 * c.payload.times.fitness / pairs;
-                const bool same = same_bytes(fast_result, reference_result);
-                row.identical = same ? "identical" : "DIFFERENT";
-                all_identical = all_identical && same;
-                fs::remove(reference_result);
-            } else {
-                const int slice = std::min(size, o.reference_slice);
-                const ChildResult c = fitness_stage(data, weight, FitnessFill::reference, slice);
-                row.reference_ns = 1e9 * c.payload.seconds / (59400.0 * slice);
-            }
-            fs::remove(fast_result);
-            rows.push_back(row);
-            std::cerr << "  done: " << size << " data, weight function " << weight << "\n";
-        }
+// The fast whole runs of one data set and weight function, repeated:
+// medians into row. False when a run failed.
+bool measure_fast_runs(const Options& o, const fs::path& data, const fs::path& result, Row& row)
+{
+    std::vector<double> whole, cpu, fitness, read, grid, table, sort, save;
+    for (int r = 0; r < o.repetitions; ++r) {
+        fs::remove(result);
+        const ChildResult c = whole_run(data, result, row.weight, FitnessFill::fast);
+        if (!c.payload.ok)
+            return false;
+        whole.push_back(c.payload.seconds);
+        cpu.push_back(c.cpu_seconds);
+        fitness.push_back(c.payload.times.fitness);
+        read.push_back(c.payload.times.read);
+        grid.push_back(c.payload.times.grid);
+        table.push_back(c.payload.times.table);
+        sort.push_back(c.payload.times.sort);
+        save.push_back(c.payload.times.save);
+        row.peak_mib = std::max(row.peak_mib, c.peak_mib);
     }
+    const double pairs = 59400.0 * row.size;
+    row.fast_ms = 1e3 * median(whole);
+    row.fast_cpu_ms = 1e3 * median(cpu);
+    row.fast_ns = 1e9 * median(fitness) / pairs;
+    row.stages = {median(read), median(grid), median(table), median(fitness), median(sort), median(save)};
+    const ChildResult stats = fitness_stage(data, row.weight, FitnessFill::fast, row.size);
+    if (stats.payload.report.pairs > 0)
+        row.exact_share = double(stats.payload.report.exact_cosine_pairs) / double(stats.payload.report.pairs);
+    return true;
+}
 
+// The reference: whole runs up to o.reference_up_to data (their result
+// files compared with the fast run's), its time per pair from a slice of the
+// data beyond. False when a run failed.
+bool measure_reference(const Options& o, const fs::path& data, const fs::path& fast_result, Row& row)
+{
+    if (row.size > o.reference_up_to) {
+        const int slice = std::min(row.size, o.reference_slice);
+        const ChildResult c = fitness_stage(data, row.weight, FitnessFill::reference, slice);
+        row.reference_ns = 1e9 * c.payload.seconds / (59400.0 * slice);
+        return true;
+    }
+    const fs::path reference_result =
+        o.folder / ("reference_" + std::to_string(row.size) + "_" + std::to_string(row.weight) + ".cdm");
+    fs::remove(reference_result);
+    const ChildResult c = whole_run(data, reference_result, row.weight, FitnessFill::reference);
+    if (!c.payload.ok)
+        return false;
+    row.reference_whole = true;
+    row.reference_ms = 1e3 * c.payload.seconds;
+    row.reference_ns = 1e9 * c.payload.times.fitness / (59400.0 * row.size);
+    row.identical = same_bytes(fast_result, reference_result) ? "identical" : "DIFFERENT";
+    fs::remove(reference_result);
+    return true;
+}
+
+void print_runs_table(const std::vector<Row>& rows)
+{
     std::cout << "| data | weight function | fitness fast (ns/pair) | fitness reference (ns/pair) | fitness speed-up "
                  "| whole run fast (ms) | its processor time (ms) | whole run reference (ms) | whole-run speed-up | "
                  "peak memory (MiB) "
@@ -401,6 +381,10 @@ int main(int argc, char** argv)
                   << fixed(r.peak_mib, 1) << " | " << fixed(r.limit_mib, 1) << " | " << fixed(100.0 * r.exact_share, 3)
                   << "% | " << r.identical << " |\n";
     }
+}
+
+void print_stages_table(const Options& o, const std::vector<Row>& rows)
+{
     std::cout << "\nStages of the fast whole runs (ms, median; the largest over the weight functions):\n\n"
               << "| data | reading | grid | table | fitness | sort | saving (with fsync) |\n"
               << "|---:|---:|---:|---:|---:|---:|---:|\n";
@@ -419,6 +403,45 @@ int main(int argc, char** argv)
                   << fixed(1e3 * worst.table, 1) << " | " << fixed(1e3 * worst.fitness, 1) << " | "
                   << fixed(1e3 * worst.sort, 1) << " | " << fixed(1e3 * worst.save, 1) << " |\n";
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Options o = parse_options(argc, argv);
+    fs::create_directories(o.folder);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::cout << "Tarsel benchmark: " << cpu_model() << ", " << cores << " cores, fill with "
+              << vector_unit_name(widest_vector_unit()) << "; median of " << o.repetitions
+              << " fast runs; reference whole runs up to " << o.reference_up_to << " data\n"
+              << "Processors at hand at the start: " << fixed(processors_at_hand(), 2) << "\n\n"
+              << std::flush;
+
+    bool all_identical = example_files_identical(o);
+    std::vector<Row> rows;
+    for (int size : o.sizes) {
+        const fs::path data = o.folder / ("generated_" + std::to_string(size) + ".fdt");
+        std::ofstream(data, std::ios::binary) << bench::generated_data_text(size);
+        for (int weight : o.weights) {
+            Row row;
+            row.size = size;
+            row.weight = weight;
+            row.limit_mib = (59400.0 * size) / (1024.0 * 1024.0) + 64.0;
+            const fs::path fast_result =
+                o.folder / ("fast_" + std::to_string(size) + "_" + std::to_string(weight) + ".cdm");
+            if (!measure_fast_runs(o, data, fast_result, row) || !measure_reference(o, data, fast_result, row)) {
+                std::cerr << "a run failed for " << size << " data, weight function " << weight << "\n";
+                return 1;
+            }
+            all_identical = all_identical && row.identical != "DIFFERENT";
+            fs::remove(fast_result);
+            rows.push_back(row);
+            std::cerr << "  done: " << size << " data, weight function " << weight << "\n";
+        }
+    }
+    print_runs_table(rows);
+    print_stages_table(o, rows);
     std::cout << "\nProcessors at hand at the end: " << fixed(processors_at_hand(), 2) << "\n";
     if (!all_identical) {
         std::cout << "\nSome result files of the fast and reference fills DIFFER.\n";
