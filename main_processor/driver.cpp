@@ -89,18 +89,6 @@ std::optional<std::string> result_refusal(const std::string& path, const std::st
     return std::nullopt;
 }
 
-// Work tables of one run, released together.
-struct WorkTables {
-    FaultSlipData fault_slip_data;
-    FitnessTable fitness_table;
-};
-
-void free_work_tables(WorkTables& tables)
-{
-    FaultSlipData().swap(tables.fault_slip_data);
-    FitnessTable().swap(tables.fitness_table);
-}
-
 // The grid exists for the whole program; it is never allocated per run.
 // It lives in work memory, mapped at once rather than page by page.
 StressGrid& the_stress_grid()
@@ -180,66 +168,98 @@ std::optional<std::string> select_result_file(LineInput& in, std::ostream& out, 
 }
 
 void CDM_inversion(const std::string& data_file_name, const std::string& result_file_name, int weight_number,
-                   std::ostream& out, FitnessFill fill, CdmStageTimes* times)
+                   std::ostream& out, FitnessFill fill, CdmStageTimes* times, RankedRun* keep)
 {
     const std::unique_ptr<AtomicFile> result_file = open_result_file(result_file_name);
-    CDM_inversion(data_file_name, *result_file, weight_number, out, fill, times);
+    CDM_inversion(data_file_name, *result_file, weight_number, out, fill, times, keep);
 }
 
-void CDM_inversion(const std::string& data_file_name, AtomicFile& result_file, int weight_number, std::ostream& out,
-                   FitnessFill fill, CdmStageTimes* times)
-{
-    // The work tables are released on every way out, a fatal error included.
-    WorkTables tables;
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point start = Clock::now();
-    // Adds the time since the previous stage ended to one of times.
-    const auto lap = [&](double CdmStageTimes::*stage) {
-        const Clock::time_point now = Clock::now();
-        if (times)
-            times->*stage += std::chrono::duration<double>(now - start).count();
-        start = now;
-    };
+namespace {
 
-    out << "\n"
-        << "   * Initialization     *\n"
-        << std::flush;
-    // Memory that cannot be had ends the run with the report of the stage
-    // it was wanted for.
-    tables.fault_slip_data = reporting_memory_as("read_data_file", [&] { return read_data_file(data_file_name); });
-    FaultSlipData& data = tables.fault_slip_data;
-    prepare_fault_slip_data(data);
-    lap(&CdmStageTimes::read);
+// Adds the time since the previous stage ended to one of times, when given.
+class StageClock {
+public:
+    explicit StageClock(CdmStageTimes* times) : times_(times), start_(Clock::now()) {}
+    void lap(double CdmStageTimes::*stage)
+    {
+        const Clock::time_point now = Clock::now();
+        if (times_)
+            times_->*stage += std::chrono::duration<double>(now - start_).count();
+        start_ = now;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    CdmStageTimes* times_;
+    Clock::time_point start_;
+};
+
+void rank_grid(RankedRun& run, int weight_number, std::ostream& out, FitnessFill fill, StageClock& clock)
+{
     StressGrid& grid = reporting_memory_as("CDM_execute", [&]() -> StressGrid& {
         StressGrid& grid = the_stress_grid();
         build_stress_grid(grid, out);
         fill_grid_tensors(grid);
         return grid;
     });
-    lap(&CdmStageTimes::grid);
-    const int data_count = int(data.size());
-    reporting_memory_as("fill_fitness_table", [&] { fill_fitness_table(tables.fitness_table, data_count); });
-    lap(&CdmStageTimes::table);
+    run.ranked = &grid;
+    clock.lap(&CdmStageTimes::grid);
+    const int data_count = int(run.data.size());
+    reporting_memory_as("fill_fitness_table", [&] { fill_fitness_table(run.table, data_count); });
+    clock.lap(&CdmStageTimes::table);
     out << "   * Estimating Fitness *\n" << std::flush;
     const WeightFunction w = weight_function(weight_number);
     reporting_memory_as("estimate_fitness", [&] {
         if (fill == FitnessFill::reference) {
-            estimate_fitness_reference(grid, data, w, tables.fitness_table);
-            total_fitness(grid, tables.fitness_table, data_count);
+            estimate_fitness_reference(grid, run.data, w, run.table);
+            total_fitness(grid, run.table, data_count);
         } else {
             // Fills the table and sums its rows into the grid points' fitness.
-            estimate_fitness(grid, data, w, tables.fitness_table);
+            estimate_fitness(grid, run.data, w, run.table);
         }
     });
-    lap(&CdmStageTimes::fitness);
+    clock.lap(&CdmStageTimes::fitness);
     out << "   * Sorting            *\n" << std::flush;
-    reporting_memory_as("sort_grid_points", [&] { sort_grid_points(grid); });
-    lap(&CdmStageTimes::sort);
+    reporting_memory_as("sort_grid_points", [&] { sort_grid_points(grid, &run.generation_of_rank); });
+    clock.lap(&CdmStageTimes::sort);
+}
+
+} // namespace
+
+RankedRun rank_data(FaultSlipData data, int weight_number, FitnessFill fill)
+{
+    RankedRun run;
+    run.data = std::move(data);
+    std::ostream quiet(nullptr);
+    StageClock clock(nullptr);
+    rank_grid(run, weight_number, quiet, fill, clock);
+    shift_fitness(*run.ranked);
+    return run;
+}
+
+void CDM_inversion(const std::string& data_file_name, AtomicFile& result_file, int weight_number, std::ostream& out,
+                   FitnessFill fill, CdmStageTimes* times, RankedRun* keep)
+{
+    // The work tables are released on every way out, a fatal error
+    // included, and at the end unless the caller keeps them.
+    RankedRun run;
+    StageClock clock(times);
+    out << "\n"
+        << "   * Initialization     *\n"
+        << std::flush;
+    // Memory that cannot be had ends the run with the report of the stage
+    // it was wanted for.
+    run.data = reporting_memory_as("read_data_file",
+                                   [&] { return read_data_file(data_file_name, keep ? &run.first_lines : nullptr); });
+    prepare_fault_slip_data(run.data);
+    clock.lap(&CdmStageTimes::read);
+    rank_grid(run, weight_number, out, fill, clock);
     out << "   * Saving Results     *\n" << std::flush;
-    shift_fitness(grid);
-    reporting_memory_as("CDM_save_results", [&] { CDM_save_results(result_file, grid); });
-    lap(&CdmStageTimes::save);
-    free_work_tables(tables);
+    shift_fitness(*run.ranked);
+    reporting_memory_as("CDM_save_results", [&] { CDM_save_results(result_file, *run.ranked); });
+    clock.lap(&CdmStageTimes::save);
+    if (keep)
+        *keep = std::move(run);
 }
 
 int CDM_execute(const std::string& data_file_name, AtomicFile& result_file, LineInput& in, std::ostream& out,

@@ -4,10 +4,15 @@
 
 #include "common/atomic_file.h"
 #include "console.h"
+#include "fault_data.h"
+#include "fitness.h"
+#include "stress_grid.h"
 
+#include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tarsel {
 
@@ -49,15 +54,31 @@ struct CdmStageTimes {
     double save = 0.0; // shifting the fitness and writing the result file
 };
 
+// A run's ranked grid and what an answer needs of it.
+struct RankedRun {
+    FaultSlipData data;                    // prepared
+    std::vector<std::int64_t> first_lines; // each datum's first line in the data file, when read from one
+    // Sorted and shifted: the result file's order. The program has one grid,
+    // which a new run reorders.
+    StressGrid* ranked = nullptr;
+    FitnessTable table;                           // rows in the order the grid was made
+    std::vector<std::int32_t> generation_of_rank; // each rank's row of the table
+};
+
 // The stages of CDM_execute once the weight function (1 to 4) is chosen,
 // from the data file to the result file, with the progress lines written to
-// out; times, when given, receives the time of each stage. Throws Error,
-// after releasing the work tables.
+// out; times, when given, receives the time of each stage, and keep the
+// run's data, grid and table (released otherwise). Throws Error, after
+// releasing the work tables.
 void CDM_inversion(const std::string& data_file_name, AtomicFile& result_file, int weight_number, std::ostream& out,
-                   FitnessFill fill = FitnessFill::fast, CdmStageTimes* times = nullptr);
+                   FitnessFill fill = FitnessFill::fast, CdmStageTimes* times = nullptr, RankedRun* keep = nullptr);
 // The same to a result file of that name.
 void CDM_inversion(const std::string& data_file_name, const std::string& result_file_name, int weight_number,
-                   std::ostream& out, FitnessFill fill = FitnessFill::fast, CdmStageTimes* times = nullptr);
+                   std::ostream& out, FitnessFill fill = FitnessFill::fast, CdmStageTimes* times = nullptr,
+                   RankedRun* keep = nullptr);
+// The grid ranked for data already read and prepared (a subset of a file's,
+// say), sorted and shifted; no result file is written. Throws Error.
+RankedRun rank_data(FaultSlipData data, int weight_number, FitnessFill fill = FitnessFill::fast);
 
 // A typed file name as the program uses it: blanks around it dropped, "~/"
 // expanded and made absolute against the current folder.
