@@ -37,6 +37,8 @@ public:
     std::string routine; // empty outside the console program's run
     std::string message;
     std::optional<std::int32_t> number;
+    // The line of the file at fault, where it is known.
+    std::optional<std::int64_t> line;
     Shown shown = Shown::as_error;
     // The system's reason, with the file's name; empty when there is none.
     std::string detail;

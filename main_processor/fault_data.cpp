@@ -83,6 +83,15 @@ bool read_datum(Lines& lines, FaultSlipDatum& datum, std::int64_t& first_line)
     return true;
 }
 
+// The reader's report of a datum at fault: its ordinal in the report's
+// number, the line of the file where it stands beside it.
+Error datum_error(const char* message, std::int32_t number, std::int64_t line)
+{
+    Error error("read_data_file", message, number);
+    error.line = line;
+    return error;
+}
+
 // Every datum in file order, each checked as it is read, so that the first
 // fault found is the one reported; reading stops at the first datum beyond
 // the limit.
@@ -96,9 +105,10 @@ FaultSlipData read_fault_slip_lines(Lines& lines, std::vector<std::int64_t>* fir
         // Compatibility: the reports give the datum's ordinal as its "line number".
         const std::int32_t number = std::int32_t(data.size()) + 1;
         if (!read_datum(lines, datum, first_line))
-            throw Error("read_data_file", "Invalid data at line number", number);
+            throw datum_error("Invalid data at line number", number,
+                              first_line > 0 ? first_line : std::int64_t(lines.line_number()));
         if (!is_valid_sense(datum.sense))
-            throw Error("read_data_file", "Invalid sense in the line number", number);
+            throw datum_error("Invalid sense in the line number", number, first_line);
         if (data.size() == std::size_t(max_data_count))
             throw Error("read_data_file", "More data than the limit of 32767 in the file");
         data.push_back(datum);
@@ -126,8 +136,11 @@ FaultSlipData read_data_file(const std::string& data_file_name, std::vector<std:
             throw;
         // The file's own faults: a line too long for any datum, or a file
         // that cannot be read (the system's reason beside the report).
-        if (e.number)
-            throw Error("read_data_file", "Line longer than 65536 characters at line number", e.number);
+        if (e.number) {
+            Error error("read_data_file", "Line longer than 65536 characters at line number", e.number);
+            error.line = *e.number;
+            throw error;
+        }
         Error error("read_data_file", "Data file not found");
         error.detail = e.message;
         throw error;

@@ -87,6 +87,9 @@ TEST(ReadFaultSlipText, LineWhereEachDatumStarts)
     EXPECT_EQ(lines, (std::vector<std::int64_t>{3, 4, 7}));
 }
 
+// The report gives the datum's ordinal; the error also carries the line of
+// the file where the datum stands, which differs where empty lines come
+// before it.
 TEST(ReadFaultSlipText, Defects)
 {
     struct Case {
@@ -94,17 +97,19 @@ TEST(ReadFaultSlipText, Defects)
         std::string text;
         const char* message;
         int number;
+        std::int64_t line;
     };
     const Case cases[] = {
-        {"header line", "dipdir dip trend plunge sense\n120 60 210 30 N\n", "Invalid data at line number", 1},
-        {"empty line after the last datum", "120 60 210 30 N\n10 20 30 40 R\n\n", "Invalid data at line number", 3},
-        {"blank line after the last datum", "120 60 210 30 N\n  \n", "Invalid data at line number", 2},
-        {"truncated last datum", "120 60 210 30 N\n10 20 30\n", "Invalid data at line number", 2},
-        {"value that does not convert", "120 60 210 30 N\n10 2O 30 40 N\n", "Invalid data at line number", 2},
-        {"null value", "120,,210,30,N\n", "Invalid data at line number", 1},
-        {"overflowing value", "1e39 60 210 30 N\n", "Invalid data at line number", 1},
-        {"bad sense on the third", "1 2 3 4 N\n1 2 3 4 D\n1 2 3 4 x\n", "Invalid sense in the line number", 3},
-        {"number in the sense", "1 2 3 4 5\n", "Invalid sense in the line number", 1},
+        {"header line", "dipdir dip trend plunge sense\n120 60 210 30 N\n", "Invalid data at line number", 1, 1},
+        {"empty line after the last datum", "120 60 210 30 N\n10 20 30 40 R\n\n", "Invalid data at line number", 3, 3},
+        {"blank line after the last datum", "120 60 210 30 N\n  \n", "Invalid data at line number", 2, 2},
+        {"truncated last datum", "120 60 210 30 N\n10 20 30\n", "Invalid data at line number", 2, 2},
+        {"value that does not convert", "120 60 210 30 N\n10 2O 30 40 N\n", "Invalid data at line number", 2, 2},
+        {"null value", "120,,210,30,N\n", "Invalid data at line number", 1, 1},
+        {"overflowing value", "1e39 60 210 30 N\n", "Invalid data at line number", 1, 1},
+        {"bad sense on the third", "1 2 3 4 N\n1 2 3 4 D\n1 2 3 4 x\n", "Invalid sense in the line number", 3, 3},
+        {"number in the sense", "1 2 3 4 5\n", "Invalid sense in the line number", 1, 1},
+        {"after empty lines", "\n\n1 2 3 4 N\n\n1 2 3 4 x\n", "Invalid sense in the line number", 2, 5},
     };
     for (const Case& c : cases) {
         const ReadResult r = read_text(c.text);
@@ -112,6 +117,7 @@ TEST(ReadFaultSlipText, Defects)
         EXPECT_EQ(r.error->routine, "read_data_file") << c.name;
         EXPECT_EQ(r.error->message, c.message) << c.name;
         EXPECT_EQ(r.error->number, c.number) << c.name;
+        EXPECT_EQ(r.error->line, c.line) << c.name;
     }
 }
 
