@@ -1,0 +1,85 @@
+// The scoring loop with AVX-512, 32 data at a time: eight resamples by two
+// candidates per pass. Compiled with -mavx512f -mavx512bw and called only
+// when the processor has them.
+#include "answer/scoring_kernel.h"
+
+#include <immintrin.h>
+
+namespace tarsel::answer::kernel {
+
+namespace {
+
+inline __m512i entries_at(const std::int8_t* e, std::size_t j)
+{
+    return _mm512_cvtepi8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(e + j)));
+}
+
+inline __m512i counts_at(const std::int16_t* k, std::size_t j)
+{
+    return _mm512_loadu_si512(k + j);
+}
+
+// The sums of sixteen vectors' lanes, by halving them together: lane i of
+// the result holds the sum of v[order[i]].
+constexpr int order[16] = {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15};
+inline __m512i sums_of(const __m512i v[16])
+{
+    __m512i w[8], u[4], z[2];
+    // Halves: lanes 0-7 partial sums of v[2k], 8-15 of v[2k + 1].
+    for (int k = 0; k < 8; ++k)
+        w[k] = _mm512_add_epi32(_mm512_shuffle_i64x2(v[2 * k], v[2 * k + 1], 0x44),
+                                _mm512_shuffle_i64x2(v[2 * k], v[2 * k + 1], 0xEE));
+    // Quarters: 128-bit lane q holds four partial sums of v[4k + q].
+    for (int k = 0; k < 4; ++k)
+        u[k] = _mm512_add_epi32(_mm512_shuffle_i64x2(w[2 * k], w[2 * k + 1], 0x88),
+                                _mm512_shuffle_i64x2(w[2 * k], w[2 * k + 1], 0xDD));
+    // Pairs within each 128-bit lane (v[8k + q] in its even dwords,
+    // v[8k + 4 + q] in its odd ones), then single sums.
+    for (int k = 0; k < 2; ++k)
+        z[k] = _mm512_add_epi32(_mm512_unpacklo_epi32(u[2 * k], u[2 * k + 1]),
+                                _mm512_unpackhi_epi32(u[2 * k], u[2 * k + 1]));
+    return _mm512_add_epi32(_mm512_unpacklo_epi64(z[0], z[1]), _mm512_unpackhi_epi64(z[0], z[1]));
+}
+
+// Eight resamples against candidates c and c + 1 (or c alone).
+template <int Candidates>
+void tile8(const ScoreTile& t, std::size_t c)
+{
+    const std::int8_t* const e0 = t.entries + c * t.stride;
+    const std::int8_t* const e1 = e0 + (Candidates > 1 ? t.stride : 0);
+    // acc[2 r + q]: resample r, candidate c + q.
+    __m512i acc[2 * resample_block];
+    for (__m512i& a : acc)
+        a = _mm512_setzero_si512();
+    for (std::size_t j = t.begin; j < t.end; j += 32) {
+        const __m512i a = entries_at(e0, j);
+        const __m512i b = Candidates > 1 ? entries_at(e1, j) : a;
+        for (std::size_t r = 0; r < resample_block; ++r) {
+            const __m512i kr = counts_at(t.counts + r * t.count_stride, j);
+            acc[2 * r] = _mm512_add_epi32(acc[2 * r], _mm512_madd_epi16(kr, a));
+            if (Candidates > 1)
+                acc[2 * r + 1] = _mm512_add_epi32(acc[2 * r + 1], _mm512_madd_epi16(kr, b));
+        }
+    }
+    alignas(64) std::int32_t sums[16];
+    _mm512_store_si512(sums, sums_of(acc));
+    for (int i = 0; i < 16; ++i) {
+        const int r = order[i] / 2, q = order[i] % 2;
+        if (q < Candidates)
+            t.scores[std::size_t(r) * t.candidates + c + std::size_t(q)] += sums[i];
+    }
+}
+
+} // namespace
+
+void add_scores_avx512(const ScoreTile& t)
+{
+    static_assert(row_padding % 32 == 0 && resample_block == 8, "whole vectors, sixteen sums a tile");
+    std::size_t c = 0;
+    for (; c + 2 <= t.candidates; c += 2)
+        tile8<2>(t, c);
+    if (c < t.candidates)
+        tile8<1>(t, c);
+}
+
+} // namespace tarsel::answer::kernel
