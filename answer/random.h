@@ -41,6 +41,8 @@ public:
         for (std::uint64_t& word : s_)
             word = mix.next();
     }
+    // The generator in a given state (not all zero).
+    explicit Xoshiro256(const std::uint64_t (&state)[4]) : s_{state[0], state[1], state[2], state[3]} {}
     std::uint64_t next()
     {
         const std::uint64_t result = rotl(s_[1] * 5, 7) * 9;

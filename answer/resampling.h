@@ -10,6 +10,8 @@
 // the result file, whose rows of the table are gathered once.
 #pragma once
 
+#include "fitness.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -29,7 +31,9 @@ struct LeadingCandidates {
     std::vector<std::int32_t> rank;
     std::size_t data_count = 0;
     std::size_t stride = 0;
-    std::vector<std::int8_t> entries;
+    // In work memory (main_processor/work_memory.h): at 32767 data the
+    // rows take a quarter of a gigabyte, mapped at once.
+    std::vector<std::int8_t, FitnessTableAllocator<std::int8_t>> entries;
 };
 // The stride of the rows of entries for a number of data.
 std::size_t row_stride(std::size_t data_count);

@@ -13,20 +13,24 @@
 
 namespace tarsel::answer::kernel {
 
-// Resamples scored together: their counts are read once per candidate.
+// Resamples are scored in whole blocks of this many.
 inline constexpr std::size_t resample_block = 8;
 // Rows of entries and counts are padded with zeros to a multiple of this.
 inline constexpr std::size_t row_padding = 64;
 
-// Adds to scores[r * candidates + c] (r < resample_block) the sum over the
-// data j in [begin, end) of counts[r * count_stride + j] times
-// entries[c * stride + j]; begin and end multiples of row_padding.
+// Adds to scores[r * candidates + c] (r < resamples, a multiple of
+// resample_block) the sum over the data j in [begin, end) of
+// counts[r * count_stride + j] times entries[c * stride + j]; begin and end
+// multiples of row_padding. Candidate by candidate, so that a candidate's
+// entries of the part are read from memory once and then from the nearest
+// cache by every resample in turn.
 struct ScoreTile {
     const std::int8_t* entries;
     std::size_t stride;
     std::size_t candidates;
     const std::int16_t* counts;
     std::size_t count_stride;
+    std::size_t resamples;
     std::size_t begin, end;
     std::int32_t* scores;
 };

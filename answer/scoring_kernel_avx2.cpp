@@ -60,13 +60,13 @@ void tile4(const ScoreTile& t, std::size_t r0, std::size_t c)
 void add_scores_avx2(const ScoreTile& t)
 {
     static_assert(resample_block % 4 == 0 && row_padding % 16 == 0, "whole tiles");
-    for (std::size_t r0 = 0; r0 < resample_block; r0 += 4) {
-        std::size_t c = 0;
-        for (; c + 2 <= t.candidates; c += 2)
+    std::size_t c = 0;
+    for (; c + 2 <= t.candidates; c += 2)
+        for (std::size_t r0 = 0; r0 < t.resamples; r0 += 4)
             tile4<2>(t, r0, c);
-        if (c < t.candidates)
+    if (c < t.candidates)
+        for (std::size_t r0 = 0; r0 < t.resamples; r0 += 4)
             tile4<1>(t, r0, c);
-    }
 }
 
 } // namespace tarsel::answer::kernel

@@ -41,9 +41,10 @@ inline __m512i sums_of(const __m512i v[16])
     return _mm512_add_epi32(_mm512_unpacklo_epi64(z[0], z[1]), _mm512_unpackhi_epi64(z[0], z[1]));
 }
 
-// Eight resamples against candidates c and c + 1 (or c alone).
+// Eight resamples from row r0 on against candidates c and c + 1 (or c
+// alone).
 template <int Candidates>
-void tile8(const ScoreTile& t, std::size_t c)
+void tile8(const ScoreTile& t, std::size_t r0, std::size_t c)
 {
     const std::int8_t* const e0 = t.entries + c * t.stride;
     const std::int8_t* const e1 = e0 + (Candidates > 1 ? t.stride : 0);
@@ -55,7 +56,7 @@ void tile8(const ScoreTile& t, std::size_t c)
         const __m512i a = entries_at(e0, j);
         const __m512i b = Candidates > 1 ? entries_at(e1, j) : a;
         for (std::size_t r = 0; r < resample_block; ++r) {
-            const __m512i kr = counts_at(t.counts + r * t.count_stride, j);
+            const __m512i kr = counts_at(t.counts + (r0 + r) * t.count_stride, j);
             acc[2 * r] = _mm512_add_epi32(acc[2 * r], _mm512_madd_epi16(kr, a));
             if (Candidates > 1)
                 acc[2 * r + 1] = _mm512_add_epi32(acc[2 * r + 1], _mm512_madd_epi16(kr, b));
@@ -66,7 +67,7 @@ void tile8(const ScoreTile& t, std::size_t c)
     for (int i = 0; i < 16; ++i) {
         const int r = order[i] / 2, q = order[i] % 2;
         if (q < Candidates)
-            t.scores[std::size_t(r) * t.candidates + c + std::size_t(q)] += sums[i];
+            t.scores[(r0 + std::size_t(r)) * t.candidates + c + std::size_t(q)] += sums[i];
     }
 }
 
@@ -77,9 +78,11 @@ void add_scores_avx512(const ScoreTile& t)
     static_assert(row_padding % 32 == 0 && resample_block == 8, "whole vectors, sixteen sums a tile");
     std::size_t c = 0;
     for (; c + 2 <= t.candidates; c += 2)
-        tile8<2>(t, c);
+        for (std::size_t r0 = 0; r0 < t.resamples; r0 += resample_block)
+            tile8<2>(t, r0, c);
     if (c < t.candidates)
-        tile8<1>(t, c);
+        for (std::size_t r0 = 0; r0 < t.resamples; r0 += resample_block)
+            tile8<1>(t, r0, c);
 }
 
 } // namespace tarsel::answer::kernel

@@ -8,7 +8,7 @@ void add_scores_plain(const ScoreTile& t)
 {
     for (std::size_t c = 0; c < t.candidates; ++c) {
         const std::int8_t* const e = t.entries + c * t.stride;
-        for (std::size_t r = 0; r < resample_block; ++r) {
+        for (std::size_t r = 0; r < t.resamples; ++r) {
             const std::int16_t* const k = t.counts + r * t.count_stride;
             std::int32_t sum = 0;
             for (std::size_t j = t.begin; j < t.end; ++j)
