@@ -26,9 +26,14 @@ std::optional<double> axial_circular_deviation(const std::vector<std::optional<d
     return 0.5 * doubled / radians_per_degree;
 }
 
-char quality_class(std::optional<double> deviation)
+bool mostly_unexplained(std::size_t data_count, std::size_t beyond_limit)
 {
-    if (!deviation)
+    return 3 * beyond_limit > data_count;
+}
+
+char quality_class(std::optional<double> deviation, std::size_t data_count, std::size_t beyond_limit)
+{
+    if (!deviation || mostly_unexplained(data_count, beyond_limit))
         return 'E';
     if (*deviation <= 15.0)
         return 'A';
@@ -50,7 +55,7 @@ std::vector<std::string> warnings_of(std::size_t data_count, std::size_t beyond_
                       few_data);
         warnings.emplace_back(text);
     }
-    if (3 * beyond_limit > data_count) {
+    if (mostly_unexplained(data_count, beyond_limit)) {
         std::snprintf(text, sizeof text,
                       "%zu of the %zu data have a misfit above %g degrees: the data may mix several stress states.",
                       beyond_limit, data_count, misfit_limit);

@@ -18,8 +18,14 @@ namespace tarsel::answer {
 std::optional<double> axial_circular_deviation(const std::vector<std::optional<double>>& azimuths);
 
 // The World Stress Map's classes of that deviation: A within 15 degrees,
-// B within 20, C within 25, D within 40, E beyond or none.
-char quality_class(std::optional<double> deviation);
+// B within 20, C within 25, D within 40, E beyond or none. E as well when
+// more than a third of the data exceed the misfit limit: a state that
+// leaves so many unexplained answers nothing, however little the resamples'
+// SHmax scatter (on random slips they may cluster by chance).
+char quality_class(std::optional<double> deviation, std::size_t data_count, std::size_t beyond_limit);
+
+// More than a third of the data beyond the misfit limit.
+bool mostly_unexplained(std::size_t data_count, std::size_t beyond_limit);
 
 // Sentences for the geologist: fewer than 10 data; more than a third of
 // them beyond the misfit limit (degrees).

@@ -2,8 +2,8 @@
 // inversions run on generated data.
 #pragma once
 
+#include "answer/answer.h"
 #include "answer/inversion_run.h"
-#include "answer/resampling.h"
 #include "answer/synthetic_data.h"
 
 #include <memory>
@@ -23,6 +23,7 @@ double tensor_distance(const StressState& a, const StressState& b);
 struct Inverted {
     InversionRun run;
     LeadingCandidates leading;
+    Inversion inversion() const { return {&run.data, &run.lines, run.grid.get(), &leading}; }
 };
 std::unique_ptr<Inverted> invert(const std::string& text, int weight_number);
 

@@ -58,7 +58,10 @@ TEST(QualityClass, WorldStressMapBoundaries)
     const Case cases[] = {{0.0, 'A'},   {15.0, 'A'}, {15.01, 'B'}, {20.0, 'B'}, {20.01, 'C'},       {25.0, 'C'},
                           {25.01, 'D'}, {40.0, 'D'}, {40.01, 'E'}, {90.0, 'E'}, {std::nullopt, 'E'}};
     for (const Case& c : cases)
-        EXPECT_EQ(quality_class(c.deviation), c.quality) << (c.deviation ? *c.deviation : -1.0);
+        EXPECT_EQ(quality_class(c.deviation, 30, 10), c.quality) << (c.deviation ? *c.deviation : -1.0);
+    // More than a third of the data unexplained: E, whatever the scatter.
+    EXPECT_EQ(quality_class(3.0, 30, 11), 'E');
+    EXPECT_EQ(quality_class(3.0, 31, 10), 'A');
 }
 
 TEST(Warnings, FewDataAndManyUnexplained)
@@ -70,7 +73,7 @@ TEST(Warnings, FewDataAndManyUnexplained)
     const Case cases[] = {{9, 0, true, false},   {10, 0, false, false}, {30, 10, false, false},
                           {30, 11, false, true}, {6, 3, true, true},    {1, 0, true, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.beyond << " of " << c.data);
+        SCOPED_TRACE(::testing::Message() << c.beyond << " of " << c.data);
         const std::vector<std::string> w = warnings_of(c.data, c.beyond, 30.0);
         ASSERT_EQ(w.size(), std::size_t(c.few) + std::size_t(c.mixed));
         if (c.few) {
