@@ -1,4 +1,4 @@
-// The scoring loop with AVX-512, 32 data at a time: eight resamples by two
+// The scoring loop with AVX-512, 32 data at a time: four resamples by four
 // candidates per pass. Compiled with -mavx512f -mavx512bw and called only
 // when the processor has them.
 #include "answer/scoring_kernel.h"
@@ -41,31 +41,35 @@ inline __m512i sums_of(const __m512i v[16])
     return _mm512_add_epi32(_mm512_unpacklo_epi64(z[0], z[1]), _mm512_unpackhi_epi64(z[0], z[1]));
 }
 
-// Eight resamples from row r0 on against candidates c and c + 1 (or c
-// alone).
+// Four resamples from row r0 on against candidates c to c + 3 (or c
+// alone): sixteen accumulators, each count and entry vector loaded once
+// for four products.
+constexpr int R = 4, C = 4;
 template <int Candidates>
-void tile8(const ScoreTile& t, std::size_t r0, std::size_t c)
+void tile(const ScoreTile& t, std::size_t r0, std::size_t c)
 {
-    const std::int8_t* const e0 = t.entries + c * t.stride;
-    const std::int8_t* const e1 = e0 + (Candidates > 1 ? t.stride : 0);
-    // acc[2 r + q]: resample r, candidate c + q.
-    __m512i acc[2 * resample_block];
+    const std::int8_t* e[C];
+    for (int q = 0; q < C; ++q)
+        e[q] = t.entries + (c + std::size_t(q < Candidates ? q : 0)) * t.stride;
+    // acc[C r + q]: resample r0 + r, candidate c + q.
+    __m512i acc[16];
     for (__m512i& a : acc)
         a = _mm512_setzero_si512();
     for (std::size_t j = t.begin; j < t.end; j += 32) {
-        const __m512i a = entries_at(e0, j);
-        const __m512i b = Candidates > 1 ? entries_at(e1, j) : a;
-        for (std::size_t r = 0; r < resample_block; ++r) {
+        __m512i x[C];
+        for (int q = 0; q < Candidates; ++q)
+            x[q] = entries_at(e[q], j);
+        for (std::size_t r = 0; r < R; ++r) {
             const __m512i kr = counts_at(t.counts + (r0 + r) * t.count_stride, j);
-            acc[2 * r] = _mm512_add_epi32(acc[2 * r], _mm512_madd_epi16(kr, a));
-            if (Candidates > 1)
-                acc[2 * r + 1] = _mm512_add_epi32(acc[2 * r + 1], _mm512_madd_epi16(kr, b));
+            for (int q = 0; q < Candidates; ++q)
+                acc[C * r + std::size_t(q)] =
+                    _mm512_add_epi32(acc[C * r + std::size_t(q)], _mm512_madd_epi16(kr, x[q]));
         }
     }
     alignas(64) std::int32_t sums[16];
     _mm512_store_si512(sums, sums_of(acc));
     for (int i = 0; i < 16; ++i) {
-        const int r = order[i] / 2, q = order[i] % 2;
+        const int r = order[i] / C, q = order[i] % C;
         if (q < Candidates)
             t.scores[(r0 + std::size_t(r)) * t.candidates + c + std::size_t(q)] += sums[i];
     }
@@ -75,14 +79,14 @@ void tile8(const ScoreTile& t, std::size_t r0, std::size_t c)
 
 void add_scores_avx512(const ScoreTile& t)
 {
-    static_assert(row_padding % 32 == 0 && resample_block == 8, "whole vectors, sixteen sums a tile");
+    static_assert(row_padding % 32 == 0 && resample_block % R == 0, "whole vectors and tiles");
     std::size_t c = 0;
-    for (; c + 2 <= t.candidates; c += 2)
-        for (std::size_t r0 = 0; r0 < t.resamples; r0 += resample_block)
-            tile8<2>(t, r0, c);
-    if (c < t.candidates)
-        for (std::size_t r0 = 0; r0 < t.resamples; r0 += resample_block)
-            tile8<1>(t, r0, c);
+    for (; c + C <= t.candidates; c += C)
+        for (std::size_t r0 = 0; r0 < t.resamples; r0 += R)
+            tile<C>(t, r0, c);
+    for (; c < t.candidates; ++c)
+        for (std::size_t r0 = 0; r0 < t.resamples; r0 += R)
+            tile<1>(t, r0, c);
 }
 
 } // namespace tarsel::answer::kernel
