@@ -64,30 +64,36 @@ LeadingCandidates leading_candidates(const std::int8_t* table, std::size_t data_
     // Every entry, padding included, is written below.
     leading.entries.resize(std::size_t(count) * leading.stride);
 
-    // By blocks of a cache line's worth of data: each candidate's entries
-    // of the block fill one line of its row, and the candidates are taken
-    // in the order of their rows of the table, so that every column of the
-    // block is read forward.
+    // By blocks of a cache line's worth of data. Within a block, column by
+    // column, the candidates taken in the order of their table rows, so
+    // that each column is read forward; their entries go to a small block
+    // whose lines are then copied whole into the rows.
     std::vector<std::int32_t> by_row(static_cast<std::size_t>(count));
     for (int c = 0; c < count; ++c)
         by_row[std::size_t(c)] = c;
-    std::sort(by_row.begin(), by_row.end(), [&](std::int32_t a, std::int32_t b) {
-        return generation_of_rank[std::size_t(leading.rank[std::size_t(a)])] <
-               generation_of_rank[std::size_t(leading.rank[std::size_t(b)])];
-    });
+    const auto row_of = [&](std::int32_t c) {
+        return std::size_t(generation_of_rank[std::size_t(leading.rank[std::size_t(c)])]);
+    };
+    std::sort(by_row.begin(), by_row.end(), [&](std::int32_t a, std::int32_t b) { return row_of(a) < row_of(b); });
+    std::vector<std::size_t> sorted_rows(by_row.size());
+    for (std::size_t i = 0; i < by_row.size(); ++i)
+        sorted_rows[i] = row_of(by_row[i]);
     const std::size_t blocks = leading.stride / kernel::row_padding;
     std::atomic<std::size_t> next{0};
     run_on_threads(thread_count(threads), [&] {
+        std::vector<std::int8_t> block(by_row.size() * kernel::row_padding);
         for (std::size_t b; (b = next.fetch_add(1)) < blocks;) {
             const std::size_t first = b * kernel::row_padding;
             const std::size_t width = first < data_count ? std::min(data_count - first, kernel::row_padding) : 0;
-            for (const std::int32_t c : by_row) {
-                const std::size_t k = std::size_t(generation_of_rank[std::size_t(leading.rank[std::size_t(c)])]);
-                std::int8_t* const row = leading.entries.data() + std::size_t(c) * leading.stride + first;
-                for (std::size_t j = 0; j < width; ++j)
-                    row[j] = table[k + (first + j) * std::size_t(grid_point_count)];
-                std::fill(row + width, row + kernel::row_padding, std::int8_t(0));
+            std::fill(block.begin(), block.end(), std::int8_t(0));
+            for (std::size_t j = 0; j < width; ++j) {
+                const std::int8_t* const column = table + (first + j) * std::size_t(grid_point_count);
+                for (std::size_t i = 0; i < sorted_rows.size(); ++i)
+                    block[i * kernel::row_padding + j] = column[sorted_rows[i]];
             }
+            for (std::size_t i = 0; i < by_row.size(); ++i)
+                std::copy_n(block.data() + i * kernel::row_padding, kernel::row_padding,
+                            leading.entries.data() + std::size_t(by_row[i]) * leading.stride + first);
         }
     });
     return leading;
