@@ -178,6 +178,13 @@ TEST(AnswerQuestion, LeadingCandidatesGiveTheBestsOfTheWholeGrid)
     }
     EXPECT_EQ(leading_candidate_count(256), grid_point_count);
     EXPECT_EQ(leading_candidate_count(257), 8192);
+    // The example's 38 data get the whole grid; even the last 8192 lines
+    // would have given every resample its best (its deepest measured: 1679).
+    const auto example = testing::invert_file(TARSEL_EXAMPLE_DATA, 2);
+    const InversionRun& run = example->run;
+    ASSERT_EQ(example->leading.rank.size(), std::size_t(grid_point_count));
+    const LeadingCandidates last = leading_candidates(run.table.data(), run.data.size(), run.generation_of_rank, 8192);
+    EXPECT_EQ(resampled_best_ranks(last, 500, 5), resampled_best_ranks(example->leading, 500, 5));
 }
 
 // Each datum as read, with its line, its fit under the refined state and

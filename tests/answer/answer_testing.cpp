@@ -22,14 +22,28 @@ double tensor_distance(const StressState& a, const StressState& b)
     return std::sqrt(sum);
 }
 
-std::unique_ptr<Inverted> invert(const std::string& text, int weight_number)
+namespace {
+
+std::unique_ptr<Inverted> with_leading(InversionRun run)
 {
     auto inverted = std::make_unique<Inverted>();
-    inverted->run = run_inversion_on_text(text, weight_number);
+    inverted->run = std::move(run);
     const std::size_t n = inverted->run.data.size();
     inverted->leading =
         leading_candidates(inverted->run.table.data(), n, inverted->run.generation_of_rank, leading_candidate_count(n));
     return inverted;
+}
+
+} // namespace
+
+std::unique_ptr<Inverted> invert(const std::string& text, int weight_number)
+{
+    return with_leading(run_inversion_on_text(text, weight_number));
+}
+
+std::unique_ptr<Inverted> invert_file(const std::string& file_name, int weight_number)
+{
+    return with_leading(run_inversion(file_name, weight_number));
 }
 
 } // namespace tarsel::answer::testing

@@ -26,5 +26,7 @@ struct Inverted {
     Inversion inversion() const { return {&run.data, &run.lines, run.grid.get(), &leading}; }
 };
 std::unique_ptr<Inverted> invert(const std::string& text, int weight_number);
+// The same for a data file.
+std::unique_ptr<Inverted> invert_file(const std::string& file_name, int weight_number);
 
 } // namespace tarsel::answer::testing
