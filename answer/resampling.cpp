@@ -47,7 +47,10 @@ std::size_t row_stride(std::size_t data_count)
 
 int leading_candidate_count(std::size_t data_count)
 {
-    return data_count <= 256 ? grid_point_count : 8192;
+    // As many as 59400 x 64 products a resample pay for (every state up to
+    // 64 data), never fewer than the least count measured to be safe.
+    const std::size_t affordable = std::size_t(grid_point_count) * 64 / std::max<std::size_t>(data_count, 1);
+    return int(std::clamp<std::size_t>(affordable, least_leading_candidates, grid_point_count));
 }
 
 LeadingCandidates leading_candidates(const std::int8_t* table, std::size_t data_count,

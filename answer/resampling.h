@@ -19,8 +19,11 @@
 namespace tarsel::answer {
 
 // How many of the result file's last lines the resampling scores for a
-// number of data: enough that scoring all 59400 grid states changes no
-// resample's best on the data sets measured (docs/answer.md).
+// number of data: every grid state up to 64 data, then as many as the same
+// cost a resample allows (59400 x 64 / n), but never fewer than 8192. On
+// the data sets measured (docs/answer.md), no resample's best changed from
+// scoring all 59400 but for random slips, which have no stress state.
+inline constexpr int least_leading_candidates = 8192;
 int leading_candidate_count(std::size_t data_count);
 
 // The fitness table's entries of the leading candidates. Candidate c is

@@ -153,9 +153,10 @@ TEST(AnswerQuestion, SameSeedSameAnswerOnAnyThreadCount)
     EXPECT_FALSE(same(answer_of(*inverted, options), one)) << "another seed";
 }
 
-// Above 256 data only the last 8192 lines of the result file are scored:
-// on noisy data and on data of two stress states, every resample's best
-// is the one that scoring all 59400 grid states gives.
+// At 300 data the last 12672 lines of the result file are scored: on
+// noisy data and on data of two stress states, every resample's best is
+// the one that scoring all 59400 grid states gives, and so it would be
+// with the least count, 8192.
 TEST(AnswerQuestion, LeadingCandidatesGiveTheBestsOfTheWholeGrid)
 {
     SyntheticData a, b;
@@ -171,13 +172,15 @@ TEST(AnswerQuestion, LeadingCandidatesGiveTheBestsOfTheWholeGrid)
         const auto inverted = testing::invert(text, 2);
         const InversionRun& run = inverted->run;
         ASSERT_EQ(run.data.size(), 300u);
-        ASSERT_EQ(inverted->leading.rank.size(), 8192u);
-        const LeadingCandidates all =
-            leading_candidates(run.table.data(), run.data.size(), run.generation_of_rank, grid_point_count);
-        EXPECT_EQ(resampled_best_ranks(inverted->leading, 300, 5), resampled_best_ranks(all, 300, 5));
+        ASSERT_EQ(inverted->leading.rank.size(), 12672u);
+        const std::vector<std::int32_t> whole = resampled_best_ranks(
+            leading_candidates(run.table.data(), run.data.size(), run.generation_of_rank, grid_point_count), 300, 5);
+        EXPECT_EQ(resampled_best_ranks(inverted->leading, 300, 5), whole);
+        EXPECT_EQ(resampled_best_ranks(leading_candidates(run.table.data(), run.data.size(), run.generation_of_rank,
+                                                          least_leading_candidates),
+                                       300, 5),
+                  whole);
     }
-    EXPECT_EQ(leading_candidate_count(256), grid_point_count);
-    EXPECT_EQ(leading_candidate_count(257), 8192);
     // The example's 38 data get the whole grid; even the last 8192 lines
     // would have given every resample its best (its deepest measured: 1679).
     const auto example = testing::invert_file(TARSEL_EXAMPLE_DATA, 2);

@@ -216,6 +216,20 @@ TEST(ResampledBestRanks, SameSeedSameBestsOnAnyThreadCount)
     EXPECT_TRUE(resampled_best_ranks(l, 0, 11).empty());
 }
 
+// Every state up to 64 data, then 59400 x 64 products a resample, never
+// fewer than 8192 candidates.
+TEST(LeadingCandidateCount, AsManyAsTheCostOf64DataAllows)
+{
+    struct Case {
+        std::size_t data;
+        int count;
+    };
+    const Case cases[] = {{1, 59400},   {64, 59400}, {65, 58486}, {100, 38016},
+                          {300, 12672}, {464, 8193}, {465, 8192}, {32767, 8192}};
+    for (const Case& c : cases)
+        EXPECT_EQ(leading_candidate_count(c.data), c.count) << c.data << " data";
+}
+
 TEST(LeadingCandidates, TheLastLinesRowsOfTheTable)
 {
     const auto inverted = testing::invert(synthetic_data_text(testing::state_from(20, 70, 110, 0, 0.4), {}), 2);
