@@ -167,12 +167,6 @@ Refinement search_from(const StressState& start, const std::vector<PlaneSlip>& d
 
 } // namespace
 
-Refinement refine_from(const StressState& start, const std::vector<PlaneSlip>& data, DoubleWeightFunction w,
-                       const RefinementTolerances& tolerances)
-{
-    return search_from(start, data, w, tolerances, tolerances.final);
-}
-
 Refinement refine(const StressGrid& ranked, const std::vector<PlaneSlip>& data, DoubleWeightFunction w, int threads,
                   const RefinementTolerances& tolerances)
 {
@@ -190,7 +184,7 @@ Refinement refine(const StressGrid& ranked, const std::vector<PlaneSlip>& data, 
         if (screened[i].objective > screened[best].objective)
             best = i;
     }
-    Refinement r = search_from(screened[best].state, data, w, tolerances, tolerances.final);
+    Refinement r = search_from(screened[best].state, data, w, tolerances, tolerances.polish);
     // The polish starts at the screened state, and keeps it unless better.
     if (r.objective < screened[best].objective)
         r = screened[best];

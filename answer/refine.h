@@ -29,7 +29,7 @@ inline constexpr int refinement_starts = 10;
 std::vector<StressState> distinct_starts(const StressGrid& ranked, int count);
 
 // How far a search goes. Every start is first searched to the screening
-// tolerances; the best of them is then polished to the final ones.
+// tolerances; the best of them is then polished to the polish ones.
 struct SearchTolerances {
     // A search ends when every vertex of its simplex lies this close to the
     // best one in every parameter (radians; Phi).
@@ -44,7 +44,7 @@ struct RefinementTolerances {
     double turn_step = 0.07;
     double phi_step = 0.05;
     SearchTolerances screening{1e-4, 1e-6};
-    SearchTolerances final{1e-7, 1e-12};
+    SearchTolerances polish{1e-7, 1e-12};
     int max_restarts = 20;
     int max_evaluations = 20000; // of one search, over its restarts
 };
@@ -58,10 +58,6 @@ struct Refinement {
 // Phi of the parameter p: p folded into [0, 1].
 double folded_phi(double p);
 
-// The state that maximises the objective near start, to the final
-// tolerances.
-Refinement refine_from(const StressState& start, const std::vector<PlaneSlip>& data, DoubleWeightFunction w,
-                       const RefinementTolerances& tolerances = {});
 // From the distinct starts of the ranked grid: each searched to the
 // screening tolerances, the best (the earlier start on a tie) then
 // polished; the starts shared among threads (0: one per core) with the
