@@ -37,6 +37,9 @@ kernel::AddScores widest_kernel()
 // tickets gained nothing.
 constexpr std::size_t resamples_per_ticket = 32;
 constexpr std::size_t chunk_size = 4096;
+// Candidates scored together: their scores for a ticket's resamples
+// (128 kB) stay in the cache until each resample's best so far is updated.
+constexpr std::size_t candidate_block = 1024;
 
 } // namespace
 
@@ -130,7 +133,9 @@ std::vector<std::int32_t> resampled_best_ranks(const LeadingCandidates& leading,
 
     run_on_threads(thread_count(threads), [&] {
         std::vector<std::int16_t> counts(resamples_per_ticket * leading.stride);
-        std::vector<std::int32_t> scores(resamples_per_ticket * candidates);
+        std::vector<std::int32_t> scores(resamples_per_ticket * candidate_block);
+        std::vector<std::int32_t> top_score(resamples_per_ticket);
+        std::vector<std::size_t> top(resamples_per_ticket);
         for (std::size_t t; (t = next.fetch_add(1)) < tickets;) {
             const std::size_t first = t * resamples_per_ticket;
             const std::size_t count = std::min(resamples_per_ticket, total - first);
@@ -138,21 +143,28 @@ std::vector<std::int32_t> resampled_best_ranks(const LeadingCandidates& leading,
             std::fill(counts.begin(), counts.end(), std::int16_t(0));
             for (std::size_t r = 0; r < count; ++r)
                 draw_counts(seed, first + r, n, counts.data() + r * leading.stride);
-            std::fill(scores.begin(), scores.end(), 0);
             const std::size_t rows =
                 (count + kernel::resample_block - 1) / kernel::resample_block * kernel::resample_block;
-            for (std::size_t begin = 0; begin < leading.stride; begin += chunk_size)
-                add_scores({leading.entries.data(), leading.stride, candidates, counts.data(), leading.stride, rows,
-                            begin, std::min(leading.stride, begin + chunk_size), scores.data()});
-            for (std::size_t r = 0; r < count; ++r) {
-                const std::int32_t* const s = scores.data() + r * candidates;
-                // Ties go to the later line of the result file.
-                std::size_t top = 0;
-                for (std::size_t c = 1; c < candidates; ++c)
-                    if (s[c] >= s[top])
-                        top = c;
-                best[first + r] = leading.rank[top];
+            for (std::size_t c0 = 0; c0 < candidates; c0 += candidate_block) {
+                const std::size_t width = std::min(candidate_block, candidates - c0);
+                std::fill(scores.begin(), scores.end(), 0);
+                for (std::size_t begin = 0; begin < leading.stride; begin += chunk_size)
+                    add_scores({leading.entries.data() + c0 * leading.stride, leading.stride, width, counts.data(),
+                                leading.stride, rows, begin, std::min(leading.stride, begin + chunk_size),
+                                scores.data()});
+                // Candidates in ascending rank: ties go to the later line
+                // of the result file.
+                for (std::size_t r = 0; r < count; ++r) {
+                    const std::int32_t* const s = scores.data() + r * width;
+                    for (std::size_t c = 0; c < width; ++c)
+                        if ((c0 == 0 && c == 0) || s[c] >= top_score[r]) {
+                            top_score[r] = s[c];
+                            top[r] = c0 + c;
+                        }
+                }
             }
+            for (std::size_t r = 0; r < count; ++r)
+                best[first + r] = leading.rank[top[r]];
         }
     });
     return best;

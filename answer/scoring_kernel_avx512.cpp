@@ -51,27 +51,45 @@ void tile(const ScoreTile& t, std::size_t r0, std::size_t c)
     const std::int8_t* e[C];
     for (int q = 0; q < C; ++q)
         e[q] = t.entries + (c + std::size_t(q < Candidates ? q : 0)) * t.stride;
-    // acc[C r + q]: resample r0 + r, candidate c + q.
+    // acc[R q + r]: resample r0 + r, candidate c + q; summed together
+    // (sums_of), the 128-bit lane r holds resample r0 + r's four
+    // candidates in order, a piece of its row of scores. The loops are
+    // unrolled whole so that the accumulators stay in registers.
     __m512i acc[16];
+#pragma GCC unroll 16
     for (__m512i& a : acc)
         a = _mm512_setzero_si512();
     for (std::size_t j = t.begin; j < t.end; j += 32) {
         __m512i x[C];
+#pragma GCC unroll 4
         for (int q = 0; q < Candidates; ++q)
             x[q] = entries_at(e[q], j);
+#pragma GCC unroll 4
         for (std::size_t r = 0; r < R; ++r) {
             const __m512i kr = counts_at(t.counts + (r0 + r) * t.count_stride, j);
+#pragma GCC unroll 4
             for (int q = 0; q < Candidates; ++q)
-                acc[C * r + std::size_t(q)] =
-                    _mm512_add_epi32(acc[C * r + std::size_t(q)], _mm512_madd_epi16(kr, x[q]));
+                acc[R * std::size_t(q) + r] =
+                    _mm512_add_epi32(acc[R * std::size_t(q) + r], _mm512_madd_epi16(kr, x[q]));
         }
     }
-    alignas(64) std::int32_t sums[16];
-    _mm512_store_si512(sums, sums_of(acc));
-    for (int i = 0; i < 16; ++i) {
-        const int r = order[i] / C, q = order[i] % C;
-        if (q < Candidates)
-            t.scores[(r0 + std::size_t(r)) * t.candidates + c + std::size_t(q)] += sums[i];
+    const __m512i sums = sums_of(acc);
+    alignas(64) std::int32_t lanes[16];
+    _mm512_store_si512(lanes, sums);
+    if constexpr (Candidates == C) {
+        static_assert(C == 4 && R == 4, "a 128-bit lane of sums a resample");
+#pragma GCC unroll 4
+        for (std::size_t r = 0; r < R; ++r) {
+            __m128i* const row = reinterpret_cast<__m128i*>(t.scores + (r0 + r) * t.candidates + c);
+            const __m128i lane = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + 4 * r));
+            _mm_storeu_si128(row, _mm_add_epi32(_mm_loadu_si128(row), lane));
+        }
+    } else {
+        for (int i = 0; i < 16; ++i) {
+            const int q = order[i] / R, r = order[i] % R;
+            if (q < Candidates)
+                t.scores[(r0 + std::size_t(r)) * t.candidates + c + std::size_t(q)] += lanes[i];
+        }
     }
 }
 
