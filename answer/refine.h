@@ -43,7 +43,7 @@ struct RefinementTolerances {
     // First step of a search: a turn (radians) about each axis, and Phi.
     double turn_step = 0.07;
     double phi_step = 0.05;
-    SearchTolerances screening{1e-4, 1e-6};
+    SearchTolerances screening{3e-3, 1e-4};
     SearchTolerances polish{1e-7, 1e-12};
     int max_restarts = 20;
     int max_evaluations = 20000; // of one search, over its restarts
