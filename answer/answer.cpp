@@ -1,0 +1,84 @@
+#include "answer/answer.h"
+
+#include "answer/quality.h"
+#include "answer/refine.h"
+#include "answer/regime.h"
+#include "common/error.h"
+
+#include <cmath>
+
+namespace tarsel::answer {
+
+namespace {
+
+void check(const Inversion& inversion, const Options& options)
+{
+    if (!inversion.data || !inversion.lines || !inversion.ranked)
+        throw Error("answer_question: the data, their lines and the ranked grid are needed");
+    const std::size_t n = inversion.data->size();
+    if (n == 0 || inversion.lines->size() != n)
+        throw Error("answer_question: one first line for each of at least one datum");
+    double_weight_function(options.weight_number);
+    if (options.resamples < 0 || !(options.confidence > 0.0 && options.confidence <= 100.0) ||
+        !std::isfinite(options.misfit_limit) || options.threads < 0)
+        throw Error("answer_question: resamples 0 or more, a confidence above 0 and at most 100 percent, a finite "
+                    "misfit limit and threads 0 or more");
+    if (options.resamples > 0 && (!inversion.leading || inversion.leading->data_count != n))
+        throw Error("answer_question: the resampling needs the leading candidates of these data");
+}
+
+StateAnswer state_answer(const StressState& state, const std::vector<PlaneSlip>& data, DoubleWeightFunction w)
+{
+    const geometry::Matrix t = reduced_tensor(state);
+    return {state, mean_misfit(t, data), total_weight(t, data, w)};
+}
+
+} // namespace
+
+Answer answer_question(const Inversion& inversion, const Options& options)
+{
+    check(inversion, options);
+    const FaultSlipData& data = *inversion.data;
+    const StressGrid& ranked = *inversion.ranked;
+    const std::vector<PlaneSlip> planes = plane_slips_of(data);
+    const DoubleWeightFunction w = double_weight_function(options.weight_number);
+
+    Answer answer;
+    const StressGridPoint& top = ranked[grid_point_count - 1];
+    answer.best_grid = state_answer(state_of(top), planes, w);
+    answer.best_grid_fitness = top.fitness;
+
+    const Refinement refined = refine(ranked, planes, w, options.threads);
+    // The refinement starts from the best grid state among others, so it
+    // should never fall below it; should it, the grid state stands.
+    answer.best =
+        refined.objective >= answer.best_grid.objective ? state_answer(refined.state, planes, w) : answer.best_grid;
+    const StressState& best = answer.best.state;
+    const geometry::Matrix tensor = reduced_tensor(best);
+    answer.r_prime = r_prime(best);
+    answer.regime = regime_of(answer.r_prime);
+    answer.shmax = shmax_azimuth(tensor);
+
+    std::size_t beyond = 0;
+    answer.data.reserve(data.size());
+    for (std::size_t j = 0; j < data.size(); ++j) {
+        DatumAnswer d;
+        d.line = (*inversion.lines)[j];
+        d.datum = data[j];
+        d.fit = fit_of(tensor, data[j], options.weight_number);
+        d.beyond_limit = d.fit.misfit > options.misfit_limit;
+        beyond += d.beyond_limit;
+        answer.data.push_back(d);
+    }
+
+    if (options.resamples > 0) {
+        const std::vector<std::int32_t> bests =
+            resampled_best_ranks(*inversion.leading, options.resamples, options.seed, options.threads);
+        answer.confidence = confidence_of(best, ranked, bests, options.confidence, options.seed);
+        answer.quality = quality_class(answer.confidence->shmax_deviation, data.size(), beyond);
+    }
+    answer.warnings = warnings_of(data.size(), beyond, options.misfit_limit);
+    return answer;
+}
+
+} // namespace tarsel::answer

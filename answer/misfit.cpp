@@ -1,0 +1,138 @@
+#include "answer/misfit.h"
+
+#include "common/error.h"
+#include "orientation.h"
+#include "weight_functions.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace tarsel::answer {
+
+using geometry::Matrix;
+using geometry::Vector;
+
+namespace {
+
+constexpr double degrees_per_radian = 180.0 / std::numbers::pi;
+
+double weight_cosine(double x)
+{
+    return std::cos(x) * 0.5 + 0.5;
+}
+
+double weight_linear(double x)
+{
+    return 1.0 - x / WF_PI;
+}
+
+double weight_tangent(double x)
+{
+    if (x < WF_PI_4)
+        return 1.0 - std::tan(x);
+    return 0.0;
+}
+
+double weight_hyperbolic_tangent(double x)
+{
+    return std::tanh((WF_PI_6 - x) * 10.0) * 0.5 + 0.5 + WF_EPS;
+}
+
+// The traction T n and its shear part.
+struct Traction {
+    Vector traction, shear;
+    double normal = 0.0;
+};
+
+// Written out on plain numbers rather than through the geometry's vector
+// functions, which the compiler cannot inline from their own unit: the
+// refinement evaluates this millions of times.
+inline Traction traction_on(const Matrix& t, const Vector& n)
+{
+    Traction r;
+    r.traction = {t.m[0][0] * n.x + t.m[0][1] * n.y + t.m[0][2] * n.z,
+                  t.m[1][0] * n.x + t.m[1][1] * n.y + t.m[1][2] * n.z,
+                  t.m[2][0] * n.x + t.m[2][1] * n.y + t.m[2][2] * n.z};
+    r.normal = n.x * r.traction.x + n.y * r.traction.y + n.z * r.traction.z;
+    r.shear = {r.traction.x - r.normal * n.x, r.traction.y - r.normal * n.y, r.traction.z - r.normal * n.z};
+    return r;
+}
+
+inline double misfit_of_shear(const Vector& s, const Vector& u)
+{
+    // Below the fitness stage's shortest direction the plane has no shear
+    // stress to predict a slip: neither fit nor misfit, 90 degrees.
+    if (s.x * s.x + s.y * s.y + s.z * s.z < SHORTNESS * SHORTNESS)
+        return std::numbers::pi / 2.0;
+    // From the sine and the cosine, exact also near 0 and 180 degrees where
+    // an arccosine loses half the digits.
+    const double cx = s.y * u.z - s.z * u.y, cy = s.z * u.x - s.x * u.z, cz = s.x * u.y - s.y * u.x;
+    return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), s.x * u.x + s.y * u.y + s.z * u.z);
+}
+
+} // namespace
+
+DoubleWeightFunction double_weight_function(int weight_number)
+{
+    switch (weight_number) {
+    case 1:
+        return weight_cosine;
+    case 2:
+        return weight_linear;
+    case 3:
+        return weight_tangent;
+    case 4:
+        return weight_hyperbolic_tangent;
+    default:
+        throw Error("The weight function's number must be 1 to 4.");
+    }
+}
+
+PlaneSlip plane_slip_of(const FaultSlipDatum& datum)
+{
+    return {geometry::unit({datum.normal.x, datum.normal.y, datum.normal.z}),
+            geometry::unit({datum.slip.x, datum.slip.y, datum.slip.z})};
+}
+
+std::vector<PlaneSlip> plane_slips_of(const FaultSlipData& data)
+{
+    std::vector<PlaneSlip> planes;
+    planes.reserve(data.size());
+    for (const FaultSlipDatum& datum : data)
+        planes.push_back(plane_slip_of(datum));
+    return planes;
+}
+
+double misfit_angle(const Matrix& tensor, const PlaneSlip& datum)
+{
+    return misfit_of_shear(traction_on(tensor, datum.normal).shear, datum.slip);
+}
+
+DatumFit fit_of(const Matrix& tensor, const FaultSlipDatum& datum, int weight_number)
+{
+    const DoubleWeightFunction w = double_weight_function(weight_number);
+    const PlaneSlip p = plane_slip_of(datum);
+    const Traction t = traction_on(tensor, p.normal);
+    const double x = misfit_of_shear(t.shear, p.slip);
+    return {x * degrees_per_radian, w(x), t.normal, std::sqrt(geometry::dot(t.shear, t.shear))};
+}
+
+double total_weight(const Matrix& tensor, const std::vector<PlaneSlip>& data, DoubleWeightFunction w)
+{
+    double sum = 0.0;
+    for (const PlaneSlip& p : data)
+        sum += w(misfit_angle(tensor, p));
+    return sum;
+}
+
+double mean_misfit(const Matrix& tensor, const std::vector<PlaneSlip>& data)
+{
+    if (data.empty())
+        return 0.0;
+    double sum = 0.0;
+    for (const PlaneSlip& p : data)
+        sum += misfit_angle(tensor, p);
+    return sum / double(data.size()) * degrees_per_radian;
+}
+
+} // namespace tarsel::answer

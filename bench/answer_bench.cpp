@@ -1,0 +1,387 @@
+// The answer's measurements.
+//
+//   tarsel_answer_bench leading [--resamples N] [--seeds N] [--only TEXT] FILE...
+//     How deep in the ranked grid the resamples' bests lie when all 59400
+//     grid states are scored, for the data files given and for generated
+//     data (known tensors with noise, and random slips), under each weight
+//     function: the share of resamples that scoring only the last M lines
+//     of the result file would give another best, for several M and for
+//     the count chosen (leading_candidate_count); where that leaves grid
+//     states out, how much the confidence about the best grid state moves.
+//     --only keeps the data sets whose name holds TEXT.
+//
+//   tarsel_answer_bench speed [--sizes 1000,32767] [--resamples 1000]
+//                             [--repetitions 3] [--weight 2] [--threads 0]
+//     The answer's own time after an inversion of generated data (a
+//     strike-slip state, 10 degrees of noise): gathering the leading
+//     candidates, then answer_question, with the refinement and the
+//     resampling also timed apart; medians of the repetitions, with the
+//     processors at hand and the load average before and after.
+//
+//   tarsel_answer_bench scoring [RESAMPLES [CANDIDATES [DATA [THREADS]]]]
+//     The resampled scoring alone, on random entries.
+#include "answer/answer.h"
+#include "answer/confidence.h"
+#include "answer/inversion_run.h"
+#include "answer/refine.h"
+#include "answer/resampling.h"
+#include "answer/synthetic_data.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace tarsel;
+using namespace tarsel::answer;
+
+geometry::Vector axis(double trend, double plunge)
+{
+    return geometry::unit_vector({trend, plunge});
+}
+
+StressState state_from(double t1, double p1, double t3, double p3, double phi)
+{
+    const geometry::Vector s1 = axis(t1, p1), s3 = axis(t3, p3);
+    return {s1, geometry::cross(s3, s1), s3, phi};
+}
+
+struct Set {
+    std::string name;
+    std::string text;
+    std::string file;
+};
+
+std::vector<Set> generated_sets()
+{
+    struct Tensor {
+        const char* name;
+        StressState state;
+    };
+    const Tensor tensors[] = {
+        {"normal", state_from(0, 90, 120, 0, 0.5)},
+        {"thrust", state_from(40, 0, 0, 90, 0.3)},
+        {"strike-slip", state_from(75, 0, 165, 0, 0.6)},
+        {"oblique", state_from(200, 35, 320, 35, 0.2)},
+    };
+    std::vector<Set> sets;
+    std::uint64_t seed = 11;
+    for (int n : {10, 20, 40, 100, 1000})
+        for (double noise : {0.0, 5.0, 10.0, 20.0})
+            for (const Tensor& t : tensors) {
+                if (n == 1000 && noise != 10.0)
+                    continue;
+                SyntheticData o;
+                o.count = n;
+                o.seed = seed++;
+                o.noise = noise;
+                char name[100];
+                std::snprintf(name, sizeof name, "%s n=%d noise=%g", t.name, n, noise);
+                sets.push_back({name, synthetic_data_text(t.state, o), ""});
+            }
+    // Two stress states in one data set, as faults of two tectonic phases
+    // measured together: the resampled bests may jump between them.
+    for (int n : {40, 100, 300, 1000})
+        for (int share : {50, 67})
+            for (int pair = 0; pair < 2; ++pair) {
+                SyntheticData a, b;
+                a.count = n * share / 100;
+                b.count = n - a.count;
+                a.noise = b.noise = 10.0;
+                a.seed = seed++;
+                b.seed = seed++;
+                char name[100];
+                std::snprintf(name, sizeof name, "mixed %s+%s %d%% n=%d", tensors[pair].name, tensors[pair + 2].name,
+                              share, n);
+                sets.push_back(
+                    {name,
+                     synthetic_data_text(tensors[pair].state, a) + synthetic_data_text(tensors[pair + 2].state, b),
+                     ""});
+            }
+    for (int n : {300, 1000})
+        for (const Tensor& t : tensors) {
+            SyntheticData o;
+            o.count = n;
+            o.seed = seed++;
+            o.noise = 30.0;
+            char name[100];
+            std::snprintf(name, sizeof name, "%s n=%d noise=30", t.name, n);
+            sets.push_back({name, synthetic_data_text(t.state, o), ""});
+        }
+    for (int n : {10, 20, 40, 100, 1000})
+        for (int k = 0; k < (n == 1000 ? 1 : 4); ++k) {
+            SyntheticData o;
+            o.count = n;
+            o.seed = seed++;
+            o.random_slip = true;
+            char name[100];
+            std::snprintf(name, sizeof name, "random n=%d #%d", n, k + 1);
+            sets.push_back({name, synthetic_data_text(tensors[0].state, o), ""});
+        }
+    return sets;
+}
+
+int leading(int argc, char** argv)
+{
+    int resamples = 1000, seeds = 2;
+    std::string only;
+    std::vector<Set> sets;
+    for (int i = 0; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--resamples") && i + 1 < argc)
+            resamples = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--seeds") && i + 1 < argc)
+            seeds = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--only") && i + 1 < argc)
+            only = argv[++i];
+        else
+            sets.push_back({argv[i], "", argv[i]});
+    }
+    for (Set& s : generated_sets())
+        sets.push_back(std::move(s));
+    std::erase_if(sets, [&](const Set& s) { return s.name.find(only) == std::string::npos; });
+    const int limits[] = {256, 512, 1024, 2048, 4096, 8192};
+    std::printf("%-34s %5s %2s %7s %9s", "data", "n", "w", "draws", "deepest");
+    for (int m : limits)
+        std::printf(" %7s%-5d", "M=", m);
+    std::printf(" %7s %7s %6s %6s %6s\n", "chosen", "changed", "cones", "phi", "sd");
+    long long total_draws = 0, total_beyond[6] = {}, total_changed = 0;
+    int deepest_overall = 0;
+    for (const Set& s : sets) {
+        for (int w = 1; w <= 4; ++w) {
+            const InversionRun run = s.file.empty() ? run_inversion_on_text(s.text, w) : run_inversion(s.file, w);
+            const LeadingCandidates all =
+                leading_candidates(run.table.data(), run.data.size(), run.generation_of_rank, grid_point_count);
+            const int chosen = leading_candidate_count(run.data.size());
+            const LeadingCandidates leading =
+                leading_candidates(run.table.data(), run.data.size(), run.generation_of_rank, chosen);
+            int deepest = 0;
+            long long beyond[6] = {}, changed = 0;
+            // Where the chosen count leaves some grid states out, how far
+            // that moves the confidence about the best grid state: the
+            // largest change of a cone or of the SHmax interval (degrees),
+            // of the Phi interval, and of the SHmax deviation.
+            double cone_change = 0.0, phi_change = 0.0, deviation_change = 0.0;
+            const StressState top = state_of((*run.grid)[grid_point_count - 1]);
+            for (int seed = 1; seed <= seeds; ++seed) {
+                const std::vector<std::int32_t> bests = resampled_best_ranks(all, resamples, std::uint64_t(seed));
+                for (std::int32_t rank : bests) {
+                    const int depth = grid_point_count - 1 - rank;
+                    deepest = std::max(deepest, depth);
+                    for (int k = 0; k < 6; ++k)
+                        beyond[k] += depth >= limits[k];
+                    changed += depth >= chosen;
+                }
+                if (chosen < grid_point_count) {
+                    const Confidence a = confidence_of(top, *run.grid, bests, 95.0, std::uint64_t(seed));
+                    const Confidence b =
+                        confidence_of(top, *run.grid, resampled_best_ranks(leading, resamples, std::uint64_t(seed)),
+                                      95.0, std::uint64_t(seed));
+                    for (double d :
+                         {a.sigma1 - b.sigma1, a.sigma2 - b.sigma2, a.sigma3 - b.sigma3, a.shmax_width - b.shmax_width})
+                        cone_change = std::max(cone_change, std::fabs(d));
+                    phi_change =
+                        std::max({phi_change, std::fabs(a.phi_low - b.phi_low), std::fabs(a.phi_high - b.phi_high)});
+                    if (a.shmax_deviation && b.shmax_deviation)
+                        deviation_change =
+                            std::max(deviation_change, std::fabs(*a.shmax_deviation - *b.shmax_deviation));
+                }
+            }
+            const long long draws = (long long)resamples * seeds;
+            total_draws += draws;
+            deepest_overall = std::max(deepest_overall, deepest);
+            std::printf("%-34s %5zu %2d %7lld %9d", s.name.substr(s.name.size() > 34 ? s.name.size() - 34 : 0).c_str(),
+                        run.data.size(), w, draws, deepest);
+            for (int k = 0; k < 6; ++k) {
+                total_beyond[k] += beyond[k];
+                std::printf(" %12lld", beyond[k]);
+            }
+            total_changed += changed;
+            std::printf(" %7d %7lld", chosen, changed);
+            if (chosen < grid_point_count)
+                std::printf(" %6.1f %6.2f %6.1f", cone_change, phi_change, deviation_change);
+            std::printf("\n");
+            std::fflush(stdout);
+        }
+    }
+    std::printf("%-34s %5s %2s %7lld %9d", "all", "", "", total_draws, deepest_overall);
+    for (long long b : total_beyond)
+        std::printf(" %12lld", b);
+    std::printf(" %7s %7lld\n", "", total_changed);
+    return 0;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string load_average()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+std::vector<int> list_of(const char* text)
+{
+    std::vector<int> values;
+    std::stringstream s(text);
+    std::string item;
+    while (std::getline(s, item, ','))
+        values.push_back(std::stoi(item));
+    return values;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double process_cpu_seconds()
+{
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// How many processors the machine gives right now: one busy thread per
+// core for half a second, their processor time over the time that passed.
+double processors_at_hand()
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const double cpu0 = process_cpu_seconds();
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> busy;
+    for (unsigned i = 0; i < cores; ++i)
+        busy.emplace_back([start] {
+            volatile double x = 0.0;
+            while (seconds_since(start) < 0.5)
+                for (int k = 0; k < 10000; ++k)
+                    x = x + 1.0;
+        });
+    for (std::thread& t : busy)
+        t.join();
+    return (process_cpu_seconds() - cpu0) / seconds_since(start);
+}
+
+int speed(int argc, char** argv)
+{
+    std::vector<int> sizes{1000, 32767};
+    int resamples = 1000, repetitions = 3, weight = 2, threads = 0;
+    for (int i = 0; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--sizes"))
+            sizes = list_of(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--resamples"))
+            resamples = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--repetitions"))
+            repetitions = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--weight"))
+            weight = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--threads"))
+            threads = std::atoi(argv[i + 1]);
+    }
+    std::printf("load average at the start: %s; processors at hand: %.2f\n", load_average().c_str(),
+                processors_at_hand());
+    std::printf("%6s %10s %9s %9s %9s %9s %9s\n", "data", "inversion", "leading", "refine", "resample", "answer",
+                "total");
+    std::printf("%6s %10s %9s %9s %9s %9s %9s\n", "", "(s, once)", "(s)", "(s)", "(s)", "(s)", "(s)");
+    for (const int n : sizes) {
+        SyntheticData o;
+        o.count = n;
+        o.seed = 2024;
+        o.noise = 10.0;
+        auto start = std::chrono::steady_clock::now();
+        const InversionRun run = run_inversion_on_text(synthetic_data_text(state_from(75, 0, 165, 0, 0.6), o), weight);
+        const double inversion = seconds_since(start);
+        std::vector<double> t_leading, t_refine, t_resample, t_answer, t_total;
+        for (int k = 0; k < repetitions; ++k) {
+            start = std::chrono::steady_clock::now();
+            const LeadingCandidates leading =
+                leading_candidates(run.table.data(), run.data.size(), run.generation_of_rank,
+                                   leading_candidate_count(run.data.size()), threads);
+            t_leading.push_back(seconds_since(start));
+
+            Options options;
+            options.weight_number = weight;
+            options.resamples = resamples;
+            options.threads = threads;
+            start = std::chrono::steady_clock::now();
+            const Answer answer = answer_question({&run.data, &run.lines, run.grid.get(), &leading}, options);
+            t_answer.push_back(seconds_since(start));
+            t_total.push_back(t_leading.back() + t_answer.back());
+            if (answer.data.size() != run.data.size())
+                return 1;
+
+            // The two long parts of answer_question again, apart.
+            start = std::chrono::steady_clock::now();
+            refine(*run.grid, plane_slips_of(run.data), double_weight_function(weight), threads);
+            t_refine.push_back(seconds_since(start));
+            start = std::chrono::steady_clock::now();
+            resampled_best_ranks(leading, resamples, 1, threads);
+            t_resample.push_back(seconds_since(start));
+        }
+        std::printf("%6d %10.3f %9.3f %9.3f %9.3f %9.3f %9.3f\n", n, inversion, median(t_leading), median(t_refine),
+                    median(t_resample), median(t_answer), median(t_total));
+        std::fflush(stdout);
+    }
+    std::printf("load average at the end: %s; processors at hand: %.2f\n", load_average().c_str(),
+                processors_at_hand());
+    return 0;
+}
+
+// The scoring alone, on random entries: resamples x candidates x data.
+int scoring(int argc, char** argv)
+{
+    const int resamples = argc > 0 ? std::atoi(argv[0]) : 128;
+    const int candidates = argc > 1 ? std::atoi(argv[1]) : 8192;
+    const int n = argc > 2 ? std::atoi(argv[2]) : 32767;
+    const int threads = argc > 3 ? std::atoi(argv[3]) : 0;
+    LeadingCandidates leading;
+    leading.data_count = std::size_t(n);
+    leading.stride = row_stride(std::size_t(n));
+    for (int c = 0; c < candidates; ++c)
+        leading.rank.push_back(grid_point_count - candidates + c);
+    leading.entries.assign(std::size_t(candidates) * leading.stride, 0);
+    std::uint64_t x = 1;
+    for (int c = 0; c < candidates; ++c)
+        for (int j = 0; j < n; ++j) {
+            x = x * 6364136223846793005ull + 1442695040888963407ull;
+            leading.entries[std::size_t(c) * leading.stride + std::size_t(j)] = std::int8_t(int(x >> 33) % 201 - 100);
+        }
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<std::int32_t> bests = resampled_best_ranks(leading, resamples, 1, threads);
+    const double t = seconds_since(start);
+    std::printf("%d resamples x %d candidates x %d data: %.3f s, %.1f G products/s (best of first %d)\n", resamples,
+                candidates, n, t, double(resamples) * candidates * n / t * 1e-9, bests[0]);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 2 && !std::strcmp(argv[1], "leading"))
+        return leading(argc - 2, argv + 2);
+    if (argc >= 2 && !std::strcmp(argv[1], "scoring"))
+        return scoring(argc - 2, argv + 2);
+    if (argc >= 2 && !std::strcmp(argv[1], "speed"))
+        return speed(argc - 2, argv + 2);
+    std::fprintf(stderr, "usage: tarsel_answer_bench leading [--resamples N] [--seeds N] [--only TEXT] FILE...\n"
+                         "       tarsel_answer_bench speed [--sizes N,...] [--resamples N] [--repetitions N]\n"
+                         "                                 [--weight N] [--threads N]\n"
+                         "       tarsel_answer_bench scoring [RESAMPLES [CANDIDATES [DATA [THREADS]]]]\n");
+    return 2;
+}
