@@ -3,45 +3,34 @@
 #include "common/error.h"
 #include "weight_functions.h"
 
-#include <sstream>
-
 namespace tarsel::answer {
 
 namespace {
 
-void run_stages(InversionRun& run, int weight_number)
+InversionRun ranked(FaultSlipData data, std::vector<std::int64_t> lines, int weight_number)
 {
-    const WeightFunction w = weight_function(weight_number);
-    if (!w)
+    if (!weight_function(weight_number))
         throw Error("The weight function's number must be 1 to 4.");
-    prepare_fault_slip_data(run.data);
-    run.grid = std::make_unique<StressGrid>();
-    // The grid's failure lines belong to the console; the Error says enough.
-    std::ostringstream discarded;
-    build_stress_grid(*run.grid, discarded);
-    fill_grid_tensors(*run.grid);
-    fill_fitness_table(run.table, int(run.data.size()));
-    estimate_fitness(*run.grid, run.data, w, run.table);
-    sort_grid_points(*run.grid, &run.generation_of_rank);
-    shift_fitness(*run.grid);
+    prepare_fault_slip_data(data);
+    InversionRun run = rank_data(std::move(data), weight_number);
+    run.first_lines = std::move(lines);
+    return run;
 }
 
 } // namespace
 
 InversionRun run_inversion(const std::string& data_file_name, int weight_number)
 {
-    InversionRun run;
-    run.data = read_data_file(data_file_name, &run.lines);
-    run_stages(run, weight_number);
-    return run;
+    std::vector<std::int64_t> lines;
+    FaultSlipData data = read_data_file(data_file_name, &lines);
+    return ranked(std::move(data), std::move(lines), weight_number);
 }
 
 InversionRun run_inversion_on_text(const std::string& text, int weight_number)
 {
-    InversionRun run;
-    run.data = read_fault_slip_text(text, &run.lines);
-    run_stages(run, weight_number);
-    return run;
+    std::vector<std::int64_t> lines;
+    FaultSlipData data = read_fault_slip_text(text, &lines);
+    return ranked(std::move(data), std::move(lines), weight_number);
 }
 
 } // namespace tarsel::answer

@@ -23,19 +23,19 @@ double weight_cosine(double x)
 
 double weight_linear(double x)
 {
-    return 1.0 - x / WF_PI;
+    return 1.0 - x / wf_pi;
 }
 
 double weight_tangent(double x)
 {
-    if (x < WF_PI_4)
+    if (x < wf_pi_4)
         return 1.0 - std::tan(x);
     return 0.0;
 }
 
 double weight_hyperbolic_tangent(double x)
 {
-    return std::tanh((WF_PI_6 - x) * 10.0) * 0.5 + 0.5 + WF_EPS;
+    return std::tanh((wf_pi_6 - x) * 10.0) * 0.5 + 0.5 + wf_eps;
 }
 
 // The traction T n and its shear part.
@@ -62,7 +62,7 @@ inline double misfit_of_shear(const Vector& s, const Vector& u)
 {
     // Below the fitness stage's shortest direction the plane has no shear
     // stress to predict a slip: neither fit nor misfit, 90 degrees.
-    if (s.x * s.x + s.y * s.y + s.z * s.z < SHORTNESS * SHORTNESS)
+    if (s.x * s.x + s.y * s.y + s.z * s.z < shortness * shortness)
         return std::numbers::pi / 2.0;
     // From the sine and the cosine, exact also near 0 and 180 degrees where
     // an arccosine loses half the digits.

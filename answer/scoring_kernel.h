@@ -36,10 +36,18 @@ struct ScoreTile {
 };
 using AddScores = void (*)(const ScoreTile& tile);
 
-void add_scores_plain(const ScoreTile& tile);
+// One per vector unit, each in a namespace of its own; the wide ones are
+// compiled for their unit alone and called only where the processor has it.
+namespace plain {
+void add_scores(const ScoreTile& tile);
+}
 #if defined(TARSEL_X86_KERNELS)
-void add_scores_avx2(const ScoreTile& tile);
-void add_scores_avx512(const ScoreTile& tile);
+namespace avx2 {
+void add_scores(const ScoreTile& tile);
+}
+namespace avx512 {
+void add_scores(const ScoreTile& tile);
+}
 #endif
 
 } // namespace tarsel::answer::kernel

@@ -5,7 +5,7 @@
 
 #include <immintrin.h>
 
-namespace tarsel::answer::kernel {
+namespace tarsel::answer::kernel::avx2 {
 
 namespace {
 
@@ -57,7 +57,7 @@ void tile4(const ScoreTile& t, std::size_t r0, std::size_t c)
 
 } // namespace
 
-void add_scores_avx2(const ScoreTile& t)
+void add_scores(const ScoreTile& t)
 {
     static_assert(resample_block % 4 == 0 && row_padding % 16 == 0, "whole tiles");
     std::size_t c = 0;
@@ -69,4 +69,4 @@ void add_scores_avx2(const ScoreTile& t)
             tile4<1>(t, r0, c);
 }
 
-} // namespace tarsel::answer::kernel
+} // namespace tarsel::answer::kernel::avx2

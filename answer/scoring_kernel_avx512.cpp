@@ -5,7 +5,7 @@
 
 #include <immintrin.h>
 
-namespace tarsel::answer::kernel {
+namespace tarsel::answer::kernel::avx512 {
 
 namespace {
 
@@ -95,7 +95,7 @@ void tile(const ScoreTile& t, std::size_t r0, std::size_t c)
 
 } // namespace
 
-void add_scores_avx512(const ScoreTile& t)
+void add_scores(const ScoreTile& t)
 {
     static_assert(row_padding % 32 == 0 && resample_block % R == 0, "whole vectors and tiles");
     std::size_t c = 0;
@@ -107,4 +107,4 @@ void add_scores_avx512(const ScoreTile& t)
             tile<1>(t, r0, c);
 }
 
-} // namespace tarsel::answer::kernel
+} // namespace tarsel::answer::kernel::avx512

@@ -171,7 +171,7 @@ int leading(int argc, char** argv)
             // largest change of a cone or of the SHmax interval (degrees),
             // of the Phi interval, and of the SHmax deviation.
             double cone_change = 0.0, phi_change = 0.0, deviation_change = 0.0;
-            const StressState top = state_of((*run.grid)[grid_point_count - 1]);
+            const StressState top = state_of((*run.ranked)[grid_point_count - 1]);
             for (int seed = 1; seed <= seeds; ++seed) {
                 const std::vector<std::int32_t> bests = resampled_best_ranks(all, resamples, std::uint64_t(seed));
                 for (std::int32_t rank : bests) {
@@ -182,9 +182,9 @@ int leading(int argc, char** argv)
                     changed += depth >= chosen;
                 }
                 if (chosen < grid_point_count) {
-                    const Confidence a = confidence_of(top, *run.grid, bests, 95.0, std::uint64_t(seed));
+                    const Confidence a = confidence_of(top, *run.ranked, bests, 95.0, std::uint64_t(seed));
                     const Confidence b =
-                        confidence_of(top, *run.grid, resampled_best_ranks(leading, resamples, std::uint64_t(seed)),
+                        confidence_of(top, *run.ranked, resampled_best_ranks(leading, resamples, std::uint64_t(seed)),
                                       95.0, std::uint64_t(seed));
                     for (double d :
                          {a.sigma1 - b.sigma1, a.sigma2 - b.sigma2, a.sigma3 - b.sigma3, a.shmax_width - b.shmax_width})
@@ -319,7 +319,7 @@ int speed(int argc, char** argv)
             options.resamples = resamples;
             options.threads = threads;
             start = std::chrono::steady_clock::now();
-            const Answer answer = answer_question({&run.data, &run.lines, run.grid.get(), &leading}, options);
+            const Answer answer = answer_question({&run.data, &run.first_lines, run.ranked, &leading}, options);
             t_answer.push_back(seconds_since(start));
             t_total.push_back(t_leading.back() + t_answer.back());
             if (answer.data.size() != run.data.size())
@@ -327,7 +327,7 @@ int speed(int argc, char** argv)
 
             // The two long parts of answer_question again, apart.
             start = std::chrono::steady_clock::now();
-            refine(*run.grid, plane_slips_of(run.data), double_weight_function(weight), threads);
+            refine(*run.ranked, plane_slips_of(run.data), double_weight_function(weight), threads);
             t_refine.push_back(seconds_since(start));
             start = std::chrono::steady_clock::now();
             resampled_best_ranks(leading, resamples, 1, threads);

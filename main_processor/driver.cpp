@@ -194,13 +194,14 @@ private:
     Clock::time_point start_;
 };
 
-void rank_grid(RankedRun& run, int weight_number, std::ostream& out, FitnessFill fill, StageClock& clock)
+// The grid built in grid and ranked for run's data: its fitness table
+// filled, summed and sorted (not yet shifted).
+void rank_grid(StressGrid& grid, RankedRun& run, int weight_number, std::ostream& out, FitnessFill fill,
+               StageClock& clock)
 {
-    StressGrid& grid = reporting_memory_as("CDM_execute", [&]() -> StressGrid& {
-        StressGrid& grid = the_stress_grid();
+    reporting_memory_as("CDM_execute", [&] {
         build_stress_grid(grid, out);
         fill_grid_tensors(grid);
-        return grid;
     });
     run.ranked = &grid;
     clock.lap(&CdmStageTimes::grid);
@@ -230,9 +231,10 @@ RankedRun rank_data(FaultSlipData data, int weight_number, FitnessFill fill)
 {
     RankedRun run;
     run.data = std::move(data);
+    run.own_grid = reporting_memory_as("CDM_execute", [] { return std::make_unique<StressGrid>(); });
     std::ostream quiet(nullptr);
     StageClock clock(nullptr);
-    rank_grid(run, weight_number, quiet, fill, clock);
+    rank_grid(*run.own_grid, run, weight_number, quiet, fill, clock);
     shift_fitness(*run.ranked);
     return run;
 }
@@ -253,7 +255,8 @@ void CDM_inversion(const std::string& data_file_name, AtomicFile& result_file, i
                                    [&] { return read_data_file(data_file_name, keep ? &run.first_lines : nullptr); });
     prepare_fault_slip_data(run.data);
     clock.lap(&CdmStageTimes::read);
-    rank_grid(run, weight_number, out, fill, clock);
+    StressGrid& grid = reporting_memory_as("CDM_execute", [] { return std::ref(the_stress_grid()); });
+    rank_grid(grid, run, weight_number, out, fill, clock);
     out << "   * Saving Results     *\n" << std::flush;
     shift_fitness(*run.ranked);
     reporting_memory_as("CDM_save_results", [&] { CDM_save_results(result_file, *run.ranked); });

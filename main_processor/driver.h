@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +64,9 @@ struct RankedRun {
     StressGrid* ranked = nullptr;
     FitnessTable table;                           // rows in the order the grid was made
     std::vector<std::int32_t> generation_of_rank; // each rank's row of the table
+    // A grid of the run's own (rank_data), so that runs can stand side by
+    // side; the program's runs use its one grid.
+    std::unique_ptr<StressGrid> own_grid;
 };
 
 // The stages of CDM_execute once the weight function (1 to 4) is chosen,
@@ -77,7 +81,8 @@ void CDM_inversion(const std::string& data_file_name, const std::string& result_
                    std::ostream& out, FitnessFill fill = FitnessFill::fast, CdmStageTimes* times = nullptr,
                    RankedRun* keep = nullptr);
 // The grid ranked for data already read and prepared (a subset of a file's,
-// say), sorted and shifted; no result file is written. Throws Error.
+// say), sorted and shifted, in a grid of the run's own; no result file is
+// written. Throws Error.
 RankedRun rank_data(FaultSlipData data, int weight_number, FitnessFill fill = FitnessFill::fast);
 
 // A typed file name as the program uses it: blanks around it dropped, "~/"

@@ -13,7 +13,7 @@
 // linker might pick for every caller. The templates here are always
 // inlined into the unit's two kernels, so that every function the unit
 // defines, at any optimisation, lies in its own namespace (the test
-// fast_fill_kernel_symbols checks the object files).
+// kernel_symbols checks the object files).
 #pragma once
 
 #include "fast_fill/kernel.h"

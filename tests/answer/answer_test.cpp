@@ -115,7 +115,7 @@ TEST(AnswerQuestion, ExactDataGiveTheirState)
         EXPECT_LT(testing::tensor_distance(a.best.state, c.state), 1e-4);
         EXPECT_LT(a.best.mean_misfit, 0.01);
         EXPECT_GT(a.best.objective, a.best_grid.objective);
-        EXPECT_EQ(a.best_grid_fitness, (*inverted->run.grid)[grid_point_count - 1].fitness);
+        EXPECT_EQ(a.best_grid_fitness, (*inverted->run.ranked)[grid_point_count - 1].fitness);
         EXPECT_NEAR(a.r_prime, r_prime(c.state), 1e-4);
         EXPECT_EQ(a.regime, c.regime);
         ASSERT_TRUE(a.shmax);
@@ -298,8 +298,8 @@ TEST(InversionRun, RanksTheGridAsTheProgramDoes)
     fs::create_directories(folder);
     for (int weight : {2, 3}) {
         const InversionRun run = run_inversion(TARSEL_EXAMPLE_DATA, weight);
-        EXPECT_EQ(run.lines.size(), run.data.size());
-        CDM_save_results((folder / "answer.cdm").string(), *run.grid);
+        EXPECT_EQ(run.first_lines.size(), run.data.size());
+        CDM_save_results((folder / "answer.cdm").string(), *run.ranked);
         std::ostream quiet(nullptr);
         CDM_inversion(TARSEL_EXAMPLE_DATA, (folder / "program.cdm").string(), weight, quiet);
         const auto bytes = [](const fs::path& p) {

@@ -33,7 +33,7 @@ TEST(DoubleWeightFunction, TheFitnessStagesWeightsAtFloatAngles)
         const DoubleWeightFunction w = double_weight_function(number);
         const WeightFunction reference = weight_function(number);
         for (int i = 0; i <= 100000; ++i) {
-            const float x = float(WF_PI * i / 100000.0);
+            const float x = float(wf_pi * i / 100000.0);
             ASSERT_EQ(w(x), reference(x)) << "function " << number << " at " << x;
         }
     }

@@ -54,7 +54,7 @@ TEST(Refine, FindsTheStateOfExactData)
         options.seed = ++seed;
         const auto inverted = testing::invert(synthetic_data_text(c.state, options), c.weight_number);
         const std::vector<PlaneSlip> data = plane_slips_of(inverted->run.data);
-        const Refinement r = refine(*inverted->run.grid, data, double_weight_function(c.weight_number));
+        const Refinement r = refine(*inverted->run.ranked, data, double_weight_function(c.weight_number));
         const StressState& s = r.state;
         if (c.state.phi > 0.05 && c.state.phi < 0.95) {
             EXPECT_LT(geometry::angle_between_lines(s.sigma1, c.state.sigma1), 1.0);

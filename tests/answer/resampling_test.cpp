@@ -4,7 +4,7 @@
 #include "answer/scoring_kernel.h"
 #include "answer_testing.h"
 #include "common/error.h"
-#include "fitness_fast.h"
+#include "fast_fill/vector_unit.h"
 
 #include <gtest/gtest.h>
 
@@ -36,10 +36,10 @@ TEST(ScoringKernel, EveryVectorUnitSumsExactly)
         VectorUnit unit;
         kernel::AddScores add;
     };
-    std::vector<Kernel> kernels{{VectorUnit::plain, kernel::add_scores_plain}};
+    std::vector<Kernel> kernels{{VectorUnit::plain, kernel::plain::add_scores}};
 #if defined(TARSEL_X86_KERNELS)
-    kernels.push_back({VectorUnit::avx2, kernel::add_scores_avx2});
-    kernels.push_back({VectorUnit::avx512, kernel::add_scores_avx512});
+    kernels.push_back({VectorUnit::avx2, kernel::avx2::add_scores});
+    kernels.push_back({VectorUnit::avx512, kernel::avx512::add_scores});
 #endif
     Xoshiro256 random(7, 0);
     struct Shape {
@@ -254,7 +254,7 @@ TEST(LeadingCandidates, TheLastLinesRowsOfTheTable)
                 ASSERT_EQ(e, j < n ? run.table[k + j * grid_point_count] : 0) << c << ", " << j;
                 sum += e;
             }
-            ASSERT_EQ(sum - worst, (*run.grid)[std::size_t(l.rank[std::size_t(c)])].fitness) << c;
+            ASSERT_EQ(sum - worst, (*run.ranked)[std::size_t(l.rank[std::size_t(c)])].fitness) << c;
         }
     }
     EXPECT_THROW(leading_candidates(run.table.data(), n, run.generation_of_rank, 0), Error);

@@ -6,23 +6,23 @@
 #   or an inline variable, left out of line; another unit may emit the same
 #   one, and the linker keeps one copy of them all, maybe this unit's;
 # - no function, global or local, and no global data outside the unit's own
-#   namespace tarsel::kernel::UNIT: a local function outside it is a sign of
+#   namespace (tarsel::kernel::UNIT, say): a local function outside it is a sign of
 #   code shared with the rest of the program, or a static initialiser, which
 #   would run at start-up on every processor. The one exception is the
 #   sanitizers' module constructor and destructor (local _sub_I_00099_N and
 #   _sub_D_00099_N, in sanitizer builds), which register the unit's globals
 #   and must not touch a vector register wider than 128 bits.
 # Local data (d, b, r: constants of the unit) may be anything. Each unit
-# must export its two kernels.
+# must export its kernels, named after its namespace by commas.
 #
-# Usage: kernel_symbols.sh NM OBJDUMP UNIT OBJECT [UNIT OBJECT ...]
+# Usage: kernel_symbols.sh NM OBJDUMP NAMESPACE=KERNEL,... OBJECT [NAMESPACE=KERNEL,... OBJECT ...]
 set -euo pipefail
 
 nm=$1 objdump=$2
 shift 2
 status=0
 while [ $# -ge 2 ]; do
-  unit=$1 object=$2
+  unit=${1%%=*} kernels=${1#*=} object=$2
   shift 2
   listing=$("$nm" --defined-only --demangle "$object")
   startup=()
@@ -33,12 +33,17 @@ while [ $# -ge 2 ]; do
       status=1
       ;;
     [A-Z] | t | i)
-      if [[ $name == "tarsel::kernel::$unit::"* ]]; then
+      # The function's own name: without its arguments and, for a
+      # template, without the return type the demangler puts before it.
+      head=${name//"(anonymous namespace)"/anonymous}
+      head=${head%%(*}
+      head=${head##* }
+      if [[ $head == "$unit::"* ]]; then
         continue
       elif [[ $type == t && $name =~ ^_sub_[ID]_00099_[0-9]+$ ]]; then
         startup+=("$name")
       else
-        echo "$object: symbol ($type) outside tarsel::kernel::$unit: $name"
+        echo "$object: symbol ($type) outside $unit: $name"
         status=1
       fi
       ;;
@@ -50,15 +55,15 @@ while [ $# -ge 2 ]; do
       status=1
     fi
   done
-  for kernel in score_block score_orientations; do
-    if ! grep -q " T tarsel::kernel::$unit::$kernel(" <<<"$listing"; then
-      echo "$object: does not define tarsel::kernel::$unit::$kernel"
+  for kernel in ${kernels//,/ }; do
+    if ! grep -q " T $unit::$kernel(" <<<"$listing"; then
+      echo "$object: does not define $unit::$kernel"
       status=1
     fi
   done
 done
 if [ $# -ne 0 ]; then
-  echo "usage: kernel_symbols.sh NM OBJDUMP UNIT OBJECT [UNIT OBJECT ...]" >&2
+  echo "usage: kernel_symbols.sh NM OBJDUMP NAMESPACE=KERNEL,... OBJECT [...]" >&2
   exit 2
 fi
 [ $status -eq 0 ] && echo "kernel units export their own kernels only"
