@@ -1,0 +1,213 @@
+#include "answer/report.h"
+
+#include "common/geometry.h"
+#include "weight_functions.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+#include <sstream>
+
+namespace tarsel::answer {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+// Figures are given to the places a field geologist can use; rounding them
+// also keeps the report the same where two machines' last bits differ.
+double rounded(double v, int places)
+{
+    const double scale = std::pow(10.0, places);
+    const double r = std::round(v * scale) / scale;
+    return r == 0.0 ? 0.0 : r; // no "-0"
+}
+
+std::string fixed(double v, int places)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", places, rounded(v, places));
+    return text;
+}
+
+// A value as read: the shortest text that reads back as the same float.
+std::string shortest(float v)
+{
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, v);
+    return std::string(text, error == std::errc() ? end : text);
+}
+
+std::string weight_name(int number)
+{
+    std::string name = weight_function_name(number);
+    name.erase(name.find_last_not_of(' ') + 1);
+    return name;
+}
+
+geometry::TrendPlunge axis(const geometry::Vector& v)
+{
+    return geometry::axis_of(v);
+}
+
+std::string axis_text(const geometry::Vector& v)
+{
+    const geometry::TrendPlunge a = axis(v);
+    char text[32];
+    std::snprintf(text, sizeof text, "%05.1f/%.1f", rounded(a.trend, 1) >= 360.0 ? 0.0 : rounded(a.trend, 1),
+                  rounded(a.plunge, 1));
+    return text;
+}
+
+std::string state_line(const StateAnswer& s)
+{
+    return "sigma1 " + axis_text(s.state.sigma1) + "  sigma2 " + axis_text(s.state.sigma2) + "  sigma3 " +
+           axis_text(s.state.sigma3) + "  Phi " + fixed(s.state.phi, 2) + "  mean misfit " + fixed(s.mean_misfit, 1) +
+           " deg";
+}
+
+std::string line_list(const std::vector<std::int64_t>& lines)
+{
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text += (i ? ", " : "") + std::to_string(lines[i]);
+    return text;
+}
+
+void write_confidence(std::ostream& out, const Confidence& c)
+{
+    out << "Confidence (" << fixed(c.level, 1) << "%, " << c.resamples << " resamples, seed " << c.seed << "):\n"
+        << "  sigma1 within " << fixed(c.sigma1, 0) << " deg, sigma2 within " << fixed(c.sigma2, 0)
+        << " deg, sigma3 within " << fixed(c.sigma3, 0) << " deg; Phi " << fixed(c.phi_low, 2) << " to "
+        << fixed(c.phi_high, 2);
+    if (c.shmax_low && c.shmax_high)
+        out << "; SHmax " << fixed(*c.shmax_low, 0) << " to " << fixed(*c.shmax_high, 0) << " deg";
+    out << "\n  the best grid state is the resamples' best in " << fixed(100.0 * c.same_best_share, 0) << "% of them\n";
+}
+
+void write_answer(std::ostream& out, const Answer& a, double misfit_limit)
+{
+    out << "Best grid state (fitness " << a.best_grid_fitness << "):\n  " << state_line(a.best_grid) << "\n";
+    out << "Refined state:\n  " << state_line(a.best) << "\n";
+    out << "Regime: R' " << fixed(a.r_prime, 2) << ", " << a.regime << "; SHmax "
+        << (a.shmax ? fixed(*a.shmax, 0) + " deg" : std::string("undetermined (equal horizontal stresses)")) << "\n";
+    if (a.confidence)
+        write_confidence(out, *a.confidence);
+    if (a.quality)
+        out << "Quality: " << *a.quality << " (how well SHmax is constrained)\n";
+    const std::vector<std::int64_t> beyond = not_explained(a);
+    out << "Not explained (misfit over " << fixed(misfit_limit, 0)
+        << " deg): " << (beyond.empty() ? std::string("none") : "lines " + line_list(beyond)) << "\n";
+}
+
+ordered_json axis_json(const geometry::Vector& v)
+{
+    const geometry::TrendPlunge a = axis(v);
+    return {{"trend", rounded(a.trend, 2) >= 360.0 ? 0.0 : rounded(a.trend, 2)}, {"plunge", rounded(a.plunge, 2)}};
+}
+
+ordered_json state_json(const StateAnswer& s)
+{
+    return {{"sigma1", axis_json(s.state.sigma1)},
+            {"sigma2", axis_json(s.state.sigma2)},
+            {"sigma3", axis_json(s.state.sigma3)},
+            {"phi", rounded(s.state.phi, 4)},
+            {"mean_misfit", rounded(s.mean_misfit, 2)}};
+}
+
+ordered_json confidence_json(const Confidence& c)
+{
+    ordered_json j = {{"level", c.level},
+                      {"resamples", c.resamples},
+                      {"seed", c.seed},
+                      {"sigma1", rounded(c.sigma1, 2)},
+                      {"sigma2", rounded(c.sigma2, 2)},
+                      {"sigma3", rounded(c.sigma3, 2)},
+                      {"phi", {rounded(c.phi_low, 4), rounded(c.phi_high, 4)}}};
+    if (c.shmax_low && c.shmax_high)
+        j["shmax"] = {rounded(*c.shmax_low, 2), rounded(*c.shmax_high, 2)};
+    else
+        j["shmax"] = nullptr;
+    j["same_best_share"] = rounded(c.same_best_share, 4);
+    return j;
+}
+
+ordered_json answer_json(const Answer& a, double misfit_limit)
+{
+    ordered_json j;
+    j["best_grid"] = state_json(a.best_grid);
+    j["best_grid"]["fitness"] = a.best_grid_fitness;
+    j["best"] = state_json(a.best);
+    j["r_prime"] = rounded(a.r_prime, 4);
+    j["regime"] = a.regime;
+    j["shmax"] = a.shmax ? ordered_json(rounded(*a.shmax, 2)) : ordered_json(nullptr);
+    j["confidence"] = a.confidence ? confidence_json(*a.confidence) : ordered_json(nullptr);
+    j["quality"] = a.quality ? ordered_json(std::string(1, *a.quality)) : ordered_json(nullptr);
+    j["misfit_limit"] = misfit_limit;
+    j["not_explained"] = not_explained(a);
+    j["data_count"] = a.data.size();
+    return j;
+}
+
+} // namespace
+
+std::vector<std::int64_t> not_explained(const Answer& answer)
+{
+    std::vector<std::int64_t> lines;
+    for (const DatumAnswer& d : answer.data)
+        if (d.beyond_limit)
+            lines.push_back(d.line);
+    return lines;
+}
+
+void write_text_report(std::ostream& out, const ReportSource& source, const Answer& answer,
+                       const Answer* without_not_explained)
+{
+    out << source.data_file << ": " << answer.data.size() << " data, weight function " << source.weight_number << " ("
+        << weight_name(source.weight_number) << "), results in " << source.result_file << "\n";
+    write_answer(out, answer, source.misfit_limit);
+    if (without_not_explained) {
+        out << "Without the data not explained (" << without_not_explained->data.size() << " data):\n";
+        write_answer(out, *without_not_explained, source.misfit_limit);
+    }
+    for (const std::string& w : source.warnings)
+        out << "Warning: " << w << "\n";
+    for (const std::string& w : answer.warnings)
+        out << "Warning: " << w << "\n";
+}
+
+std::string json_report(const ReportSource& source, const Answer& answer, const Answer* without_not_explained)
+{
+    ordered_json j;
+    j["data_file"] = source.data_file;
+    j["result_file"] = source.result_file;
+    j["data_count"] = answer.data.size();
+    j["weight_function"] = {{"number", source.weight_number}, {"name", weight_name(source.weight_number)}};
+    const ordered_json body = answer_json(answer, source.misfit_limit);
+    for (auto item = body.begin(); item != body.end(); ++item)
+        j[item.key()] = *item;
+    std::vector<std::string> warnings = source.warnings;
+    warnings.insert(warnings.end(), answer.warnings.begin(), answer.warnings.end());
+    j["warnings"] = warnings;
+    if (without_not_explained)
+        j["without_not_explained"] = answer_json(*without_not_explained, source.misfit_limit);
+    return j.dump(2) + "\n";
+}
+
+std::string csv_of_data(const Answer& answer)
+{
+    std::ostringstream csv;
+    csv << "line,dip_direction,dip,slip_azimuth,slip_plunge,sense,misfit,weight,normal_stress,shear_stress,explained\n";
+    for (const DatumAnswer& d : answer.data) {
+        csv << d.line << ',' << shortest(d.datum.dip_direction) << ',' << shortest(d.datum.dip) << ','
+            << shortest(d.datum.slip_azimuth) << ',' << shortest(d.datum.slip_plunge) << ',' << d.datum.sense << ','
+            << fixed(d.fit.misfit, 2) << ',' << fixed(d.fit.weight, 4) << ',' << fixed(d.fit.normal_stress, 4) << ','
+            << fixed(d.fit.shear_stress, 4) << ',' << (d.beyond_limit ? "false" : "true") << "\n";
+    }
+    return csv.str();
+}
+
+} // namespace tarsel::answer

@@ -1,0 +1,36 @@
+// The answer as the geologist reads it: a short text page, a JSON object
+// for programs, and a CSV row per datum for a spreadsheet.
+#pragma once
+
+#include "answer/answer.h"
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarsel::answer {
+
+// What the report says about where the answer comes from.
+struct ReportSource {
+    std::string data_file;
+    std::string result_file; // the CDM file written
+    int weight_number = 2;
+    double misfit_limit = 30.0;
+    std::vector<std::string> warnings; // about the data as read, before the answer's own
+};
+
+// A page a geologist reads in ten seconds.
+void write_text_report(std::ostream& out, const ReportSource& source, const Answer& answer,
+                       const Answer* without_not_explained = nullptr);
+// One JSON object (docs in the README); without_not_explained, when given,
+// under the key of that name.
+std::string json_report(const ReportSource& source, const Answer& answer,
+                        const Answer* without_not_explained = nullptr);
+// The header line and a row per datum.
+std::string csv_of_data(const Answer& answer);
+
+// The line numbers of the data beyond the misfit limit.
+std::vector<std::int64_t> not_explained(const Answer& answer);
+
+} // namespace tarsel::answer

@@ -1,0 +1,259 @@
+#include "command_line_run.h"
+
+#include "answer/answer.h"
+#include "answer/report.h"
+#include "cdm_file.h"
+#include "common/atomic_file.h"
+#include "common/error.h"
+#include "driver.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tarsel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The files one data file gives.
+struct Outputs {
+    std::string data, result, json, faults; // json and faults empty when not asked for
+};
+
+std::string in_folder(const std::string& folder, const std::string& data, const char* extension)
+{
+    return (fs::path(folder) / (fs::path(data).stem().string() + extension)).string();
+}
+
+std::vector<Outputs> plan_outputs(const CommandLine& c)
+{
+    std::vector<Outputs> plan;
+    const bool several = c.data_files.size() > 1;
+    for (const std::string& data : c.data_files) {
+        Outputs o{data, c.output.empty() ? proposed_result_name(data) : c.output, "", ""};
+        if (!c.json.empty())
+            o.json = several ? in_folder(c.json, data, ".json") : c.json;
+        if (!c.faults.empty())
+            o.faults = several ? in_folder(c.faults, data, ".csv") : c.faults;
+        plan.push_back(o);
+    }
+    return plan;
+}
+
+bool same_file(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec))
+        return true;
+    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
+
+// Why the outputs cannot be, or nothing: no two outputs of the run may be
+// one file, and none may be a data file of the run.
+std::optional<std::string> refusal(const CommandLine& c, const std::vector<Outputs>& plan)
+{
+    std::vector<std::string> outputs;
+    for (const Outputs& o : plan)
+        for (const std::string* name : {&o.result, &o.json, &o.faults})
+            if (!name->empty())
+                outputs.push_back(*name);
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        for (const std::string& data : c.data_files)
+            if (same_file(outputs[i], data))
+                return outputs[i] + " would be written, but it is a data file of this run";
+        for (std::size_t k = 0; k < i; ++k)
+            if (same_file(outputs[i], outputs[k]))
+                return outputs[i] + " would be written twice (two data files of the same name?)";
+    }
+    return std::nullopt;
+}
+
+// The folders the reports of several data files go to.
+std::optional<std::string> make_report_folders(const CommandLine& c)
+{
+    if (c.data_files.size() < 2)
+        return std::nullopt;
+    for (const std::string* folder : {&c.json, &c.faults}) {
+        std::error_code ec;
+        if (!folder->empty() && !fs::is_directory(*folder, ec) && !fs::create_directories(*folder, ec))
+            return "the folder " + *folder + " cannot be made: " + ec.message();
+    }
+    return std::nullopt;
+}
+
+// A data error as a line of the file; anything else as the error says it.
+std::string error_line(const std::string& data_file, const Error& e)
+{
+    if (e.routine != "read_data_file")
+        return data_file + ": " + (e.detail.empty() ? e.message : e.detail);
+    std::string at = data_file;
+    if (e.line)
+        at.append(":").append(std::to_string(*e.line));
+    at.append(": ");
+    if (e.message == "Invalid data at line number")
+        return at + "datum " + std::to_string(e.number.value_or(0)) +
+               " cannot be read (five values are needed: dip direction, dip, slip azimuth, slip plunge, sense)";
+    if (e.message == "Invalid sense in the line number")
+        return at + "datum " + std::to_string(e.number.value_or(0)) + " has a sense other than N, R, D or S";
+    if (e.message.rfind("Line longer", 0) == 0)
+        return at + "the line is longer than 65536 characters";
+    if (e.message.rfind("More data", 0) == 0)
+        return at + "more data than the limit of 32767";
+    return e.detail.empty() ? at + e.message : e.detail;
+}
+
+// The outputs that exist and may not be replaced.
+std::optional<std::string> existing_output(const Outputs& o, bool force)
+{
+    if (force)
+        return std::nullopt;
+    for (const std::string* name : {&o.result, &o.json, &o.faults}) {
+        std::error_code ec;
+        if (!name->empty() && fs::exists(*name, ec))
+            return *name + " exists; --force replaces it";
+    }
+    return std::nullopt;
+}
+
+struct OpenOutputs {
+    std::unique_ptr<AtomicFile> result, json, faults;
+};
+
+OpenOutputs open_outputs(const Outputs& o)
+{
+    OpenOutputs files;
+    files.result = open_result_file(o.result);
+    if (!o.json.empty())
+        files.json = std::make_unique<AtomicFile>(o.json);
+    if (!o.faults.empty())
+        files.faults = std::make_unique<AtomicFile>(o.faults);
+    return files;
+}
+
+answer::Options answer_options(const CommandLine& c)
+{
+    answer::Options options;
+    options.weight_number = c.weight_number;
+    options.resamples = c.bootstrap;
+    options.seed = c.seed;
+    options.confidence = c.confidence;
+    options.misfit_limit = c.misfit_limit;
+    return options;
+}
+
+answer::Answer answer_of(const RankedRun& run, const std::vector<std::int64_t>& lines, const answer::Options& options)
+{
+    answer::LeadingCandidates leading;
+    if (options.resamples > 0)
+        leading = answer::leading_candidates(run.table.data(), run.data.size(), run.generation_of_rank,
+                                             answer::leading_candidate_count(run.data.size()));
+    const answer::Inversion inversion{&run.data, &lines, run.ranked, &leading};
+    return answer::answer_question(inversion, options);
+}
+
+// The data the first answer does not explain left out, and their lines.
+std::pair<FaultSlipData, std::vector<std::int64_t>> explained_only(const answer::Answer& a)
+{
+    std::pair<FaultSlipData, std::vector<std::int64_t>> kept;
+    for (const answer::DatumAnswer& d : a.data)
+        if (!d.beyond_limit) {
+            kept.first.push_back(d.datum);
+            kept.second.push_back(d.line);
+        }
+    return kept;
+}
+
+void write_text(AtomicFile& file, const std::string& text)
+{
+    file.write(text.data(), text.size());
+    file.commit();
+}
+
+class Progress {
+public:
+    Progress(std::ostream& err, bool shown, const std::string& file) : err_(err), shown_(shown), file_(file) {}
+    ~Progress()
+    {
+        if (shown_)
+            err_ << "\r\033[K" << std::flush;
+    }
+    void stage(const char* text)
+    {
+        if (shown_)
+            err_ << "\r\033[KTarsel: " << file_ << ": " << text << std::flush;
+    }
+
+private:
+    std::ostream& err_;
+    bool shown_;
+    std::string file_;
+};
+
+// One data file to its outputs; false after telling why it failed.
+bool run_one(const CommandLine& c, const Outputs& o, std::ostream& out, std::ostream& err, bool progress)
+{
+    if (auto why = existing_output(o, c.force)) {
+        err << "Tarsel: " << *why << "\n";
+        return false;
+    }
+    try {
+        Progress shown(err, progress, o.data);
+        OpenOutputs files = open_outputs(o);
+        shown.stage("ranking the grid");
+        RankedRun run;
+        std::ostream quiet(nullptr);
+        CDM_inversion(o.data, *files.result, c.weight_number, quiet, FitnessFill::fast, nullptr, &run);
+        shown.stage("answering");
+        const answer::Options options = answer_options(c);
+        const answer::Answer first = answer_of(run, run.first_lines, options);
+        std::optional<answer::Answer> second;
+        if (c.drop_not_explained) {
+            auto [kept, lines] = explained_only(first);
+            if (!kept.empty() && kept.size() < first.data.size()) {
+                shown.stage("ranking again without the data not explained");
+                RankedRun again = rank_data(std::move(kept), c.weight_number);
+                second = answer_of(again, lines, options);
+            }
+        }
+        const answer::ReportSource source{o.data, o.result, c.weight_number, c.misfit_limit, {}};
+        const answer::Answer* without = second ? &*second : nullptr;
+        if (files.json)
+            write_text(*files.json, answer::json_report(source, first, without));
+        if (files.faults)
+            write_text(*files.faults, answer::csv_of_data(first));
+        if (!c.quiet)
+            answer::write_text_report(out, source, first, without);
+        return true;
+    } catch (const Error& e) {
+        err << "Tarsel: " << error_line(o.data, e) << "\n";
+    } catch (const std::bad_alloc&) {
+        err << "Tarsel: " << o.data << ": not enough memory to invert it\n";
+    }
+    return false;
+}
+
+} // namespace
+
+int run_command_line(const CommandLine& c, std::ostream& out, std::ostream& err, bool progress)
+{
+    const std::vector<Outputs> plan = plan_outputs(c);
+    if (auto why = refusal(c, plan)) {
+        err << "Tarsel: " << *why << "\n";
+        return 2;
+    }
+    if (auto why = make_report_folders(c)) {
+        err << "Tarsel: " << *why << "\n";
+        return 1;
+    }
+    bool all = true;
+    for (const Outputs& o : plan)
+        all = run_one(c, o, out, err, progress) && all;
+    return all ? 0 : 1;
+}
+
+} // namespace tarsel

@@ -1,0 +1,218 @@
+// The real Tarsel program run from its command line, as a script runs it:
+// its outputs, its one-line errors and its exit statuses.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    std::string out, err;
+    int status = -1;
+};
+
+std::string contents(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string quote(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class TarselCommandLine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("tarsel-command-line-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        data = (folder / "tym.fdt").string();
+        fs::copy_file(TARSEL_EXAMPLE_DATA, data);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    Outcome run(const std::vector<std::string>& args, const std::string& replies = "") const
+    {
+        std::string command = "cd " + quote(folder.string()) + " && " + quote(TARSEL_EXECUTABLE);
+        for (const std::string& a : args)
+            command.append(" ").append(quote(a));
+        const fs::path in = folder / "in.txt", out = folder / "out.txt", err = folder / "err.txt";
+        std::ofstream(in) << replies;
+        command += " < " + quote(in.string()) + " > " + quote(out.string()) + " 2> " + quote(err.string());
+        const int raw = std::system(command.c_str());
+        Outcome r{contents(out), contents(err), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
+        fs::remove(in);
+        fs::remove(out);
+        fs::remove(err);
+        return r;
+    }
+
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> n;
+        for (const auto& e : fs::directory_iterator(folder))
+            n.push_back(e.path().filename().string());
+        std::sort(n.begin(), n.end());
+        return n;
+    }
+
+    fs::path folder;
+    std::string data;
+};
+
+// The result file of the command line is the dialogue's, byte for byte:
+// the golden files of the example, for each weight function.
+TEST_F(TarselCommandLine, ResultFilesEqualTheDialogues)
+{
+    for (int w = 1; w <= 4; ++w) {
+        const Outcome r = run({"-q", "-f", "--bootstrap", "0", "-w", std::to_string(w), "tym.fdt"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "");
+        const std::string golden = std::string(TARSEL_GOLDEN_DIR) + "/TYM_weight" + std::to_string(w) + ".cdm.gz";
+        EXPECT_EQ(
+            std::system(("gzip -dc " + quote(golden) + " | cmp -s - " + quote((folder / "tym.cdm").string())).c_str()),
+            0)
+            << "weight function " << w;
+    }
+}
+
+// The JSON holds the keys a script reads, the CSV a row per datum with its
+// columns, and the text report the figures a geologist reads.
+TEST_F(TarselCommandLine, ReportJsonAndCsv)
+{
+    const Outcome r =
+        run({"tym.fdt", "--json", "tym.json", "--faults", "tym.csv", "--bootstrap", "200", "--seed", "7"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    for (const char* part :
+         {"tym.fdt: 38 data, weight function 2 (linear)", "Best grid state", "Refined state", "Regime: R' ", "SHmax",
+          "Confidence (95.0%, 200 resamples, seed 7)", "Quality: ", "Not explained (misfit over 30 deg)"})
+        EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+
+    const nlohmann::json j = nlohmann::json::parse(contents(folder / "tym.json"));
+    for (const char* key : {"data_file", "data_count", "weight_function", "best_grid", "best", "r_prime", "regime",
+                            "shmax", "confidence", "quality", "misfit_limit", "not_explained", "warnings"})
+        EXPECT_TRUE(j.contains(key)) << key;
+    EXPECT_EQ(j["data_count"], 38);
+    EXPECT_EQ(j["weight_function"]["number"], 2);
+    EXPECT_EQ(j["weight_function"]["name"], "linear");
+    for (const char* state : {"best_grid", "best"})
+        for (const char* key : {"sigma1", "sigma2", "sigma3", "phi", "mean_misfit"})
+            EXPECT_TRUE(j[state].contains(key)) << state << "." << key;
+    EXPECT_TRUE(j["best_grid"].contains("fitness"));
+    EXPECT_TRUE(j["best"]["sigma1"].contains("trend"));
+    EXPECT_TRUE(j["best"]["sigma1"].contains("plunge"));
+    for (const char* key :
+         {"level", "resamples", "seed", "sigma1", "sigma2", "sigma3", "phi", "shmax", "same_best_share"})
+        EXPECT_TRUE(j["confidence"].contains(key)) << key;
+    EXPECT_EQ(j["confidence"]["resamples"], 200);
+    EXPECT_EQ(j["confidence"]["seed"], 7);
+    EXPECT_EQ(j["confidence"]["phi"].size(), 2u);
+
+    std::istringstream csv(contents(folder / "tym.csv"));
+    std::string line;
+    std::getline(csv, line);
+    EXPECT_EQ(line, "line,dip_direction,dip,slip_azimuth,slip_plunge,sense,misfit,weight,normal_stress,shear_stress,"
+                    "explained");
+    int rows = 0;
+    while (std::getline(csv, line)) {
+        ++rows;
+        EXPECT_EQ(std::count(line.begin(), line.end(), ','), 10) << line;
+    }
+    EXPECT_EQ(rows, 38);
+
+    // The same seed gives the same report.
+    const Outcome again = run({"tym.fdt", "-f", "--json", "again.json", "--bootstrap", "200", "--seed", "7"});
+    EXPECT_EQ(again.out, r.out);
+}
+
+// Several data files, each to its own results, their reports in folders.
+TEST_F(TarselCommandLine, SeveralDataFiles)
+{
+    fs::copy_file(data, folder / "copy.fdt");
+    const Outcome r =
+        run({"-q", "--bootstrap", "20", "--json", "reports", "--faults", "reports", "tym.fdt", "copy.fdt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* name :
+         {"reports/tym.json", "reports/tym.csv", "reports/copy.json", "reports/copy.csv", "tym.cdm", "copy.cdm"})
+        EXPECT_TRUE(fs::exists(folder / name)) << name;
+    EXPECT_EQ(contents(folder / "tym.cdm"), contents(folder / "copy.cdm"));
+}
+
+// Dropping the data a first answer leaves unexplained: the JSON holds the
+// second answer too.
+TEST_F(TarselCommandLine, DropNotExplained)
+{
+    const Outcome r =
+        run({"tym.fdt", "--bootstrap", "0", "--misfit-limit", "10", "--drop-not-explained", "--json", "tym.json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::json j = nlohmann::json::parse(contents(folder / "tym.json"));
+    ASSERT_TRUE(j.contains("without_not_explained"));
+    EXPECT_EQ(j["without_not_explained"]["data_count"], 38 - int(j["not_explained"].size()));
+    EXPECT_NE(r.out.find("Without the data not explained"), std::string::npos) << r.out;
+}
+
+// Each wrong command line or impossible output gets one line on standard
+// error and its status, and leaves every existing file as it was.
+TEST_F(TarselCommandLine, FailuresAreOneLineAndTouchNothing)
+{
+    std::ofstream(folder / "tym.cdm") << "old";
+    std::ofstream(folder / "other.fdt") << "120 60 210 30 N\n";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err_start;
+    };
+    const Case cases[] = {
+        {{"--frobnicate", "tym.fdt"}, 2, "Tarsel: The following argument was not expected: --frobnicate"},
+        {{"-w", "5", "tym.fdt"}, 2, "Tarsel: --weight: Value 5 not in range 1 to 4"},
+        {{"-o", "x.cdm", "tym.fdt", "other.fdt"}, 2, "Tarsel: --output names the result file of one data file"},
+        {{"-o", "tym.fdt", "tym.fdt"}, 2, "Tarsel: tym.fdt would be written, but it is a data file of this run"},
+        // tym.fdt's results would replace tym.cdm, another data file of the run.
+        {{"tym.fdt", "tym.cdm"}, 2, "Tarsel: tym.cdm would be written, but it is a data file of this run"},
+        {{"tym.fdt"}, 1, "Tarsel: tym.cdm exists; --force replaces it"},
+        {{"missing.fdt"}, 1, "Tarsel: File missing.fdt could not be opened: No such file or directory."},
+        {{"-q", "--json", "r", "tym.fdt", "sub/tym.fdt"}, 2, "Tarsel: "},
+    };
+    fs::create_directory(folder / "sub");
+    fs::copy_file(data, folder / "sub" / "tym.fdt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const std::vector<std::string> before = names();
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.err.rfind(c.err_start, 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(names(), before);
+        EXPECT_EQ(contents(folder / "tym.cdm"), "old");
+    }
+}
+
+// A data error names the file and the line where the datum stands.
+TEST_F(TarselCommandLine, DataErrorsNameTheLine)
+{
+    std::ofstream(folder / "bad.fdt") << "120 60 210 30 N\n\n10 20 30 40 X\n";
+    const Outcome r = run({"bad.fdt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Tarsel: bad.fdt:3: datum 2 has a sense other than N, R, D or S\n");
+    EXPECT_FALSE(fs::exists(folder / "bad.cdm"));
+}
+
+} // namespace
