@@ -8,6 +8,7 @@
 #include "driver.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -187,11 +188,25 @@ public:
         if (shown_)
             err_ << "\r\033[KTarsel: " << file_ << ": " << text << std::flush;
     }
+    // How far the fill is, in whole percent, each step once.
+    std::function<void(double)> fill()
+    {
+        if (!shown_)
+            return {};
+        return [this](double share) {
+            const int percent = int(share * 100.0);
+            if (percent == percent_)
+                return;
+            percent_ = percent;
+            err_ << "\r\033[KTarsel: " << file_ << ": scoring the candidates " << percent << "%" << std::flush;
+        };
+    }
 
 private:
     std::ostream& err_;
     bool shown_;
     std::string file_;
+    int percent_ = -1;
 };
 
 // One data file to its outputs; false after telling why it failed.
@@ -207,7 +222,7 @@ bool run_one(const CommandLine& c, const Outputs& o, std::ostream& out, std::ost
         shown.stage("ranking the grid");
         RankedRun run;
         std::ostream quiet(nullptr);
-        CDM_inversion(o.data, *files.result, c.weight_number, quiet, FitnessFill::fast, nullptr, &run);
+        CDM_inversion(o.data, *files.result, c.weight_number, quiet, FitnessFill::fast, nullptr, &run, shown.fill());
         shown.stage("answering");
         const answer::Options options = answer_options(c);
         const answer::Answer first = answer_of(run, run.first_lines, options);

@@ -197,7 +197,7 @@ private:
 // The grid built in grid and ranked for run's data: its fitness table
 // filled, summed and sorted (not yet shifted).
 void rank_grid(StressGrid& grid, RankedRun& run, int weight_number, std::ostream& out, FitnessFill fill,
-               StageClock& clock)
+               StageClock& clock, const std::function<void(double)>& fill_progress = {})
 {
     reporting_memory_as("CDM_execute", [&] {
         build_stress_grid(grid, out);
@@ -216,7 +216,7 @@ void rank_grid(StressGrid& grid, RankedRun& run, int weight_number, std::ostream
             total_fitness(grid, run.table, data_count);
         } else {
             // Fills the table and sums its rows into the grid points' fitness.
-            estimate_fitness(grid, run.data, w, run.table);
+            estimate_fitness(grid, run.data, w, run.table, fill_progress);
         }
     });
     clock.lap(&CdmStageTimes::fitness);
@@ -240,7 +240,8 @@ RankedRun rank_data(FaultSlipData data, int weight_number, FitnessFill fill)
 }
 
 void CDM_inversion(const std::string& data_file_name, AtomicFile& result_file, int weight_number, std::ostream& out,
-                   FitnessFill fill, CdmStageTimes* times, RankedRun* keep)
+                   FitnessFill fill, CdmStageTimes* times, RankedRun* keep,
+                   const std::function<void(double)>& fill_progress)
 {
     // The work tables are released on every way out, a fatal error
     // included, and at the end unless the caller keeps them.
@@ -256,7 +257,7 @@ void CDM_inversion(const std::string& data_file_name, AtomicFile& result_file, i
     prepare_fault_slip_data(run.data);
     clock.lap(&CdmStageTimes::read);
     StressGrid& grid = reporting_memory_as("CDM_execute", [] { return std::ref(the_stress_grid()); });
-    rank_grid(grid, run, weight_number, out, fill, clock);
+    rank_grid(grid, run, weight_number, out, fill, clock, fill_progress);
     out << "   * Saving Results     *\n" << std::flush;
     shift_fitness(*run.ranked);
     reporting_memory_as("CDM_save_results", [&] { CDM_save_results(result_file, *run.ranked); });

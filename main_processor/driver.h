@@ -9,6 +9,7 @@
 #include "stress_grid.h"
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -74,8 +75,10 @@ struct RankedRun {
 // out; times, when given, receives the time of each stage, and keep the
 // run's data, grid and table (released otherwise). Throws Error, after
 // releasing the work tables.
+// fill_progress, when given, is told how far the fill is (0 to 1).
 void CDM_inversion(const std::string& data_file_name, AtomicFile& result_file, int weight_number, std::ostream& out,
-                   FitnessFill fill = FitnessFill::fast, CdmStageTimes* times = nullptr, RankedRun* keep = nullptr);
+                   FitnessFill fill = FitnessFill::fast, CdmStageTimes* times = nullptr, RankedRun* keep = nullptr,
+                   const std::function<void(double)>& fill_progress = {});
 // The same to a result file of that name.
 void CDM_inversion(const std::string& data_file_name, const std::string& result_file_name, int weight_number,
                    std::ostream& out, FitnessFill fill = FitnessFill::fast, CdmStageTimes* times = nullptr,

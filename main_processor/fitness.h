@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <new>
 #include <utility>
 #include <vector>
@@ -73,8 +74,10 @@ void fill_fitness_table(FitnessTable& table, int data_count);
 // sum of its row, with the same result, bit for bit, as
 // estimate_fitness_reference followed by total_fitness; grid in generation
 // order. Uses every core and the widest vector unit of the processor (see
-// fast_fill/fast_fill.h).
-void estimate_fitness(StressGrid& grid, const FaultSlipData& data, WeightFunction w, FitnessTable& table);
+// fast_fill/fast_fill.h). progress, when given, is told how far the fill is
+// (0 to 1) from time to time, on the calling thread.
+void estimate_fitness(StressGrid& grid, const FaultSlipData& data, WeightFunction w, FitnessTable& table,
+                      const std::function<void(double)>& progress = {});
 // The straightforward fill, one pair after the other, datum by datum: the
 // reference the fast fill is measured and tested against.
 void estimate_fitness_reference(const StressGrid& grid, const FaultSlipData& data, WeightFunction w,

@@ -96,6 +96,12 @@ public:
         return std::nullopt;
     }
 
+    // The share of the runs dealt so far.
+    double dealt() const
+    {
+        return std::min(1.0, double(next_ticket_.load(std::memory_order_relaxed)) / double(stripe_ * threads_));
+    }
+
     // Set once a thread has failed: the others leave their runs at the
     // next datum.
     const std::atomic<bool>& stop() const { return stop_; }
@@ -127,14 +133,18 @@ private:
 
 // One thread's part of the fill. Nothing escapes it: a failure goes to the
 // dealer, which stops the other threads and hands it to the caller.
-void fill_runs(const FillContext& fill, RunDealer& dealer, Tally& tally) noexcept
+void fill_runs(const FillContext& fill, RunDealer& dealer, Tally& tally,
+               const std::function<void(double)>* progress = nullptr) noexcept
 {
     try {
         // Not cleared: every part is written before it is read, and the rows
         // that only other point sets use are then never touched at all.
         const auto scratch = std::make_unique_for_overwrite<fast_fill::RunScratch>();
-        while (const std::optional<std::size_t> r = dealer.next())
+        while (const std::optional<std::size_t> r = dealer.next()) {
             fast_fill::fill_run(fill, *r, *scratch, tally, dealer.stop());
+            if (progress && *progress)
+                (*progress)(dealer.dealt());
+        }
     } catch (...) {
         dealer.fail(std::current_exception());
     }
@@ -148,19 +158,21 @@ void fill_runs(const FillContext& fill, RunDealer& dealer, Tally& tally) noexcep
 // each counting into its own tally; returns how many threads ran. A thread
 // that cannot be started leaves its runs to the others. The first exception
 // any thread threw is thrown again here, once every thread is joined.
-int fill_in_parallel(const FillContext& fill, int threads, std::vector<Tally>& tallies)
+int fill_in_parallel(const FillContext& fill, int threads, std::vector<Tally>& tallies,
+                     const std::function<void(double)>& progress)
 {
     RunDealer dealer(fast_fill::run_count(fill.count), threads);
     std::vector<std::thread> helpers;
     helpers.reserve(std::size_t(threads - 1));
     for (int i = 1; i < threads; ++i) {
         try {
-            helpers.emplace_back(fill_runs, std::cref(fill), std::ref(dealer), std::ref(tallies[std::size_t(i)]));
+            helpers.emplace_back(fill_runs, std::cref(fill), std::ref(dealer), std::ref(tallies[std::size_t(i)]),
+                                 nullptr);
         } catch (const std::system_error&) {
             break;
         }
     }
-    fill_runs(fill, dealer, tallies[0]);
+    fill_runs(fill, dealer, tallies[0], &progress);
     for (std::thread& t : helpers)
         t.join();
     dealer.rethrow_failure();
@@ -181,7 +193,7 @@ void add_tallies(FastFitnessReport& report, const std::vector<Tally>& tallies)
 
 FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t count, const FaultSlipData& data,
                                         WeightFunction w, std::int8_t* table, std::size_t column_stride,
-                                        const FastFitnessOptions& options)
+                                        const FastFitnessOptions& options, const std::function<void(double)>& progress)
 {
     FastFitnessReport report;
     report.unit = options.unit && vector_unit_available(*options.unit) ? *options.unit : widest_vector_unit();
@@ -202,14 +214,15 @@ FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t cou
     prepare_data(fill);
 
     std::vector<Tally> tallies(std::size_t(thread_count(options, fast_fill::run_count(count))));
-    report.threads = fill_in_parallel(fill, int(tallies.size()), tallies);
+    report.threads = fill_in_parallel(fill, int(tallies.size()), tallies, progress);
     add_tallies(report, tallies);
     return report;
 }
 
-void estimate_fitness(StressGrid& grid, const FaultSlipData& data, WeightFunction w, FitnessTable& table)
+void estimate_fitness(StressGrid& grid, const FaultSlipData& data, WeightFunction w, FitnessTable& table,
+                      const std::function<void(double)>& progress)
 {
-    estimate_fitness_fast(grid.data(), grid.size(), data, w, table.data(), grid.size());
+    estimate_fitness_fast(grid.data(), grid.size(), data, w, table.data(), grid.size(), {}, progress);
 }
 
 } // namespace tarsel

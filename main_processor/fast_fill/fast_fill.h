@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace tarsel {
@@ -49,6 +50,7 @@ struct FastFitnessReport {
 // total_fitness give, whatever the options.
 FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t count, const FaultSlipData& data,
                                         WeightFunction w, std::int8_t* table, std::size_t column_stride,
-                                        const FastFitnessOptions& options = {});
+                                        const FastFitnessOptions& options = {},
+                                        const std::function<void(double)>& progress = {});
 
 } // namespace tarsel
