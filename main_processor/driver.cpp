@@ -194,10 +194,12 @@ private:
     Clock::time_point start_;
 };
 
-// The grid built in grid and ranked for run's data: its fitness table
-// filled, summed and sorted (not yet shifted).
+// The grid built in grid and ranked for run's data: scored, summed and
+// sorted (not yet shifted). The fitness table is made only when it is read
+// again (keep_table: an answer's resampling) or for the reference fill; the
+// result file needs the sums alone.
 void rank_grid(StressGrid& grid, RankedRun& run, int weight_number, std::ostream& out, FitnessFill fill,
-               StageClock& clock, const std::function<void(double)>& fill_progress = {})
+               StageClock& clock, bool keep_table, const std::function<void(double)>& fill_progress = {})
 {
     reporting_memory_as("CDM_execute", [&] {
         build_stress_grid(grid, out);
@@ -206,7 +208,9 @@ void rank_grid(StressGrid& grid, RankedRun& run, int weight_number, std::ostream
     run.ranked = &grid;
     clock.lap(&CdmStageTimes::grid);
     const int data_count = int(run.data.size());
-    reporting_memory_as("fill_fitness_table", [&] { fill_fitness_table(run.table, data_count); });
+    const bool table = keep_table || fill == FitnessFill::reference;
+    if (table)
+        reporting_memory_as("fill_fitness_table", [&] { fill_fitness_table(run.table, data_count); });
     clock.lap(&CdmStageTimes::table);
     out << "   * Estimating Fitness *\n" << std::flush;
     const WeightFunction w = weight_function(weight_number);
@@ -214,9 +218,11 @@ void rank_grid(StressGrid& grid, RankedRun& run, int weight_number, std::ostream
         if (fill == FitnessFill::reference) {
             estimate_fitness_reference(grid, run.data, w, run.table);
             total_fitness(grid, run.table, data_count);
-        } else {
+        } else if (table) {
             // Fills the table and sums its rows into the grid points' fitness.
             estimate_fitness(grid, run.data, w, run.table, fill_progress);
+        } else {
+            estimate_fitness_sums(grid, run.data, w, fill_progress);
         }
     });
     clock.lap(&CdmStageTimes::fitness);
@@ -234,7 +240,7 @@ RankedRun rank_data(FaultSlipData data, int weight_number, FitnessFill fill)
     run.own_grid = reporting_memory_as("CDM_execute", [] { return std::make_unique<StressGrid>(); });
     std::ostream quiet(nullptr);
     StageClock clock(nullptr);
-    rank_grid(*run.own_grid, run, weight_number, quiet, fill, clock);
+    rank_grid(*run.own_grid, run, weight_number, quiet, fill, clock, true);
     shift_fitness(*run.ranked);
     return run;
 }
@@ -257,7 +263,7 @@ void CDM_inversion(const std::string& data_file_name, AtomicFile& result_file, i
     prepare_fault_slip_data(run.data);
     clock.lap(&CdmStageTimes::read);
     StressGrid& grid = reporting_memory_as("CDM_execute", [] { return std::ref(the_stress_grid()); });
-    rank_grid(grid, run, weight_number, out, fill, clock, fill_progress);
+    rank_grid(grid, run, weight_number, out, fill, clock, keep != nullptr, fill_progress);
     out << "   * Saving Results     *\n" << std::flush;
     shift_fitness(*run.ranked);
     reporting_memory_as("CDM_save_results", [&] { CDM_save_results(result_file, *run.ranked); });

@@ -78,6 +78,10 @@ void fill_fitness_table(FitnessTable& table, int data_count);
 // (0 to 1) from time to time, on the calling thread.
 void estimate_fitness(StressGrid& grid, const FaultSlipData& data, WeightFunction w, FitnessTable& table,
                       const std::function<void(double)>& progress = {});
+// The same without a table: every grid point's fitness only, as the result
+// file needs it, touching a few megabytes whatever the number of data.
+void estimate_fitness_sums(StressGrid& grid, const FaultSlipData& data, WeightFunction w,
+                           const std::function<void(double)>& progress = {});
 // The straightforward fill, one pair after the other, datum by datum: the
 // reference the fast fill is measured and tested against.
 void estimate_fitness_reference(const StressGrid& grid, const FaultSlipData& data, WeightFunction w,

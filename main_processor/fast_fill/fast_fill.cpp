@@ -225,4 +225,10 @@ void estimate_fitness(StressGrid& grid, const FaultSlipData& data, WeightFunctio
     estimate_fitness_fast(grid.data(), grid.size(), data, w, table.data(), grid.size(), {}, progress);
 }
 
+void estimate_fitness_sums(StressGrid& grid, const FaultSlipData& data, WeightFunction w,
+                           const std::function<void(double)>& progress)
+{
+    estimate_fitness_fast(grid.data(), grid.size(), data, w, nullptr, grid.size(), {}, progress);
+}
+
 } // namespace tarsel

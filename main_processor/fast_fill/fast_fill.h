@@ -47,7 +47,8 @@ struct FastFitnessReport {
 // Scores points[0 .. count) against every datum: entry (k, j) goes to
 // table[k + j * column_stride] and every point's fitness becomes the sum of
 // its entries. Bit for bit what estimate_fitness_reference and
-// total_fitness give, whatever the options.
+// total_fitness give, whatever the options. With table nullptr only the
+// sums are made: no entry is stored, and no table's memory is touched.
 FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t count, const FaultSlipData& data,
                                         WeightFunction w, std::int8_t* table, std::size_t column_stride,
                                         const FastFitnessOptions& options = {},

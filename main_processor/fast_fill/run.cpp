@@ -116,9 +116,11 @@ void score_datum(const FillContext& fill, const Run& run, std::size_t j, RunScra
 {
     // The partial end lines of the column are read before they are written:
     // ask for them ahead.
-    std::int8_t* const column = fill.table + run.first + j * fill.column_stride;
-    __builtin_prefetch(column, 1);
-    __builtin_prefetch(column + run.size - 1, 1);
+    if (fill.table) {
+        std::int8_t* const column = fill.table + run.first + j * fill.column_stride;
+        __builtin_prefetch(column, 1);
+        __builtin_prefetch(column + run.size - 1, 1);
+    }
     for (int b = 0; b < run.block_count(); ++b) {
         const int start = Run::block_start(b);
         score_block(fill, run.points + start, run.block_length(b), run.plans[b], j, scratch.entries[j % 2] + start,
@@ -264,7 +266,8 @@ void fill_run(const FillContext& fill, std::size_t r, RunScratch& scratch, Tally
             continue;
         const std::size_t p = j - 1;
         settle_open_points(fill, run, p, scratch, tally);
-        store_column(fill.table + run.first + p * fill.column_stride, scratch.entries[p % 2], run.size);
+        if (fill.table)
+            store_column(fill.table + run.first + p * fill.column_stride, scratch.entries[p % 2], run.size);
         add_entries(scratch.short_sums, scratch.entries[p % 2]);
         if (--until_carry == 0 || j == data_count) {
             carry_sums(scratch);

@@ -39,6 +39,7 @@ struct FillContext {
     std::size_t count = 0;
     const FaultSlipData* data = nullptr;
     WeightFunction w = nullptr;
+    // nullptr: only the sums are wanted, and no entry is stored.
     std::int8_t* table = nullptr;
     std::size_t column_stride = 0;
     // The steps' bands and cells; nullptr scores every pair the reference

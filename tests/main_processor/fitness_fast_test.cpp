@@ -998,5 +998,24 @@ TEST(FastFitness, WholeGridInPlace)
         ASSERT_EQ((*fast)[k].fitness, (*reference)[k].fitness) << k;
 }
 
+// Without a table (what a run that answers nothing uses) the sums are the
+// reference's all the same, for every weight function, on the whole grid.
+TEST(FastFitness, SumsWithoutATable)
+{
+    const FaultSlipData data = random_valid_data(40, 3);
+    for (int number = 1; number <= weight_function_count; ++number) {
+        SCOPED_TRACE(number);
+        auto fast = std::make_unique<StressGrid>(the_grid());
+        auto reference = std::make_unique<StressGrid>(the_grid());
+        estimate_fitness_sums(*fast, data, weight_function(number));
+        FitnessTable reference_table;
+        fill_fitness_table(reference_table, int(data.size()));
+        estimate_fitness_reference(*reference, data, weight_function(number), reference_table);
+        total_fitness(*reference, reference_table, int(data.size()));
+        for (std::size_t k = 0; k < fast->size(); ++k)
+            ASSERT_EQ((*fast)[k].fitness, (*reference)[k].fitness) << k;
+    }
+}
+
 } // namespace
 } // namespace tarsel
