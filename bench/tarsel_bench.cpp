@@ -4,8 +4,14 @@
 // reference fill measured side by side in the same run. The result files of
 // the two fills are compared byte for byte, for the bundled example too.
 //
-// Every run goes in a child process of its own (fork), so that the peak
-// resident memory the operating system reports is that run's alone.
+// Every run goes in a child process of its own, so that the peak resident
+// memory the operating system reports is that run's alone. The whole runs
+// of the fast fill are the real program, started and timed from outside, in
+// two conditions side by side: warm (right after the same run) and as a
+// user meets it, right after another process has touched and freed as much
+// memory as the reference run uses (59400 bytes a datum and 64 MiB): memory
+// the system must then supply afresh. The same two conditions are measured
+// for the command line with the answer (1000 resamples).
 //
 // Usage: tarsel_bench [--sizes 38,1000,10000,32767] [--weights 1,2,3,4]
 //                     [--repetitions 5] [--reference-up-to 1000]
@@ -29,10 +35,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -205,6 +213,58 @@ ChildResult whole_run(const fs::path& data, const fs::path& result, int weight, 
     });
 }
 
+// The real program, started as a user starts it, with its replies on
+// standard input (the dialogue) or its arguments (the command line); timed
+// from outside. Its output goes to /dev/null.
+ChildResult program_run(const std::vector<std::string>& args, const std::string& replies)
+{
+    const fs::path replies_file = fs::temp_directory_path() / ("tarsel-bench-replies-" + std::to_string(::getpid()));
+    std::ofstream(replies_file) << replies;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, replies_file.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> words{TARSEL_EXECUTABLE};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    ChildResult r;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, TARSEL_EXECUTABLE, &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        struct rusage usage {};
+        ::wait4(pid, &status, 0, &usage);
+        r.payload.seconds = seconds_since(start);
+        r.payload.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        r.peak_mib = double(usage.ru_maxrss) / 1024.0;
+        r.cpu_seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    fs::remove(replies_file);
+    return r;
+}
+
+// What other work leaves behind: a process that touches as much memory as
+// the reference run uses and ends, handing it back to the system.
+void other_work(int data_count)
+{
+    const std::size_t bytes = std::size_t(59400) * std::size_t(data_count) + (std::size_t(64) << 20);
+    in_child([bytes] {
+        Payload p;
+        std::vector<char> memory(bytes);
+        for (std::size_t i = 0; i < bytes; i += 4096)
+            memory[i] = char(i);
+        // Read back, so that the writes are not left out.
+        p.ok = memory[4096 * 3] == char(4096 * 3);
+        return p;
+    });
+}
+
 // The fitness stage alone over the first `slice` data: the reference fill,
 // or the fast fill with its report.
 ChildResult fitness_stage(const fs::path& data_file, int weight, FitnessFill fill, int slice)
@@ -284,7 +344,10 @@ struct Row {
     double fast_ns = 0, reference_ns = 0;
     bool reference_whole = false;
     double fast_ms = 0, fast_cpu_ms = 0, reference_ms = 0;
-    double peak_mib = 0, limit_mib = 0;
+    double met_ms = 0, met_cpu_ms = 0;       // the program after other work
+    double answer_ms = 0, answer_met_ms = 0; // the command line with the answer
+    double answer_peak_mib = 0;
+    double peak_mib = 0;
     double exact_share = 0;
     std::string identical = "-";
     CdmStageTimes stages; // medians
@@ -313,30 +376,66 @@ bool example_files_identical(const Options& o)
 // medians into row. False when a run failed.
 bool measure_fast_runs(const Options& o, const fs::path& data, const fs::path& result, Row& row)
 {
-    std::vector<double> whole, cpu, fitness, read, grid, table, sort, save;
+    std::vector<double> fitness, read, grid, table, sort, save;
     for (int r = 0; r < o.repetitions; ++r) {
         fs::remove(result);
         const ChildResult c = whole_run(data, result, row.weight, FitnessFill::fast);
         if (!c.payload.ok)
             return false;
-        whole.push_back(c.payload.seconds);
-        cpu.push_back(c.cpu_seconds);
         fitness.push_back(c.payload.times.fitness);
         read.push_back(c.payload.times.read);
         grid.push_back(c.payload.times.grid);
         table.push_back(c.payload.times.table);
         sort.push_back(c.payload.times.sort);
         save.push_back(c.payload.times.save);
-        row.peak_mib = std::max(row.peak_mib, c.peak_mib);
     }
-    const double pairs = 59400.0 * row.size;
-    row.fast_ms = 1e3 * median(whole);
-    row.fast_cpu_ms = 1e3 * median(cpu);
-    row.fast_ns = 1e9 * median(fitness) / pairs;
+    row.fast_ns = 1e9 * median(fitness) / (59400.0 * row.size);
     row.stages = {median(read), median(grid), median(table), median(fitness), median(sort), median(save)};
     const ChildResult stats = fitness_stage(data, row.weight, FitnessFill::fast, row.size);
     if (stats.payload.report.pairs > 0)
         row.exact_share = double(stats.payload.report.exact_cosine_pairs) / double(stats.payload.report.pairs);
+    return true;
+}
+
+// The program as a user starts it, warm and right after other work,
+// alternately: the dialogue (the result file only) and the command line
+// with the answer. False when a run failed.
+bool measure_program_runs(const Options& o, const fs::path& data, const fs::path& result, Row& row)
+{
+    const std::string replies = data.string() + "\n" + result.string() + "\n" + std::to_string(row.weight) + "\n";
+    const std::vector<std::string> answer_args{
+        "-q", "-f", "-w", std::to_string(row.weight), "-o", result.string(), data.string()};
+    std::vector<double> warm, warm_cpu, met, met_cpu, answer_warm, answer_met;
+    fs::remove(result);
+    program_run({}, replies); // so that the first warm run follows the same run
+    for (int r = 0; r < o.repetitions; ++r) {
+        fs::remove(result);
+        const ChildResult w = program_run({}, replies);
+        other_work(row.size);
+        fs::remove(result);
+        const ChildResult m = program_run({}, replies);
+        const ChildResult aw = program_run(answer_args, "");
+        other_work(row.size);
+        const ChildResult am = program_run(answer_args, "");
+        if (!w.payload.ok || !m.payload.ok || !aw.payload.ok || !am.payload.ok)
+            return false;
+        warm.push_back(w.payload.seconds);
+        warm_cpu.push_back(w.cpu_seconds);
+        met.push_back(m.payload.seconds);
+        met_cpu.push_back(m.cpu_seconds);
+        answer_warm.push_back(aw.payload.seconds);
+        answer_met.push_back(am.payload.seconds);
+        row.peak_mib = std::max({row.peak_mib, w.peak_mib, m.peak_mib});
+        row.answer_peak_mib = std::max({row.answer_peak_mib, aw.peak_mib, am.peak_mib});
+    }
+    row.fast_ms = 1e3 * median(warm);
+    row.fast_cpu_ms = 1e3 * median(warm_cpu);
+    row.met_ms = 1e3 * median(met);
+    row.met_cpu_ms = 1e3 * median(met_cpu);
+    row.answer_ms = 1e3 * median(answer_warm);
+    row.answer_met_ms = 1e3 * median(answer_met);
+    fs::remove(result);
+    program_run({}, replies); // the result file the reference's is compared with
     return true;
 }
 
@@ -365,21 +464,28 @@ bool measure_reference(const Options& o, const fs::path& data, const fs::path& f
     return true;
 }
 
+std::string ratio(double reference_ms, double ms, bool whole)
+{
+    return whole ? fixed(reference_ms / ms, 0) + "x" : "-";
+}
+
 void print_runs_table(const std::vector<Row>& rows)
 {
-    std::cout << "| data | weight function | fitness fast (ns/pair) | fitness reference (ns/pair) | fitness speed-up "
-                 "| whole run fast (ms) | its processor time (ms) | whole run reference (ms) | whole-run speed-up | "
-                 "peak memory (MiB) "
-                 "| table + 64 MiB | exact-cosine pairs | result files |\n"
-              << "|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n";
+    std::cout << "| data | weight function | fill, fast (ns/pair) | fill, reference (ns/pair) | fill speed-up "
+                 "| whole run, warm (ms) | after other work (ms) | reference (ms) | speed-up, warm "
+                 "| speed-up, after other work | peak memory (MiB) | with the answer, warm (ms) "
+                 "| with the answer, after other work (ms) | its peak memory (MiB) | exact-cosine pairs "
+                 "| result files |\n"
+              << "|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n";
     for (const Row& r : rows) {
         std::cout << "| " << r.size << " | " << display_name(r.weight) << " | " << fixed(r.fast_ns, 2) << " | "
                   << fixed(r.reference_ns, 1) << (r.reference_whole ? "" : " (slice)") << " | "
                   << fixed(r.reference_ns / r.fast_ns, 0) << "x | " << fixed(r.fast_ms, 0) << " | "
-                  << fixed(r.fast_cpu_ms, 0) << " | " << (r.reference_whole ? fixed(r.reference_ms, 0) : "-") << " | "
-                  << (r.reference_whole ? fixed(r.reference_ms / r.fast_ms, 0) + "x" : "-") << " | "
-                  << fixed(r.peak_mib, 1) << " | " << fixed(r.limit_mib, 1) << " | " << fixed(100.0 * r.exact_share, 3)
-                  << "% | " << r.identical << " |\n";
+                  << fixed(r.met_ms, 0) << " | " << (r.reference_whole ? fixed(r.reference_ms, 0) : "-") << " | "
+                  << ratio(r.reference_ms, r.fast_ms, r.reference_whole) << " | "
+                  << ratio(r.reference_ms, r.met_ms, r.reference_whole) << " | " << fixed(r.peak_mib, 1) << " | "
+                  << fixed(r.answer_ms, 0) << " | " << fixed(r.answer_met_ms, 0) << " | " << fixed(r.answer_peak_mib, 1)
+                  << " | " << fixed(100.0 * r.exact_share, 3) << "% | " << r.identical << " |\n";
     }
 }
 
@@ -427,10 +533,10 @@ int main(int argc, char** argv)
             Row row;
             row.size = size;
             row.weight = weight;
-            row.limit_mib = (59400.0 * size) / (1024.0 * 1024.0) + 64.0;
             const fs::path fast_result =
                 o.folder / ("fast_" + std::to_string(size) + "_" + std::to_string(weight) + ".cdm");
-            if (!measure_fast_runs(o, data, fast_result, row) || !measure_reference(o, data, fast_result, row)) {
+            if (!measure_fast_runs(o, data, fast_result, row) || !measure_program_runs(o, data, fast_result, row) ||
+                !measure_reference(o, data, fast_result, row)) {
                 std::cerr << "a run failed for " << size << " data, weight function " << weight << "\n";
                 return 1;
             }
