@@ -233,14 +233,15 @@ void rank_grid(StressGrid& grid, RankedRun& run, int weight_number, std::ostream
 
 } // namespace
 
-RankedRun rank_data(FaultSlipData data, int weight_number, FitnessFill fill)
+RankedRun rank_data(FaultSlipData data, int weight_number, FitnessFill fill, bool with_table)
 {
     RankedRun run;
+    run.with_table = with_table;
     run.data = std::move(data);
     run.own_grid = reporting_memory_as("CDM_execute", [] { return std::make_unique<StressGrid>(); });
     std::ostream quiet(nullptr);
     StageClock clock(nullptr);
-    rank_grid(*run.own_grid, run, weight_number, quiet, fill, clock, true);
+    rank_grid(*run.own_grid, run, weight_number, quiet, fill, clock, with_table);
     shift_fitness(*run.ranked);
     return run;
 }
@@ -252,6 +253,7 @@ void CDM_inversion(const std::string& data_file_name, AtomicFile& result_file, i
     // The work tables are released on every way out, a fatal error
     // included, and at the end unless the caller keeps them.
     RankedRun run;
+    run.with_table = keep && keep->with_table;
     StageClock clock(times);
     out << "\n"
         << "   * Initialization     *\n"
@@ -263,7 +265,7 @@ void CDM_inversion(const std::string& data_file_name, AtomicFile& result_file, i
     prepare_fault_slip_data(run.data);
     clock.lap(&CdmStageTimes::read);
     StressGrid& grid = reporting_memory_as("CDM_execute", [] { return std::ref(the_stress_grid()); });
-    rank_grid(grid, run, weight_number, out, fill, clock, keep != nullptr, fill_progress);
+    rank_grid(grid, run, weight_number, out, fill, clock, run.with_table, fill_progress);
     out << "   * Saving Results     *\n" << std::flush;
     shift_fitness(*run.ranked);
     reporting_memory_as("CDM_save_results", [&] { CDM_save_results(result_file, *run.ranked); });

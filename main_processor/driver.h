@@ -63,7 +63,11 @@ struct RankedRun {
     // Sorted and shifted: the result file's order. The program has one grid,
     // which a new run reorders.
     StressGrid* ranked = nullptr;
-    FitnessTable table;                           // rows in the order the grid was made
+    // Asked for by the caller: whether the fitness table is made and kept
+    // (an answer's resampling reads its rows again). Without it the run
+    // keeps only the sums, a few megabytes at any size.
+    bool with_table = true;
+    FitnessTable table;                           // rows in the order the grid was made; empty without with_table
     std::vector<std::int32_t> generation_of_rank; // each rank's row of the table
     // A grid of the run's own (rank_data), so that runs can stand side by
     // side; the program's runs use its one grid.
@@ -73,7 +77,7 @@ struct RankedRun {
 // The stages of CDM_execute once the weight function (1 to 4) is chosen,
 // from the data file to the result file, with the progress lines written to
 // out; times, when given, receives the time of each stage, and keep the
-// run's data, grid and table (released otherwise). Throws Error, after
+// run's data, grid and, with keep->with_table, table (released otherwise). Throws Error, after
 // releasing the work tables.
 // fill_progress, when given, is told how far the fill is (0 to 1).
 void CDM_inversion(const std::string& data_file_name, AtomicFile& result_file, int weight_number, std::ostream& out,
@@ -85,8 +89,9 @@ void CDM_inversion(const std::string& data_file_name, const std::string& result_
                    RankedRun* keep = nullptr);
 // The grid ranked for data already read and prepared (a subset of a file's,
 // say), sorted and shifted, in a grid of the run's own; no result file is
-// written. Throws Error.
-RankedRun rank_data(FaultSlipData data, int weight_number, FitnessFill fill = FitnessFill::fast);
+// written; the table only with with_table. Throws Error.
+RankedRun rank_data(FaultSlipData data, int weight_number, FitnessFill fill = FitnessFill::fast,
+                    bool with_table = true);
 
 // A typed file name as the program uses it: blanks around it dropped, "~/"
 // expanded and made absolute against the current folder.

@@ -50,7 +50,14 @@ protected:
 
     Outcome run(const std::vector<std::string>& args, const std::string& replies = "") const
     {
-        std::string command = "cd " + quote(folder.string()) + " && " + quote(TARSEL_EXECUTABLE);
+        return run_in_shell("", args, replies);
+    }
+
+    // The program after the shell's words before (a ulimit, say).
+    Outcome run_in_shell(const std::string& before, const std::vector<std::string>& args,
+                         const std::string& replies = "") const
+    {
+        std::string command = "cd " + quote(folder.string()) + " && " + before + quote(TARSEL_EXECUTABLE);
         for (const std::string& a : args)
             command.append(" ").append(quote(a));
         const fs::path in = folder / "in.txt", out = folder / "out.txt", err = folder / "err.txt";
@@ -213,6 +220,33 @@ TEST_F(TarselCommandLine, DataErrorsNameTheLine)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Tarsel: bad.fdt:3: datum 2 has a sense other than N, R, D or S\n");
     EXPECT_FALSE(fs::exists(folder / "bad.cdm"));
+}
+
+// Without resamples nothing reads the fitness table again, so the run keeps
+// only the sums: 3990 data, whose table alone would take 237 MB, fit in an
+// address space of 160 MB and give the dialogue's result file; the
+// resampling, which needs the table's leading rows, does not fit there.
+TEST_F(TarselCommandLine, WithoutResamplesTheTableIsNotKept)
+{
+#ifdef TARSEL_SANITIZED
+    GTEST_SKIP() << "memory limits do not apply under the sanitizers";
+#endif
+    const std::string example = contents(data);
+    {
+        std::ofstream many(folder / "many.fdt");
+        for (int i = 0; i < 105; ++i)
+            many << example;
+    }
+    const Outcome dialogue = run({}, "many.fdt\ndialogue.cdm\n2\n");
+    ASSERT_EQ(dialogue.status, 0) << dialogue.out << dialogue.err;
+    const std::string limited = "ulimit -v 160000; ";
+    const Outcome plain = run_in_shell(limited, {"-q", "--bootstrap", "0", "-o", "plain.cdm", "many.fdt"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(contents(folder / "plain.cdm"), contents(folder / "dialogue.cdm"));
+    const Outcome resampled = run_in_shell(limited, {"-q", "--bootstrap", "10", "-o", "resampled.cdm", "many.fdt"});
+    EXPECT_EQ(resampled.status, 1);
+    EXPECT_NE(resampled.err.find("many.fdt: Memory allocation error"), std::string::npos) << resampled.err;
+    EXPECT_FALSE(fs::exists(folder / "resampled.cdm"));
 }
 
 } // namespace
