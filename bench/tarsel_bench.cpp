@@ -7,11 +7,13 @@
 // Every run goes in a child process of its own, so that the peak resident
 // memory the operating system reports is that run's alone. The whole runs
 // of the fast fill are the real program, started and timed from outside, in
-// two conditions side by side: warm (right after the same run) and as a
-// user meets it, right after another process has touched and freed as much
-// memory as the reference run uses (59400 bytes a datum and 64 MiB): memory
-// the system must then supply afresh. The same two conditions are measured
-// for the command line with the answer (1000 resamples).
+// two conditions side by side: as a user meets it, right after other work
+// has used and freed memory the system must then supply afresh (the
+// reference's own whole run, alternating with the program's, or where the
+// reference is not run whole, a process that touches as much memory:
+// 59400 bytes a datum and 64 MiB), and warm, right after the same run. The
+// same two conditions are measured for the command line with the answer
+// (1000 resamples).
 //
 // Usage: tarsel_bench [--sizes 38,1000,10000,32767] [--weights 1,2,3,4]
 //                     [--repetitions 5] [--reference-up-to 1000]
@@ -345,6 +347,7 @@ struct Row {
     bool reference_whole = false;
     double fast_ms = 0, fast_cpu_ms = 0, reference_ms = 0;
     double met_ms = 0, met_cpu_ms = 0;       // the program after other work
+    double met_ratio = 0;                    // median of the reference's time over it, pair by pair
     double answer_ms = 0, answer_met_ms = 0; // the command line with the answer
     double answer_peak_mib = 0;
     double peak_mib = 0;
@@ -397,32 +400,64 @@ bool measure_fast_runs(const Options& o, const fs::path& data, const fs::path& r
     return true;
 }
 
-// The program as a user starts it, warm and right after other work,
-// alternately: the dialogue (the result file only) and the command line
-// with the answer. False when a run failed.
-bool measure_program_runs(const Options& o, const fs::path& data, const fs::path& result, Row& row)
+// What comes before a run "after other work": the reference's whole run
+// where it is measured whole (its time into reference_times and its result
+// file compared with the fast one's), else a process that touches as much
+// memory. False when the reference run failed.
+bool other_work_or_reference(const Options& o, const fs::path& data, const fs::path& fast_result, Row& row,
+                             std::vector<double>& reference_times)
 {
+    if (row.size > o.reference_up_to) {
+        other_work(row.size);
+        return true;
+    }
+    const fs::path reference_result =
+        o.folder / ("reference_" + std::to_string(row.size) + "_" + std::to_string(row.weight) + ".cdm");
+    fs::remove(reference_result);
+    const ChildResult c = whole_run(data, reference_result, row.weight, FitnessFill::reference);
+    if (!c.payload.ok)
+        return false;
+    reference_times.push_back(c.payload.seconds);
+    row.reference_ns = 1e9 * c.payload.times.fitness / (59400.0 * row.size);
+    if (reference_times.size() == 1)
+        row.identical = same_bytes(fast_result, reference_result) ? "identical" : "DIFFERENT";
+    fs::remove(reference_result);
+    return true;
+}
+
+// The program as a user starts it, the dialogue (the result file only) and
+// the command line with the answer, each in two conditions: after other
+// work (the reference's whole run, alternating with the program's as a user
+// would alternate two programs, or a process touching as much memory), and
+// warm, right after the same run. The reference's whole runs up to
+// o.reference_up_to data are measured in this alternation; beyond, its time
+// per pair comes from a slice of the data. False when a run failed.
+bool measure_program_runs(const Options& o, const fs::path& data, const fs::path& fast_result, Row& row)
+{
+    const fs::path result = o.folder / "program.cdm";
     const std::string replies = data.string() + "\n" + result.string() + "\n" + std::to_string(row.weight) + "\n";
     const std::vector<std::string> answer_args{
         "-q", "-f", "-w", std::to_string(row.weight), "-o", result.string(), data.string()};
-    std::vector<double> warm, warm_cpu, met, met_cpu, answer_warm, answer_met;
-    fs::remove(result);
-    program_run({}, replies); // so that the first warm run follows the same run
+    std::vector<double> warm, warm_cpu, met, met_cpu, answer_warm, answer_met, reference;
+    std::vector<double> met_ratios; // the reference's time over the program's, run by run
     for (int r = 0; r < o.repetitions; ++r) {
+        if (!other_work_or_reference(o, data, fast_result, row, reference))
+            return false;
+        fs::remove(result);
+        const ChildResult m = program_run({}, replies);
         fs::remove(result);
         const ChildResult w = program_run({}, replies);
         other_work(row.size);
-        fs::remove(result);
-        const ChildResult m = program_run({}, replies);
-        const ChildResult aw = program_run(answer_args, "");
-        other_work(row.size);
         const ChildResult am = program_run(answer_args, "");
+        const ChildResult aw = program_run(answer_args, "");
         if (!w.payload.ok || !m.payload.ok || !aw.payload.ok || !am.payload.ok)
             return false;
         warm.push_back(w.payload.seconds);
         warm_cpu.push_back(w.cpu_seconds);
         met.push_back(m.payload.seconds);
         met_cpu.push_back(m.cpu_seconds);
+        if (!reference.empty())
+            met_ratios.push_back(reference.back() / m.payload.seconds);
         answer_warm.push_back(aw.payload.seconds);
         answer_met.push_back(am.payload.seconds);
         row.peak_mib = std::max({row.peak_mib, w.peak_mib, m.peak_mib});
@@ -434,33 +469,16 @@ bool measure_program_runs(const Options& o, const fs::path& data, const fs::path
     row.met_cpu_ms = 1e3 * median(met_cpu);
     row.answer_ms = 1e3 * median(answer_warm);
     row.answer_met_ms = 1e3 * median(answer_met);
-    fs::remove(result);
-    program_run({}, replies); // the result file the reference's is compared with
-    return true;
-}
-
-// The reference: whole runs up to o.reference_up_to data (their result
-// files compared with the fast run's), its time per pair from a slice of the
-// data beyond. False when a run failed.
-bool measure_reference(const Options& o, const fs::path& data, const fs::path& fast_result, Row& row)
-{
-    if (row.size > o.reference_up_to) {
+    if (!reference.empty()) {
+        row.reference_whole = true;
+        row.reference_ms = 1e3 * median(reference);
+        row.met_ratio = median(met_ratios);
+    } else {
         const int slice = std::min(row.size, o.reference_slice);
         const ChildResult c = fitness_stage(data, row.weight, FitnessFill::reference, slice);
         row.reference_ns = 1e9 * c.payload.seconds / (59400.0 * slice);
-        return true;
     }
-    const fs::path reference_result =
-        o.folder / ("reference_" + std::to_string(row.size) + "_" + std::to_string(row.weight) + ".cdm");
-    fs::remove(reference_result);
-    const ChildResult c = whole_run(data, reference_result, row.weight, FitnessFill::reference);
-    if (!c.payload.ok)
-        return false;
-    row.reference_whole = true;
-    row.reference_ms = 1e3 * c.payload.seconds;
-    row.reference_ns = 1e9 * c.payload.times.fitness / (59400.0 * row.size);
-    row.identical = same_bytes(fast_result, reference_result) ? "identical" : "DIFFERENT";
-    fs::remove(reference_result);
+    fs::remove(result);
     return true;
 }
 
@@ -483,7 +501,7 @@ void print_runs_table(const std::vector<Row>& rows)
                   << fixed(r.reference_ns / r.fast_ns, 0) << "x | " << fixed(r.fast_ms, 0) << " | "
                   << fixed(r.met_ms, 0) << " | " << (r.reference_whole ? fixed(r.reference_ms, 0) : "-") << " | "
                   << ratio(r.reference_ms, r.fast_ms, r.reference_whole) << " | "
-                  << ratio(r.reference_ms, r.met_ms, r.reference_whole) << " | " << fixed(r.peak_mib, 1) << " | "
+                  << (r.reference_whole ? fixed(r.met_ratio, 0) + "x" : "-") << " | " << fixed(r.peak_mib, 1) << " | "
                   << fixed(r.answer_ms, 0) << " | " << fixed(r.answer_met_ms, 0) << " | " << fixed(r.answer_peak_mib, 1)
                   << " | " << fixed(100.0 * r.exact_share, 3) << "% | " << r.identical << " |\n";
     }
@@ -535,8 +553,7 @@ int main(int argc, char** argv)
             row.weight = weight;
             const fs::path fast_result =
                 o.folder / ("fast_" + std::to_string(size) + "_" + std::to_string(weight) + ".cdm");
-            if (!measure_fast_runs(o, data, fast_result, row) || !measure_program_runs(o, data, fast_result, row) ||
-                !measure_reference(o, data, fast_result, row)) {
+            if (!measure_fast_runs(o, data, fast_result, row) || !measure_program_runs(o, data, fast_result, row)) {
                 std::cerr << "a run failed for " << size << " data, weight function " << weight << "\n";
                 return 1;
             }
