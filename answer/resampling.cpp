@@ -4,8 +4,10 @@
 #include "answer/scoring_kernel.h"
 #include "answer/threads.h"
 #include "common/error.h"
+#include "fast_fill/fast_fill.h"
 #include "fast_fill/vector_unit.h"
 #include "stress_grid.h"
+#include "weight_functions.h"
 
 #include <algorithm>
 #include <atomic>
@@ -105,6 +107,63 @@ LeadingCandidates leading_candidates(const std::int8_t* table, std::size_t data_
                             leading.entries.data() + std::size_t(by_row[i]) * leading.stride + first);
         }
     });
+    return leading;
+}
+
+LeadingCandidates score_leading_candidates(const StressGrid& ranked, const FaultSlipData& data, int weight_number,
+                                           int count, int threads)
+{
+    if (count < 1 || count > grid_point_count)
+        throw Error("score_leading_candidates: 1 to 59400 candidates of a ranked grid of 59400 states");
+    LeadingCandidates leading;
+    leading.data_count = data.size();
+    leading.stride = row_stride(data.size());
+    leading.rank.resize(std::size_t(count));
+    for (int c = 0; c < count; ++c)
+        leading.rank[std::size_t(c)] = grid_point_count - count + c;
+    // Work memory is not cleared: the rows' padding is zeroed here, their
+    // entries written below.
+    leading.entries.resize(std::size_t(count) * leading.stride);
+    for (std::size_t c = 0; c < std::size_t(count); ++c)
+        std::fill_n(leading.entries.data() + c * leading.stride + data.size(), leading.stride - data.size(),
+                    std::int8_t(0));
+    if (data.empty())
+        return leading;
+
+    // The fill writes a column per datum; the rows are taken from it a
+    // slice of data at a time, so that the columns in hand stay near 64 MB.
+    std::vector<StressGridPoint> points(ranked.end() - count, ranked.end());
+    const std::size_t slice = std::max<std::size_t>(kernel::row_padding, (std::size_t(64) << 20) / std::size_t(count)) /
+                              kernel::row_padding * kernel::row_padding;
+    std::vector<std::int8_t, FitnessTableAllocator<std::int8_t>> columns(std::size_t(count) *
+                                                                         std::min(slice, data.size()));
+    FastFitnessOptions options;
+    options.threads = threads;
+    for (std::size_t first = 0; first < data.size(); first += slice) {
+        const std::size_t width = std::min(slice, data.size() - first);
+        const FaultSlipData part(data.begin() + std::ptrdiff_t(first), data.begin() + std::ptrdiff_t(first + width));
+        // The points' fitness becomes the part's sums: a copy, not read.
+        estimate_fitness_fast(points.data(), points.size(), part, weight_function(weight_number), columns.data(),
+                              std::size_t(count), options);
+        // Candidates by blocks, each block's rows written a cache line of
+        // data at a time from as many columns read forward.
+        constexpr std::size_t block = 256;
+        const std::size_t blocks = (std::size_t(count) + block - 1) / block;
+        std::atomic<std::size_t> next{0};
+        run_on_threads(thread_count(threads), [&] {
+            for (std::size_t b; (b = next.fetch_add(1)) < blocks;) {
+                const std::size_t c0 = b * block, c1 = std::min(std::size_t(count), c0 + block);
+                for (std::size_t j0 = 0; j0 < width; j0 += kernel::row_padding) {
+                    const std::size_t j1 = std::min(width, j0 + kernel::row_padding);
+                    for (std::size_t c = c0; c < c1; ++c) {
+                        std::int8_t* const row = leading.entries.data() + c * leading.stride + first;
+                        for (std::size_t j = j0; j < j1; ++j)
+                            row[j] = columns[c + j * std::size_t(count)];
+                    }
+                }
+            }
+        });
+    }
     return leading;
 }
 

@@ -10,7 +10,9 @@
 // the result file, whose rows of the table are gathered once.
 #pragma once
 
+#include "fault_data.h"
 #include "fitness.h"
+#include "stress_grid.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -46,6 +48,13 @@ std::size_t row_stride(std::size_t data_count);
 // per core.
 LeadingCandidates leading_candidates(const std::int8_t* table, std::size_t data_count,
                                      const std::vector<std::int32_t>& generation_of_rank, int count, int threads = 0);
+
+// The same rows scored afresh for the leading candidates alone, the count
+// last states of the ranked grid (sorted, as in the result file): each
+// entry by the fast fill, so the table's own, without a table of the whole
+// grid (59400 bytes a datum) ever being made. weight_number 1 to 4.
+LeadingCandidates score_leading_candidates(const StressGrid& ranked, const FaultSlipData& data, int weight_number,
+                                           int count, int threads = 0);
 
 // The draw counts of resample number resample of a seed: counts[j] is how
 // often datum j was drawn among data_count draws. The same on any machine.

@@ -149,12 +149,12 @@ answer::Options answer_options(const CommandLine& c)
 
 answer::Answer answer_of(const RankedRun& run, const std::vector<std::int64_t>& lines, const answer::Options& options)
 {
+    // The resampling reads the rows of the leading candidates alone: scored
+    // afresh, they spare the run a table of the whole grid.
     answer::LeadingCandidates leading;
-    if (options.resamples > 0 && run.table.empty())
-        throw Error("answer_of", "the fitness table the resampling reads was not kept");
     if (options.resamples > 0)
-        leading = answer::leading_candidates(run.table.data(), run.data.size(), run.generation_of_rank,
-                                             answer::leading_candidate_count(run.data.size()));
+        leading = answer::score_leading_candidates(*run.ranked, run.data, options.weight_number,
+                                                   answer::leading_candidate_count(run.data.size()));
     const answer::Inversion inversion{&run.data, &lines, run.ranked, &leading};
     return answer::answer_question(inversion, options);
 }
@@ -223,7 +223,7 @@ bool run_one(const CommandLine& c, const Outputs& o, std::ostream& out, std::ost
         OpenOutputs files = open_outputs(o);
         shown.stage("ranking the grid");
         RankedRun run;
-        run.with_table = c.bootstrap > 0; // the resampling's rows; without it the sums will do
+        run.with_table = false; // the result file and the answer need the sums alone
         std::ostream quiet(nullptr);
         CDM_inversion(o.data, *files.result, c.weight_number, quiet, FitnessFill::fast, nullptr, &run, shown.fill());
         shown.stage("answering");
@@ -234,7 +234,7 @@ bool run_one(const CommandLine& c, const Outputs& o, std::ostream& out, std::ost
             auto [kept, lines] = explained_only(first);
             if (!kept.empty() && kept.size() < first.data.size()) {
                 shown.stage("ranking again without the data not explained");
-                RankedRun again = rank_data(std::move(kept), c.weight_number, FitnessFill::fast, c.bootstrap > 0);
+                RankedRun again = rank_data(std::move(kept), c.weight_number, FitnessFill::fast, false);
                 second = answer_of(again, lines, options);
             }
         }

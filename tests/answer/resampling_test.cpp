@@ -2,6 +2,7 @@
 
 #include "answer/random.h"
 #include "answer/scoring_kernel.h"
+#include "answer/synthetic_data.h"
 #include "answer_testing.h"
 #include "common/error.h"
 #include "fast_fill/vector_unit.h"
@@ -258,6 +259,38 @@ TEST(LeadingCandidates, TheLastLinesRowsOfTheTable)
         }
     }
     EXPECT_THROW(leading_candidates(run.table.data(), n, run.generation_of_rank, 0), Error);
+}
+
+// The leading candidates' rows scored afresh are the whole table's rows,
+// entry for entry: for every weight function, counts from one candidate to
+// the whole grid, and more data than one slice of columns holds (the whole
+// grid takes 1088 data a slice).
+TEST(LeadingCandidates, ScoredAfreshTheTablesRows)
+{
+    struct Case {
+        int weight, data, count;
+    };
+    const Case cases[] = {{1, 37, 59400}, {2, 300, 8192}, {3, 300, 1}, {4, 300, 100}, {2, 1200, 59400}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "weight " << c.weight << ", " << c.data << " data, " << c.count);
+        SyntheticData options;
+        options.count = c.data;
+        options.noise = 15.0;
+        options.seed = std::uint64_t(c.data + c.weight);
+        const auto inverted =
+            testing::invert(synthetic_data_text(testing::state_from(20, 70, 110, 0, 0.4), options), c.weight);
+        const InversionRun& run = inverted->run;
+        const LeadingCandidates from_table =
+            leading_candidates(run.table.data(), run.data.size(), run.generation_of_rank, c.count, 2);
+        const LeadingCandidates afresh = score_leading_candidates(*run.ranked, run.data, c.weight, c.count, 2);
+        EXPECT_EQ(afresh.rank, from_table.rank);
+        EXPECT_EQ(afresh.data_count, from_table.data_count);
+        EXPECT_EQ(afresh.stride, from_table.stride);
+        ASSERT_EQ(afresh.entries.size(), from_table.entries.size());
+        EXPECT_TRUE(std::equal(afresh.entries.begin(), afresh.entries.end(), from_table.entries.begin()));
+    }
+    const auto inverted = testing::invert(synthetic_data_text(testing::state_from(20, 70, 110, 0, 0.4), {}), 2);
+    EXPECT_THROW(score_leading_candidates(*inverted->run.ranked, inverted->run.data, 2, 0), Error);
 }
 
 } // namespace

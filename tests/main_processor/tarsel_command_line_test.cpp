@@ -222,11 +222,12 @@ TEST_F(TarselCommandLine, DataErrorsNameTheLine)
     EXPECT_FALSE(fs::exists(folder / "bad.cdm"));
 }
 
-// Without resamples nothing reads the fitness table again, so the run keeps
-// only the sums: 3990 data, whose table alone would take 237 MB, fit in an
-// address space of 160 MB and give the dialogue's result file; the
-// resampling, which needs the table's leading rows, does not fit there.
-TEST_F(TarselCommandLine, WithoutResamplesTheTableIsNotKept)
+// No run keeps a fitness table of the whole grid: the result file needs the
+// sums alone, and the resampling the rows of the leading candidates, scored
+// afresh. 3990 data, whose whole table would take 237 MB, fit in an address
+// space of 160 MB, with and without resamples, and give the dialogue's
+// result file and the same report as a run without a limit.
+TEST_F(TarselCommandLine, NoRunKeepsTheWholeTable)
 {
 #ifdef TARSEL_SANITIZED
     GTEST_SKIP() << "memory limits do not apply under the sanitizers";
@@ -240,13 +241,15 @@ TEST_F(TarselCommandLine, WithoutResamplesTheTableIsNotKept)
     const Outcome dialogue = run({}, "many.fdt\ndialogue.cdm\n2\n");
     ASSERT_EQ(dialogue.status, 0) << dialogue.out << dialogue.err;
     const std::string limited = "ulimit -v 160000; ";
-    const Outcome plain = run_in_shell(limited, {"-q", "--bootstrap", "0", "-o", "plain.cdm", "many.fdt"});
-    ASSERT_EQ(plain.status, 0) << plain.err;
-    EXPECT_EQ(contents(folder / "plain.cdm"), contents(folder / "dialogue.cdm"));
-    const Outcome resampled = run_in_shell(limited, {"-q", "--bootstrap", "10", "-o", "resampled.cdm", "many.fdt"});
-    EXPECT_EQ(resampled.status, 1);
-    EXPECT_NE(resampled.err.find("many.fdt: Memory allocation error"), std::string::npos) << resampled.err;
-    EXPECT_FALSE(fs::exists(folder / "resampled.cdm"));
+    for (const char* resamples : {"0", "20"}) {
+        SCOPED_TRACE(resamples);
+        const Outcome free = run({"-f", "--bootstrap", resamples, "-o", "free.cdm", "many.fdt"});
+        ASSERT_EQ(free.status, 0) << free.err;
+        const Outcome bounded = run_in_shell(limited, {"-f", "--bootstrap", resamples, "-o", "free.cdm", "many.fdt"});
+        ASSERT_EQ(bounded.status, 0) << bounded.err;
+        EXPECT_EQ(bounded.out, free.out);
+        EXPECT_EQ(contents(folder / "free.cdm"), contents(folder / "dialogue.cdm"));
+    }
 }
 
 } // namespace
