@@ -235,7 +235,8 @@ double side_of(std::string_view letters, const char* what)
 {
     const std::optional<double> a = compass_azimuth(letters);
     if (!a)
-        fail(std::string("the ") + what + " letter \"" + std::string(letters) + "\" is none of N, NE, E, SE, S, SW, W, NW");
+        fail(std::string("the ") + what + " letter \"" + std::string(letters) +
+             "\" is none of N, NE, E, SE, S, SW, W, NW");
     return *a;
 }
 
@@ -384,8 +385,8 @@ CsvLayout csv_layout(std::string_view header)
     int counts[8] = {};
     for (std::string_view field : fields_of(header, layout.separator)) {
         const std::string key = column_key(field);
-        const auto known = std::find_if(column_names.begin(), column_names.end(),
-                                        [&](const ColumnName& c) { return key == c.name; });
+        const auto known =
+            std::find_if(column_names.begin(), column_names.end(), [&](const ColumnName& c) { return key == c.name; });
         if (known == column_names.end())
             fail("the column \"" + std::string(field) + "\" is none Tarsel reads; it reads " + recognised_columns);
         layout.columns.push_back(known->column);
@@ -741,10 +742,13 @@ std::vector<Warning> check_data(const std::vector<Datum>& data)
             continue;
         const double from_strike = geo::angle_between_lines(in_plane, geo::unit_vector({d.dip_direction - 90.0, 0.0}));
         const bool strike_slip = d.sense == 'D' || d.sense == 'S';
-        const char* word = d.sense == 'D' ? "dextral" : d.sense == 'S' ? "sinistral" : d.sense == 'R' ? "reverse"
-                                                                                                       : "normal";
+        const char* word = d.sense == 'D'   ? "dextral"
+                           : d.sense == 'S' ? "sinistral"
+                           : d.sense == 'R' ? "reverse"
+                                            : "normal";
         if (strike_slip && from_strike > 80.0)
-            warnings.push_back({d.line, std::string("a ") + word + " sense on a lineation " + angle(90.0 - from_strike) +
+            warnings.push_back({d.line, std::string("a ") + word + " sense on a lineation " +
+                                            angle(90.0 - from_strike) +
                                             " degrees from the dip line decides nothing reliable"});
         if (!strike_slip && from_strike < 10.0)
             warnings.push_back({d.line, std::string("a ") + word + " sense on a lineation " + angle(from_strike) +
@@ -766,8 +770,8 @@ std::string fdt_text(const std::vector<Datum>& data)
     };
     std::string text;
     for (const Datum& d : data) {
-        text += value(d.dip_direction) + " " + value(d.dip) + " " + value(d.slip_azimuth) + " " +
-                value(d.slip_plunge) + " " + d.sense;
+        text += value(d.dip_direction) + " " + value(d.dip) + " " + value(d.slip_azimuth) + " " + value(d.slip_plunge) +
+                " " + d.sense;
         if (!d.remark.empty())
             text += " " + d.remark;
         text += "\n";

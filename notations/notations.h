@@ -41,7 +41,7 @@ std::optional<Notation> notation_named(std::string_view name);
 struct Datum {
     double dip_direction = 0.0, dip = 0.0;
     double slip_azimuth = 0.0, slip_plunge = 0.0;
-    char sense = 'N'; // N, R, D or S
+    char sense = 'N';      // N, R, D or S
     std::int64_t line = 0; // in the file, from 1
     std::string remark;    // what followed the datum's values on its line
 };

@@ -143,17 +143,16 @@ TEST(Rake, DipDirectionAndDeclination)
 TEST(Words, SensesAndCompassLetters)
 {
     const std::pair<const char*, char> senses[] = {
-        {"N", 'N'},       {"n", 'N'},       {"Normal", 'N'}, {"R", 'R'},         {"reverse", 'R'},
-        {"THRUST", 'R'},  {"inverse", 'R'}, {"D", 'D'},      {"Dextral", 'D'},   {"s", 'S'},
-        {"SINISTRAL", 'S'},
+        {"N", 'N'},       {"n", 'N'}, {"Normal", 'N'},  {"R", 'R'}, {"reverse", 'R'},   {"THRUST", 'R'},
+        {"inverse", 'R'}, {"D", 'D'}, {"Dextral", 'D'}, {"s", 'S'}, {"SINISTRAL", 'S'},
     };
     for (const auto& [word, letter] : senses)
         EXPECT_EQ(sense_letter(word), letter) << word;
     for (const char* word : {"", "T", "normally", "left", "NR"})
         EXPECT_FALSE(sense_letter(word)) << word;
 
-    const std::pair<const char*, double> bearings[] = {{"N30E", 30}, {"n30w", 330}, {"S45W", 225},
-                                                       {"S45E", 135}, {"N0E", 0},   {"S90W", 270}};
+    const std::pair<const char*, double> bearings[] = {{"N30E", 30},  {"n30w", 330}, {"S45W", 225},
+                                                       {"S45E", 135}, {"N0E", 0},    {"S90W", 270}};
     for (const auto& [text, azimuth] : bearings)
         EXPECT_EQ(quadrant_bearing(text), azimuth) << text;
     for (const char* text : {"30", "N30", "E30N", "N+30E", "NE"})
@@ -217,10 +216,11 @@ TEST(StrikeQuadrantPitch, ClassicTableGivesTheDataFile)
 TEST(Csv, HeadersSeparatorsAndDecimalCommas)
 {
     const Datum expected = only("137 61 117 59.5 N", Notation::dipdir);
-    for (const char* text : {"dip_direction,dip,trend,plunge,sense\n137,61,117,59.5,N\n",
-                             "\xEF\xBB\xBF\"Dip Direction\";DIP;Slip_Azimuth;slip-plunge;Sense\r\n137;61;117;59,5;normal\r\n",
-                             "site,dd,dip,lineation_trend,slip_plunge,sense\nA 1,137,61,117,59.5,n\n",
-                             "strike;dip;trend;plunge;sense\n47;61;117;59,5;N\n"}) {
+    for (const char* text :
+         {"dip_direction,dip,trend,plunge,sense\n137,61,117,59.5,N\n",
+          "\xEF\xBB\xBF\"Dip Direction\";DIP;Slip_Azimuth;slip-plunge;Sense\r\n137;61;117;59,5;normal\r\n",
+          "site,dd,dip,lineation_trend,slip_plunge,sense\nA 1,137,61,117,59.5,n\n",
+          "strike;dip;trend;plunge;sense\n47;61;117;59,5;N\n"}) {
         SCOPED_TRACE(text);
         const Datum d = only(text, Notation::csv);
         EXPECT_NEAR(d.dip_direction, expected.dip_direction, 1e-9);
@@ -284,12 +284,12 @@ TEST(Errors, LineAndReason)
 // One small file per check: each warning on its own line, with its angle.
 TEST(Checks, WarningsNameTheLineAndAngle)
 {
-    const std::vector<Datum> data = read_notation_text("90 45 90 45 N\n"   // on the dip line: fine
-                                                       "90 45 90 25 N\n"   // 20 degrees under the plane
-                                                       "90 45 90 45 D\n"   // strike-slip sense on the dip line
-                                                       "90 45 0 0 R\n"     // dip-slip sense along the strike
-                                                       "90 45 10 4.9 S\n"  // sinistral near the strike: fine
-                                                       "0 0 30 0 D\n",     // a horizontal plane has no strike
+    const std::vector<Datum> data = read_notation_text("90 45 90 45 N\n"  // on the dip line: fine
+                                                       "90 45 90 25 N\n"  // 20 degrees under the plane
+                                                       "90 45 90 45 D\n"  // strike-slip sense on the dip line
+                                                       "90 45 0 0 R\n"    // dip-slip sense along the strike
+                                                       "90 45 10 4.9 S\n" // sinistral near the strike: fine
+                                                       "0 0 30 0 D\n",    // a horizontal plane has no strike
                                                        Notation::dipdir);
     const std::vector<Warning> w = check_data(data);
     ASSERT_EQ(w.size(), 3u);

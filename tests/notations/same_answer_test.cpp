@@ -111,7 +111,8 @@ TEST_F(SameAnswer, EveryNotationGivesTheExamplesAnswer)
     const std::vector<Fault> faults = example_faults();
     const char* const words[] = {"normal", "Reverse", "DEXTRAL", "sinistral"};
     const auto word = [&](char sense) { return words[std::string("NRDS").find(sense)]; };
-    std::string rhr, dipdir_rake, csv_rake = "Strike,Dip,Rake\n", csv_lineation = "Dip direction;Dip;Trend;Plunge;Sense\n";
+    std::string rhr, dipdir_rake, csv_rake = "Strike,Dip,Rake\n",
+                                  csv_lineation = "Dip direction;Dip;Trend;Plunge;Sense\n";
     for (const Fault& f : faults) {
         rhr += fixed(f.dip_direction - 90.0) + " " + fixed(f.dip) + " " + fixed(f.rake) + " remark\n";
         dipdir_rake += fixed(f.dip_direction) + "," + fixed(f.dip) + "," + fixed(f.rake) + "\n";
