@@ -164,14 +164,20 @@ std::vector<Value> values_of(std::string_view line)
     return values;
 }
 
+// A remark as it reads back after the values: without the separators
+// before it and the blanks after it.
+std::string remark_of(std::string_view rest)
+{
+    while (!rest.empty() && (is_blank(rest.front()) || rest.front() == ','))
+        rest.remove_prefix(1);
+    return std::string(trimmed(rest));
+}
+
 std::string remark_after(std::string_view line, const std::vector<Value>& values, std::size_t used)
 {
     if (used == 0 || used > values.size())
         return "";
-    std::string_view rest = line.substr(values[used - 1].end);
-    while (!rest.empty() && (is_blank(rest.front()) || rest.front() == ','))
-        rest.remove_prefix(1);
-    return std::string(trimmed(rest));
+    return remark_of(line.substr(values[used - 1].end));
 }
 
 void need(const std::vector<Value>& values, std::size_t count, const char* layout)
@@ -463,7 +469,7 @@ Datum csv_datum(std::string_view line, const CsvLayout& layout, double declinati
             d.slip_azimuth = turned(d.slip_azimuth, declination);
         }
     }
-    d.remark = remark;
+    d.remark = remark_of(remark);
     return d;
 }
 

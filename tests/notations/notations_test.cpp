@@ -358,6 +358,10 @@ TEST(Conversion, ReadingBothGivesTheSameFaults)
     }
     EXPECT_EQ(read[0].remark, "first");
     EXPECT_EQ(read[2].remark, "third, with a comma");
+    // A kept CSV column reads back as the same remark, separators and all.
+    const std::vector<Datum> csv = read_notation_text("site;dd;dip;rake\n, pit 3 ;137;61;-80\n", Notation::csv);
+    ASSERT_EQ(csv.size(), 1u);
+    EXPECT_EQ(read_notation_text(fdt_text(csv), Notation::dipdir).at(0).remark, csv[0].remark);
     EXPECT_EQ(written.rfind("137 61 ", 0), 0u) << written;
     EXPECT_NE(written.find(" N first\n"), std::string::npos) << written;
 }
