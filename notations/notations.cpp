@@ -708,6 +708,9 @@ std::vector<Datum> read_notation_file(const std::string& path, Notation notation
             error.line = *e.number;
             throw error;
         }
+        // A file that cannot be read: the sentence names it.
+        if (e.routine.empty())
+            throw Error("read_notation", e.message);
         throw;
     }
 }

@@ -198,6 +198,9 @@ TEST_F(TarselCommandLine, FailuresAreOneLineAndTouchNothing)
         {{"tym.fdt", "tym.cdm"}, 2, "Tarsel: tym.cdm would be written, but it is a data file of this run"},
         {{"tym.fdt"}, 1, "Tarsel: tym.cdm exists; --force replaces it"},
         {{"missing.fdt"}, 1, "Tarsel: File missing.fdt could not be opened: No such file or directory."},
+        {{"--format", "csv", "missing.fdt"},
+         1,
+         "Tarsel: File missing.fdt could not be opened: No such file or directory."},
         {{"-q", "--json", "r", "tym.fdt", "sub/tym.fdt"}, 2, "Tarsel: "},
     };
     fs::create_directory(folder / "sub");

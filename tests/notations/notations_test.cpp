@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <numbers>
 #include <set>
 #include <string>
@@ -278,6 +280,31 @@ TEST(Errors, LineAndReason)
             EXPECT_EQ(e.message.rfind(c.says, 0), 0u) << e.message;
             EXPECT_EQ(e.message.find('\n'), std::string::npos);
         }
+    }
+}
+
+// A file's own faults: a line too long for any datum names its line; a
+// file that cannot be opened is named in the sentence.
+TEST(Errors, FilesThatCannotBeRead)
+{
+    const std::string path = testing::TempDir() + "tarsel_long_line.txt";
+    std::ofstream(path) << "47 61 -80\n" << std::string(70000, '1') << "\n";
+    try {
+        read_notation_file(path, Notation::rhr_rake);
+        ADD_FAILURE() << "read";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.routine, "read_notation");
+        EXPECT_EQ(e.line.value_or(0), 2);
+        EXPECT_EQ(e.message, "the line is longer than 65536 characters");
+    }
+    std::remove(path.c_str());
+    try {
+        read_notation_file(path, Notation::csv);
+        ADD_FAILURE() << "read";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.routine, "read_notation");
+        EXPECT_FALSE(e.line);
+        EXPECT_EQ(e.message.rfind("File " + path + " could not be opened", 0), 0u) << e.message;
     }
 }
 
