@@ -58,7 +58,8 @@ std::optional<char> sense_letter(std::string_view word);
 // case; nothing for any other text.
 std::optional<double> compass_azimuth(std::string_view letters);
 // The azimuth of a quadrant bearing such as N30E (30) or S45W (225), the
-// angle 0 to 90; nothing when the text is none.
+// angle 0 to 90; nothing when the text is none, and Error ("read_notation")
+// for an angle over 90.
 std::optional<double> quadrant_bearing(std::string_view text);
 
 // The datum of a plane given by its right-hand-rule strike and its dip and
