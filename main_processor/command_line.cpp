@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "notations/notations.h"
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -42,6 +44,17 @@ void add_options(CLI::App& app, CommandLine& c)
         ->capture_default_str();
     app.add_flag("--drop-not-explained", c.drop_not_explained, "invert again without the flagged data and report both");
     app.add_flag("-q,--quiet", c.quiet, "no report on standard output");
+    app.add_option("--format", c.format,
+                   std::string("the notation of the data files: ") + notations::notation_names +
+                       " [default: dipdir, the data file's own]")
+        ->check(CLI::IsMember({"dipdir", "rhr-rake", "dipdir-rake", "strike-quadrant-pitch", "csv"}));
+    app.add_option("--declination", c.declination,
+                   "magnetic declination in degrees, east positive, added to every azimuth and strike")
+        ->check(CLI::Range(-180.0, 180.0))
+        ->capture_default_str();
+    app.add_option("--convert", c.convert,
+                   "a folder where each data file is written, after reading and checking, as NAME.fdt in the "
+                   "data file's own notation");
 }
 
 // The one line a wrong command line gets.

@@ -5,7 +5,10 @@
 #include "cdm_file.h"
 #include "common/atomic_file.h"
 #include "common/error.h"
+#include "common/geometry.h"
+#include "common/text_file.h"
 #include "driver.h"
+#include "notations/notations.h"
 
 #include <filesystem>
 #include <functional>
@@ -24,6 +27,7 @@ namespace {
 // The files one data file gives.
 struct Outputs {
     std::string data, result, json, faults; // json and faults empty when not asked for
+    std::string converted;                  // the data in the data file's notation; empty when not asked for
 };
 
 std::string in_folder(const std::string& folder, const std::string& data, const char* extension)
@@ -36,11 +40,13 @@ std::vector<Outputs> plan_outputs(const CommandLine& c)
     std::vector<Outputs> plan;
     const bool several = c.data_files.size() > 1;
     for (const std::string& data : c.data_files) {
-        Outputs o{data, c.output.empty() ? proposed_result_name(data) : c.output, "", ""};
+        Outputs o{data, c.output.empty() ? proposed_result_name(data) : c.output, "", "", ""};
         if (!c.json.empty())
             o.json = several ? in_folder(c.json, data, ".json") : c.json;
         if (!c.faults.empty())
             o.faults = several ? in_folder(c.faults, data, ".csv") : c.faults;
+        if (!c.convert.empty())
+            o.converted = in_folder(c.convert, data, ".fdt");
         plan.push_back(o);
     }
     return plan;
@@ -60,7 +66,7 @@ std::optional<std::string> refusal(const CommandLine& c, const std::vector<Outpu
 {
     std::vector<std::string> outputs;
     for (const Outputs& o : plan)
-        for (const std::string* name : {&o.result, &o.json, &o.faults})
+        for (const std::string* name : {&o.result, &o.json, &o.faults, &o.converted})
             if (!name->empty())
                 outputs.push_back(*name);
     for (std::size_t i = 0; i < outputs.size(); ++i) {
@@ -74,12 +80,14 @@ std::optional<std::string> refusal(const CommandLine& c, const std::vector<Outpu
     return std::nullopt;
 }
 
-// The folders the reports of several data files go to.
+// The folders the reports of several data files go to, and the one of
+// the converted data.
 std::optional<std::string> make_report_folders(const CommandLine& c)
 {
-    if (c.data_files.size() < 2)
-        return std::nullopt;
-    for (const std::string* folder : {&c.json, &c.faults}) {
+    const bool several = c.data_files.size() > 1;
+    for (const std::string* folder : {&c.json, &c.faults, &c.convert}) {
+        if (!several && folder != &c.convert)
+            continue;
         std::error_code ec;
         if (!folder->empty() && !fs::is_directory(*folder, ec) && !fs::create_directories(*folder, ec))
             return "the folder " + *folder + " cannot be made: " + ec.message();
@@ -90,6 +98,11 @@ std::optional<std::string> make_report_folders(const CommandLine& c)
 // A data error as a line of the file; anything else as the error says it.
 std::string error_line(const std::string& data_file, const Error& e)
 {
+    if (e.routine == "read_notation") {
+        if (e.line)
+            return data_file + ":" + std::to_string(*e.line) + ": " + e.message;
+        return e.message.rfind("File ", 0) == 0 ? e.message : data_file + ": " + e.message;
+    }
     if (e.routine != "read_data_file")
         return data_file + ": " + (e.detail.empty() ? e.message : e.detail);
     std::string at = data_file;
@@ -113,7 +126,7 @@ std::optional<std::string> existing_output(const Outputs& o, bool force)
 {
     if (force)
         return std::nullopt;
-    for (const std::string* name : {&o.result, &o.json, &o.faults}) {
+    for (const std::string* name : {&o.result, &o.json, &o.faults, &o.converted}) {
         std::error_code ec;
         if (!name->empty() && fs::exists(*name, ec))
             return *name + " exists; --force replaces it";
@@ -122,7 +135,7 @@ std::optional<std::string> existing_output(const Outputs& o, bool force)
 }
 
 struct OpenOutputs {
-    std::unique_ptr<AtomicFile> result, json, faults;
+    std::unique_ptr<AtomicFile> result, json, faults, converted;
 };
 
 OpenOutputs open_outputs(const Outputs& o)
@@ -133,6 +146,8 @@ OpenOutputs open_outputs(const Outputs& o)
         files.json = std::make_unique<AtomicFile>(o.json);
     if (!o.faults.empty())
         files.faults = std::make_unique<AtomicFile>(o.faults);
+    if (!o.converted.empty())
+        files.converted = std::make_unique<AtomicFile>(o.converted);
     return files;
 }
 
@@ -175,6 +190,70 @@ void write_text(AtomicFile& file, const std::string& text)
 {
     file.write(text.data(), text.size());
     file.commit();
+}
+
+// A data file as the command line reads it: in its notation, each azimuth
+// turned by the declination, every datum checked.
+struct CheckedData {
+    FaultSlipData data;
+    std::vector<std::int64_t> lines;
+    std::vector<notations::Datum> canonical;
+    std::vector<notations::Warning> warnings;
+};
+
+// The remark after the fifth value of each datum's first line, as the
+// data file's reader leaves it unread.
+void add_remarks(const std::string& file, std::vector<notations::Datum>& data)
+{
+    TextFile text(file, LineEnds::lf, true);
+    for (notations::Datum& d : data) {
+        std::optional<std::string_view> line;
+        while (std::int64_t(text.line_number()) < d.line && (line = text.next_line()))
+            ;
+        if (line)
+            d.remark = notations::remark_after_values(*line, 5);
+    }
+}
+
+CheckedData read_checked(const CommandLine& c, const std::string& file)
+{
+    CheckedData read;
+    if (c.format.empty()) {
+        // The data file's own reader, as the dialogue reads it.
+        const FaultSlipData data = read_data_file(file, &read.lines);
+        for (std::size_t k = 0; k < data.size(); ++k) {
+            const FaultSlipDatum& f = data[k];
+            notations::Datum d{f.dip_direction, f.dip, f.slip_azimuth, f.slip_plunge, f.sense, read.lines[k], ""};
+            if (d.sense >= 'a')
+                d.sense = char(d.sense - 'a' + 'A');
+            if (c.declination != 0.0) {
+                d.dip_direction = geometry::azimuth_in_turn(d.dip_direction + c.declination);
+                d.slip_azimuth = geometry::azimuth_in_turn(d.slip_azimuth + c.declination);
+            }
+            read.canonical.push_back(d);
+        }
+        if (!c.convert.empty())
+            add_remarks(file, read.canonical);
+    } else {
+        read.canonical = notations::read_notation_file(file, *notations::notation_named(c.format), c.declination);
+    }
+    // An inversion of nothing would leave a result file of no meaning.
+    if (read.canonical.empty())
+        throw Error("read_notation", "the file holds no datum");
+    read.warnings = notations::check_data(read.canonical);
+    read.data.clear();
+    read.lines.clear();
+    for (const notations::Datum& d : read.canonical) {
+        FaultSlipDatum f;
+        f.dip_direction = float(d.dip_direction);
+        f.dip = float(d.dip);
+        f.slip_azimuth = float(d.slip_azimuth);
+        f.slip_plunge = float(d.slip_plunge);
+        f.sense = d.sense;
+        read.data.push_back(f);
+        read.lines.push_back(d.line);
+    }
+    return read;
 }
 
 class Progress {
@@ -221,11 +300,19 @@ bool run_one(const CommandLine& c, const Outputs& o, std::ostream& out, std::ost
     try {
         Progress shown(err, progress, o.data);
         OpenOutputs files = open_outputs(o);
+        shown.stage("reading the data");
+        CheckedData read = read_checked(c, o.data);
+        std::vector<std::string> warnings;
+        for (const notations::Warning& w : read.warnings) {
+            err << "Tarsel: " << o.data << ":" << w.line << ": warning: " << w.text << "\n";
+            warnings.push_back("line " + std::to_string(w.line) + ": " + w.text);
+        }
         shown.stage("ranking the grid");
         RankedRun run;
         run.with_table = false; // the result file and the answer need the sums alone
         std::ostream quiet(nullptr);
-        CDM_inversion(o.data, *files.result, c.weight_number, quiet, FitnessFill::fast, nullptr, &run, shown.fill());
+        CDM_inversion(std::move(read.data), std::move(read.lines), *files.result, c.weight_number, quiet,
+                      FitnessFill::fast, nullptr, &run, shown.fill());
         shown.stage("answering");
         const answer::Options options = answer_options(c);
         const answer::Answer first = answer_of(run, run.first_lines, options);
@@ -238,12 +325,14 @@ bool run_one(const CommandLine& c, const Outputs& o, std::ostream& out, std::ost
                 second = answer_of(again, lines, options);
             }
         }
-        const answer::ReportSource source{o.data, o.result, c.weight_number, c.misfit_limit, {}};
+        const answer::ReportSource source{o.data, o.result, c.weight_number, c.misfit_limit, warnings};
         const answer::Answer* without = second ? &*second : nullptr;
         if (files.json)
             write_text(*files.json, answer::json_report(source, first, without));
         if (files.faults)
             write_text(*files.faults, answer::csv_of_data(first));
+        if (files.converted)
+            write_text(*files.converted, notations::fdt_text(read.canonical));
         if (!c.quiet)
             answer::write_text_report(out, source, first, without);
         return true;

@@ -246,6 +246,27 @@ RankedRun rank_data(FaultSlipData data, int weight_number, FitnessFill fill, boo
     return run;
 }
 
+namespace {
+
+// The stages after the reading: the data prepared, the grid ranked for
+// them and the result file written.
+void invert_read_data(RankedRun& run, StageClock& clock, AtomicFile& result_file, int weight_number, std::ostream& out,
+                      FitnessFill fill, RankedRun* keep, const std::function<void(double)>& fill_progress)
+{
+    prepare_fault_slip_data(run.data);
+    clock.lap(&CdmStageTimes::read);
+    StressGrid& grid = reporting_memory_as("CDM_execute", [] { return std::ref(the_stress_grid()); });
+    rank_grid(grid, run, weight_number, out, fill, clock, run.with_table, fill_progress);
+    out << "   * Saving Results     *\n" << std::flush;
+    shift_fitness(*run.ranked);
+    reporting_memory_as("CDM_save_results", [&] { CDM_save_results(result_file, *run.ranked); });
+    clock.lap(&CdmStageTimes::save);
+    if (keep)
+        *keep = std::move(run);
+}
+
+} // namespace
+
 void CDM_inversion(const std::string& data_file_name, AtomicFile& result_file, int weight_number, std::ostream& out,
                    FitnessFill fill, CdmStageTimes* times, RankedRun* keep,
                    const std::function<void(double)>& fill_progress)
@@ -262,16 +283,22 @@ void CDM_inversion(const std::string& data_file_name, AtomicFile& result_file, i
     // it was wanted for.
     run.data = reporting_memory_as("read_data_file",
                                    [&] { return read_data_file(data_file_name, keep ? &run.first_lines : nullptr); });
-    prepare_fault_slip_data(run.data);
-    clock.lap(&CdmStageTimes::read);
-    StressGrid& grid = reporting_memory_as("CDM_execute", [] { return std::ref(the_stress_grid()); });
-    rank_grid(grid, run, weight_number, out, fill, clock, run.with_table, fill_progress);
-    out << "   * Saving Results     *\n" << std::flush;
-    shift_fitness(*run.ranked);
-    reporting_memory_as("CDM_save_results", [&] { CDM_save_results(result_file, *run.ranked); });
-    clock.lap(&CdmStageTimes::save);
-    if (keep)
-        *keep = std::move(run);
+    invert_read_data(run, clock, result_file, weight_number, out, fill, keep, fill_progress);
+}
+
+void CDM_inversion(FaultSlipData data, std::vector<std::int64_t> first_lines, AtomicFile& result_file,
+                   int weight_number, std::ostream& out, FitnessFill fill, CdmStageTimes* times, RankedRun* keep,
+                   const std::function<void(double)>& fill_progress)
+{
+    RankedRun run;
+    run.with_table = keep && keep->with_table;
+    StageClock clock(times);
+    out << "\n"
+        << "   * Initialization     *\n"
+        << std::flush;
+    run.data = std::move(data);
+    run.first_lines = std::move(first_lines);
+    invert_read_data(run, clock, result_file, weight_number, out, fill, keep, fill_progress);
 }
 
 int CDM_execute(const std::string& data_file_name, AtomicFile& result_file, LineInput& in, std::ostream& out,

@@ -83,6 +83,12 @@ struct RankedRun {
 void CDM_inversion(const std::string& data_file_name, AtomicFile& result_file, int weight_number, std::ostream& out,
                    FitnessFill fill = FitnessFill::fast, CdmStageTimes* times = nullptr, RankedRun* keep = nullptr,
                    const std::function<void(double)>& fill_progress = {});
+// The same stages for data already read (not yet prepared), each datum's
+// first line in first_lines.
+void CDM_inversion(FaultSlipData data, std::vector<std::int64_t> first_lines, AtomicFile& result_file,
+                   int weight_number, std::ostream& out, FitnessFill fill = FitnessFill::fast,
+                   CdmStageTimes* times = nullptr, RankedRun* keep = nullptr,
+                   const std::function<void(double)>& fill_progress = {});
 // The same to a result file of that name.
 void CDM_inversion(const std::string& data_file_name, const std::string& result_file_name, int weight_number,
                    std::ostream& out, FitnessFill fill = FitnessFill::fast, CdmStageTimes* times = nullptr,

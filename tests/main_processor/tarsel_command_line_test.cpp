@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -196,6 +198,9 @@ TEST_F(TarselCommandLine, FailuresAreOneLineAndTouchNothing)
         {{"tym.fdt", "tym.cdm"}, 2, "Tarsel: tym.cdm would be written, but it is a data file of this run"},
         {{"tym.fdt"}, 1, "Tarsel: tym.cdm exists; --force replaces it"},
         {{"missing.fdt"}, 1, "Tarsel: File missing.fdt could not be opened: No such file or directory."},
+        {{"--format", "csv", "missing.fdt"},
+         1,
+         "Tarsel: File missing.fdt could not be opened: No such file or directory."},
         {{"-q", "--json", "r", "tym.fdt", "sub/tym.fdt"}, 2, "Tarsel: "},
     };
     fs::create_directory(folder / "sub");
@@ -250,6 +255,118 @@ TEST_F(TarselCommandLine, NoRunKeepsTheWholeTable)
         EXPECT_EQ(bounded.out, free.out);
         EXPECT_EQ(contents(folder / "free.cdm"), contents(folder / "dialogue.cdm"));
     }
+}
+
+// Strikes written where dip directions belong: the run goes on, but most
+// lines are warned of, on standard error and in the JSON report.
+TEST_F(TarselCommandLine, DataInTheWrongNotationAreWarnedOf)
+{
+    std::ifstream in(data);
+    std::ofstream wrong(folder / "wrong.fdt");
+    double dip_direction, dip, azimuth, plunge;
+    std::string sense;
+    while (in >> dip_direction >> dip >> azimuth >> plunge >> sense)
+        wrong << dip_direction - 90.0 << " " << dip << " " << azimuth << " " << plunge << " " << sense << "\n";
+    wrong.close();
+    const Outcome r = run({"-q", "--bootstrap", "0", "--json", "wrong.json", "wrong.fdt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.err);
+    std::set<int> warned;
+    std::string line;
+    std::size_t count = 0;
+    while (std::getline(lines, line)) {
+        int number = 0;
+        char rest[16] = {};
+        ASSERT_EQ(std::sscanf(line.c_str(), "Tarsel: wrong.fdt:%d: warning: %15c", &number, rest), 2) << line;
+        warned.insert(number);
+        ++count;
+    }
+    EXPECT_GE(warned.size(), 30u) << r.err;
+    const nlohmann::json j = nlohmann::json::parse(contents(folder / "wrong.json"));
+    std::size_t in_json = 0;
+    for (const auto& w : j["warnings"])
+        in_json += std::string(w).rfind("line ", 0) == 0;
+    EXPECT_EQ(in_json, count);
+}
+
+// A value out of range is an error for its file, naming the line; nothing
+// is written for it, and the other files of the run go on.
+TEST_F(TarselCommandLine, ValuesOutOfRangeAreErrors)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* text;
+        std::string err;
+        const char* good; // a file of the same notation
+    };
+    const char* const dipdir = "137 61 117 59.5 N\n";
+    const Case cases[] = {
+        {{}, "137 61 117 59.5 N\n\n137 95 117 59.5 N\n", "Tarsel: bad.fdt:3: the dip 95 is outside 0 to 90\n", dipdir},
+        {{},
+         "137 61 117 59.5 N\n137 61 400 59.5 N\n",
+         "Tarsel: bad.fdt:2: the slip azimuth 400 is outside -360 to 360\n",
+         dipdir},
+        {{"--format", "rhr-rake"},
+         "47 61 -95\n47 61 -181\n",
+         "Tarsel: bad.fdt:2: the rake -181 is outside -180 to 180\n",
+         "47 61 -95\n"},
+        {{"--format", "strike-quadrant-pitch"},
+         "047 61S 91E N\n",
+         "Tarsel: bad.fdt:1: the pitch 91 is outside 0 to 90\n",
+         "047 61S 80E N\n"},
+        {{"--format", "csv"},
+         "strike,dip,rake\n",
+         "Tarsel: bad.fdt: the file holds no datum\n",
+         "dd,dip,rake\n1,2,3\n"},
+        {{}, "", "Tarsel: bad.fdt: the file holds no datum\n", dipdir},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::ofstream(folder / "bad.fdt") << c.text;
+        std::ofstream(folder / "good.fdt") << c.good;
+        std::vector<std::string> args = c.args;
+        for (const char* a : {"-q", "--bootstrap", "0", "--json", "out", "--convert", "conv", "bad.fdt", "good.fdt"})
+            args.push_back(a);
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_FALSE(fs::exists(folder / "bad.cdm"));
+        EXPECT_FALSE(fs::exists(folder / "out" / "bad.json"));
+        EXPECT_FALSE(fs::exists(folder / "conv" / "bad.fdt"));
+        EXPECT_TRUE(fs::exists(folder / "conv" / "good.fdt"));
+        fs::remove_all(folder / "out");
+        fs::remove_all(folder / "conv");
+        fs::remove(folder / "good.cdm");
+    }
+    const Outcome r = run({"--format", "rake", "tym.fdt"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("Tarsel: --format: ", 0), 0u) << r.err;
+}
+
+// --convert writes the data file's notation with each line's remark, turned
+// by the declination; an existing file is replaced only with --force.
+TEST_F(TarselCommandLine, ConvertWritesTheDataFilesNotation)
+{
+    std::ofstream(folder / "field.txt") << "# strike, dip and side, pitch and end, sense\n"
+                                           "047 61S 90E N site 1\n"
+                                           "N43W 80 NE 0 N reverse\n";
+    std::ofstream(folder / "plain.fdt") << "137 61 117 59.5 n site 1\n128,59,146.9,57.6,N\n";
+    const Outcome r = run({"-q", "--bootstrap", "0", "--format", "strike-quadrant-pitch", "--declination", "-2",
+                           "--convert", "conv", "field.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(contents(folder / "conv" / "field.fdt"), "135 61 135 61 N site 1\n45 80 315 0 R\n");
+    // A dip-slip sense on a line along the strike is warned of.
+    EXPECT_EQ(r.err, "Tarsel: field.txt:3: warning: a reverse sense on a lineation 0.0 degrees from the strike "
+                     "decides nothing reliable\n");
+
+    std::ofstream(folder / "conv" / "plain.fdt") << "old";
+    const Outcome kept = run({"-q", "--bootstrap", "0", "--convert", "conv", "plain.fdt"});
+    EXPECT_EQ(kept.status, 1);
+    EXPECT_EQ(kept.err, "Tarsel: " + (fs::path("conv") / "plain.fdt").string() + " exists; --force replaces it\n");
+    EXPECT_EQ(contents(folder / "conv" / "plain.fdt"), "old");
+    const Outcome replaced = run({"-q", "-f", "--bootstrap", "0", "--convert", "conv", "plain.fdt"});
+    ASSERT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_EQ(contents(folder / "conv" / "plain.fdt"), "137 61 117 59.5 N site 1\n128 59 146.9 57.6 N\n");
 }
 
 } // namespace

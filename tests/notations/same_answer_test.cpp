@@ -1,0 +1,143 @@
+// One real data set, Tymbaki (the bundled example), written in every
+// notation by a writer of the test's own (or, for the strike-quadrant-pitch
+// notation, taken from the classic table it was converted from), inverted
+// and answered through the command line: the same best grid state, and a
+// refined state within 0.5 degree.
+#include "command_line_run.h"
+#include "fault_data.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double rad = std::numbers::pi / 180.0;
+
+std::string fixed(double v, bool decimal_comma = false)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4f", v);
+    std::string s = text;
+    if (decimal_comma)
+        s[s.find('.')] = ',';
+    return s;
+}
+
+struct Fault {
+    double dip_direction, dip, trend, plunge, rake;
+    char sense;
+};
+
+// The example's faults, with each one's rake from the inversion's own slip
+// vector: its angle in the plane from the right-hand-rule strike toward the
+// up-dip line.
+std::vector<Fault> example_faults()
+{
+    tarsel::FaultSlipData data = tarsel::read_data_file(TARSEL_EXAMPLE_DATA);
+    tarsel::prepare_fault_slip_data(data);
+    std::vector<Fault> faults;
+    for (const tarsel::FaultSlipDatum& f : data) {
+        const double a = f.dip_direction * rad, d = f.dip * rad;
+        const double strike[3] = {-std::cos(a), std::sin(a), 0.0}; // azimuth a - 90, east and north
+        const double up_dip[3] = {-std::cos(d) * std::sin(a), -std::cos(d) * std::cos(a), std::sin(d)};
+        const double s[3] = {f.slip.x, f.slip.y, f.slip.z};
+        const double along = s[0] * strike[0] + s[1] * strike[1];
+        const double up = s[0] * up_dip[0] + s[1] * up_dip[1] + s[2] * up_dip[2];
+        faults.push_back({f.dip_direction, f.dip, f.slip_azimuth, f.slip_plunge, std::atan2(up, along) / rad, f.sense});
+    }
+    return faults;
+}
+
+class SameAnswer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("tarsel-notations-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::string write(const std::string& name, const std::string& text) const
+    {
+        const std::string path = (folder / name).string();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    nlohmann::json answer(const std::string& data, const std::string& format) const
+    {
+        tarsel::CommandLine c;
+        c.data_files = {data};
+        c.format = format;
+        c.bootstrap = 0;
+        c.quiet = true;
+        c.force = true;
+        c.json = (folder / "answer.json").string();
+        c.output = (folder / "result.cdm").string();
+        std::ostringstream out, err;
+        EXPECT_EQ(tarsel::run_command_line(c, out, err, false), 0) << err.str();
+        EXPECT_EQ(err.str(), "") << format;
+        std::ifstream in(c.json);
+        return nlohmann::json::parse(in);
+    }
+
+    fs::path folder;
+};
+
+double axis_angle(const nlohmann::json& a, const nlohmann::json& b)
+{
+    const auto v = [](const nlohmann::json& axis) {
+        const double t = double(axis["trend"]) * rad, p = double(axis["plunge"]) * rad;
+        return std::array<double, 3>{std::cos(p) * std::sin(t), std::cos(p) * std::cos(t), -std::sin(p)};
+    };
+    const auto x = v(a), y = v(b);
+    const double c = std::fabs(x[0] * y[0] + x[1] * y[1] + x[2] * y[2]);
+    return std::acos(std::min(1.0, c)) / rad;
+}
+
+TEST_F(SameAnswer, EveryNotationGivesTheExamplesAnswer)
+{
+    const std::vector<Fault> faults = example_faults();
+    const char* const words[] = {"normal", "Reverse", "DEXTRAL", "sinistral"};
+    const auto word = [&](char sense) { return words[std::string("NRDS").find(sense)]; };
+    std::string rhr, dipdir_rake, csv_rake = "Strike,Dip,Rake\n",
+                                  csv_lineation = "Dip direction;Dip;Trend;Plunge;Sense\n";
+    for (const Fault& f : faults) {
+        rhr += fixed(f.dip_direction - 90.0) + " " + fixed(f.dip) + " " + fixed(f.rake) + " remark\n";
+        dipdir_rake += fixed(f.dip_direction) + "," + fixed(f.dip) + "," + fixed(f.rake) + "\n";
+        csv_rake += fixed(f.dip_direction - 90.0) + "," + fixed(f.dip) + "," + fixed(f.rake) + "\n";
+        csv_lineation += fixed(f.dip_direction, true) + ";" + fixed(f.dip, true) + ";" + fixed(f.trend, true) + ";" +
+                         fixed(f.plunge, true) + ";" + word(f.sense) + "\n";
+    }
+    const nlohmann::json reference = answer(TARSEL_EXAMPLE_DATA, "");
+    const std::pair<std::string, std::string> runs[] = {
+        {TARSEL_EXAMPLE_DATA, "dipdir"},
+        {write("rhr.txt", rhr), "rhr-rake"},
+        {write("dipdir_rake.txt", dipdir_rake), "dipdir-rake"},
+        {write("rake.csv", csv_rake), "csv"},
+        {write("lineation.csv", csv_lineation), "csv"},
+        {TARSEL_NOTATIONS_DATA "/TYM_strike_quadrant_pitch.txt", "strike-quadrant-pitch"},
+    };
+    for (const auto& [file, format] : runs) {
+        SCOPED_TRACE(file);
+        const nlohmann::json j = answer(file, format);
+        EXPECT_EQ(j["data_count"], 38);
+        EXPECT_EQ(j["best_grid"], reference["best_grid"]);
+        for (const char* axis : {"sigma1", "sigma2", "sigma3"})
+            EXPECT_LE(axis_angle(j["best"][axis], reference["best"][axis]), 0.5) << axis;
+        EXPECT_NEAR(double(j["best"]["phi"]), double(reference["best"]["phi"]), 0.02);
+    }
+}
+
+} // namespace
