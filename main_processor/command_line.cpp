@@ -42,6 +42,11 @@ void add_options(CLI::App& app, CommandLine& c)
         ->capture_default_str();
     app.add_flag("--drop-not-explained", c.drop_not_explained, "invert again without the flagged data and report both");
     app.add_flag("-q,--quiet", c.quiet, "no report on standard output");
+    app.add_option("--plots", c.plots,
+                   "the folder of the figures DATA_net, DATA_poles, DATA_mohr and DATA_misfit (made if missing)");
+    app.add_option("--plot-format", c.plot_format, "the figures' format: png, svg or pdf")
+        ->check(CLI::IsMember({"png", "svg", "pdf"}))
+        ->capture_default_str();
 }
 
 // The one line a wrong command line gets.

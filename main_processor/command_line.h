@@ -23,6 +23,8 @@ struct CommandLine {
     double misfit_limit = 30.0; // degrees
     bool drop_not_explained = false;
     bool quiet = false;
+    std::string plots;               // the folder of the figures; empty: none
+    std::string plot_format = "png"; // png, svg or pdf
 };
 
 // What the words ask for: a run, or a text and an exit status (the help or

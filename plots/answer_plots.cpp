@@ -81,7 +81,9 @@ void draw_misfit_scale(cairo_t* cr, Point p, double l)
         cairo_move_to(cr, x, p.y + h);
         cairo_line_to(cr, x, p.y + h + 2.0);
         cairo_stroke(cr);
-        text(cr, {x, p.y + h + 9.0}, d == int(misfit_scale_end) ? "\u2265" + format("%.0f\u00b0", d) : format("%.0f\u00b0", d), label_size - 1.0, 0.5);
+        text(cr, {x, p.y + h + 9.0},
+             d == int(misfit_scale_end) ? "\u2265" + format("%.0f\u00b0", d) : format("%.0f\u00b0", d),
+             label_size - 1.0, 0.5);
     }
     text(cr, {p.x - 4.0, p.y + h}, "misfit", label_size, 1.0);
 }
@@ -156,7 +158,8 @@ void draw_shmax(cairo_t* cr, const Net& net, const answer::Answer& answer)
         arrow(cr, net.on_page({u.x * 1.2, u.y * 1.2}), net.on_page({u.x * 1.025, u.y * 1.025}), 6.0, 1.6, black);
     }
     // Named once, above the tail of the arrow on the left, inside the page.
-    const double t = (std::sin(*answer.shmax * M_PI / 180.0) <= 0.0 ? *answer.shmax : *answer.shmax + 180.0) * M_PI / 180.0;
+    const double t =
+        (std::sin(*answer.shmax * M_PI / 180.0) <= 0.0 ? *answer.shmax : *answer.shmax + 180.0) * M_PI / 180.0;
     const Point tail = net.on_page({std::sin(t) * 1.2, std::cos(t) * 1.2});
     set_colour(cr, black);
     text(cr, {std::max(tail.x, 14.0), tail.y - 5.0}, "SHmax", label_size - 1.0, 0.5);
@@ -182,8 +185,8 @@ Point project_unfolded(Projection projection, Vector v)
     const Point p = project(projection, -v);
     const double h = std::hypot(p.x, p.y);
     const double theta = M_PI - std::atan2(std::hypot(v.x, v.y), v.z);
-    const double r = projection == Projection::equal_area ? std::sqrt(2.0) * std::sin(theta / 2.0)
-                                                          : std::tan(theta / 2.0);
+    const double r =
+        projection == Projection::equal_area ? std::sqrt(2.0) * std::sin(theta / 2.0) : std::tan(theta / 2.0);
     if (!(h > 0.0))
         return p;
     return {-p.x / h * r, -p.y / h * r};
@@ -207,8 +210,9 @@ void draw_planes(cairo_t* cr, const Net& net, const answer::Answer& answer)
     std::vector<std::size_t> order(answer.data.size());
     for (std::size_t j = 0; j < order.size(); ++j)
         order[j] = j;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return answer.data[a].fit.misfit > answer.data[b].fit.misfit; });
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return answer.data[a].fit.misfit > answer.data[b].fit.misfit;
+    });
     for (std::size_t j : order) {
         const answer::DatumAnswer& d = answer.data[j];
         const answer::PlaneSlip ps = answer::plane_slip_of(d.datum);
@@ -262,8 +266,7 @@ void draw_pole_density(cairo_t* cr, const Net& net, const answer::Answer& answer
     }
     set_colour(cr, black);
     text(cr, {net.centre.x, net.centre.y + net.radius + 40.0},
-         format("poles: contours every %.0f \u00d7 uniform (exponential kernel, k = 100), highest %.1f", step,
-                highest),
+         format("poles: contours every %.0f \u00d7 uniform (exponential kernel, k = 100), highest %.1f", step, highest),
          label_size - 1.0, 0.5);
 }
 
@@ -271,16 +274,14 @@ void net_caption(cairo_t* cr, const Net& net)
 {
     set_colour(cr, black);
     text(cr, {net.centre.x - net.radius - 8.0, net.centre.y - net.radius + 2.0}, "equal area,", label_size - 1.0);
-    text(cr, {net.centre.x - net.radius - 8.0, net.centre.y - net.radius + 10.0}, "lower hemisphere",
-         label_size - 1.0);
+    text(cr, {net.centre.x - net.radius - 8.0, net.centre.y - net.radius + 10.0}, "lower hemisphere", label_size - 1.0);
 }
 
 void draw_net_figure(cairo_t* cr, const PlotSource& source, const answer::Answer& answer)
 {
     const Net net = figure_net();
     const bool dense = answer.data.size() > dense_data_count;
-    draw_title(cr, source, answer, size_of(Figure::net).width,
-               dense ? "pole density" : "faults and slip");
+    draw_title(cr, source, answer, size_of(Figure::net).width, dense ? "pole density" : "faults and slip");
     if (dense)
         draw_pole_density(cr, net, answer);
     else

@@ -17,8 +17,8 @@ Point project(Projection projection, Vector v)
     // accurate near the centre and near the rim alike.
     const double horizontal = std::hypot(v.x, v.y);
     const double theta = std::atan2(horizontal, -v.z);
-    const double r = projection == Projection::equal_area ? std::sqrt(2.0) * std::sin(theta / 2.0)
-                                                          : std::tan(theta / 2.0);
+    const double r =
+        projection == Projection::equal_area ? std::sqrt(2.0) * std::sin(theta / 2.0) : std::tan(theta / 2.0);
     if (!(horizontal > 0.0))
         return {0.0, 0.0};
     return {r * v.x / horizontal, r * v.y / horizontal};
@@ -27,8 +27,8 @@ Point project(Projection projection, Vector v)
 Vector unproject(Projection projection, Point p)
 {
     const double r = std::min(1.0, std::hypot(p.x, p.y));
-    const double theta = projection == Projection::equal_area ? 2.0 * std::asin(r / std::sqrt(2.0))
-                                                              : 2.0 * std::atan(r);
+    const double theta =
+        projection == Projection::equal_area ? 2.0 * std::asin(r / std::sqrt(2.0)) : 2.0 * std::atan(r);
     const double horizontal = std::sin(theta);
     const double h = std::hypot(p.x, p.y);
     if (!(h > 0.0))
