@@ -44,9 +44,9 @@ std::string usage_text()
            "FILE_hue.bmp and FILE_sat.bmp (an existing picture of that name is replaced).\n"
            "The hue picture marks every grid point's sigma1 axis (left net) and sigma3\n"
            "axis (right net) in the colour of its stress ratio; the saturation picture\n"
-           "puts the same marks in the grey level of its fitness. Combine the two in a\n"
-           "painting program, one as hue and the other as saturation, to see the\n"
-           "objective function of the inversion.\n"
+           "puts the same marks in the grey level of its fitness. FILE_hsv.png combines\n"
+           "the two, one as hue and the other as saturation, to show the objective\n"
+           "function of the inversion: the best states in full colour, the worst white.\n"
            "\n"
            "  --wulff   equal-angle (Wulff) nets instead of equal-area (Schmidt) nets\n"
            "  --help    this text\n"
@@ -103,7 +103,8 @@ bool open_file(NetState& state, const std::string& file, Projection projection, 
     // error alike, and tells it after the file's name.
     try {
         run_open_command(state, cdm, projection, view);
-        out << file << ": wrote " << state.HueFileName << " and " << state.SatFileName << '\n';
+        out << file << ": wrote " << state.HueFileName << ", " << state.SatFileName << " and " << state.HsvFileName
+            << '\n';
         return true;
     } catch (const Error& e) {
         err << file << ": " << e.message << '\n';

@@ -124,10 +124,9 @@ RgbPicture combine_pictures(const NetState& state, const Picture& hue, const Pic
                 // the saturation of the row's height in the legend.
                 const int column = std::clamp((x - box.left) / std::max(box.column, 1), 0, 10);
                 const double up = double(box.bottom - y) / std::max(box.bottom - box.top, 1);
-                const Hsv h{hsv_of(hue.colour_table[std::size_t(std::min<int>(
-                                column, int(hue.colour_table.size()) - 1))])
-                                .hue,
-                            std::clamp(up, 0.0, 1.0), 1.0};
+                const Hsv h{
+                    hsv_of(hue.colour_table[std::size_t(std::min<int>(column, int(hue.colour_table.size()) - 1))]).hue,
+                    std::clamp(up, 0.0, 1.0), 1.0};
                 pixel = packed(colour_of(h));
             } else if (entry == black || entry == white) {
                 pixel = packed(c);
@@ -166,7 +165,8 @@ RgbPicture combine_pictures(const NetState& state, const Picture& hue, const Pic
     plots::text(cr, {double(state.Nets[1].CenterX), band_top + size * 1.1}, "\u03c33 axes", size, 0.5);
     plots::text(cr, {out.width / 2.0, band_top + size * 2.6}, title, size * 1.1, 0.5, false, true);
     plots::text(cr, {out.width / 2.0, band_top + size * 3.9},
-                "hue: stress ratio \u03a6; saturation: fitness, full colour the best, white the worst (legend: \u03a6 across, fitness up)",
+                "hue: stress ratio \u03a6; saturation: fitness, full colour the best, white the worst (legend: \u03a6 "
+                "across, fitness up)",
                 size * 0.85, 0.5);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
