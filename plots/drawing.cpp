@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace tarsel::plots {
 
@@ -50,6 +51,48 @@ void check(cairo_status_t status)
         throw Error(std::string("A figure could not be drawn: ") + cairo_status_to_string(status) + ".");
 }
 
+// cairo names an SVG's groups and images after its surfaces' numbers,
+// which count every surface the process ever made; numbered afresh in the
+// order they appear, the same drawing gives the same bytes.
+std::vector<std::uint8_t> renumbered_svg(const std::vector<std::uint8_t>& svg)
+{
+    const std::string text(svg.begin(), svg.end());
+    std::string out;
+    out.reserve(text.size());
+    std::map<std::string, int> numbers;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t best = std::string::npos;
+        std::string prefix;
+        for (const char* p : {"surface", "image"}) {
+            const std::size_t at = text.find(p, i);
+            if (at < best) {
+                best = at;
+                prefix = p;
+            }
+        }
+        if (best == std::string::npos) {
+            out.append(text, i, std::string::npos);
+            break;
+        }
+        std::size_t end = best + prefix.size();
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+            ++end;
+        const bool named = end > best + prefix.size() && best > 0 && (text[best - 1] == '"' || text[best - 1] == '#');
+        out.append(text, i, best - i);
+        if (named) {
+            const std::string key = text.substr(best, end - best);
+            const auto [it, fresh] = numbers.emplace(key, int(numbers.size()) + 1);
+            out += prefix + std::to_string(it->second);
+            i = end;
+        } else {
+            out += prefix;
+            i = best + prefix.size();
+        }
+    }
+    return {out.begin(), out.end()};
+}
+
 } // namespace
 
 Drawing::Drawing(Format format, double width, double height) : format_(format)
@@ -65,7 +108,7 @@ Drawing::Drawing(Format format, double width, double height) : format_(format)
     case Format::pdf:
         surface_ = cairo_pdf_surface_create_for_stream(append_bytes, &bytes_, width, height);
         // A fixed date: the same figure, the same bytes.
-        cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATE_DATE, "2000-01-01T00:00:00Z");
+        cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATE_DATE, "2000-01-01T00:00:00+00:00");
         cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATOR, "Tarsel");
         break;
     }
@@ -95,6 +138,8 @@ std::vector<std::uint8_t> Drawing::finish()
     } else {
         cairo_surface_finish(surface_);
         check(cairo_surface_status(surface_));
+        if (format_ == Format::svg)
+            bytes_ = renumbered_svg(bytes_);
     }
     return bytes_;
 }
