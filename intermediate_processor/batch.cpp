@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <ostream>
 
@@ -90,15 +91,19 @@ std::optional<BatchWords> read_words(const std::vector<std::string>& args, std::
 
 // The open command on one file named on the command line. Returns whether
 // both pictures were saved.
+// The file's full path, as the open command takes it.
+std::string absolute_name(const std::string& file)
+{
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+    return ec ? file : absolute.string();
+}
+
 bool open_file(NetState& state, const std::string& file, Projection projection, BatchView& view, std::ostream& out,
                std::ostream& err)
 {
     view.set_file(file);
-    std::string cdm = file;
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
-    if (!ec)
-        cdm = absolute.string();
+    const std::string cdm = absolute_name(file);
     // The one place the batch mode catches what ends a command, message or
     // error alike, and tells it after the file's name.
     try {
@@ -123,7 +128,14 @@ int run_batch(const std::vector<std::string>& args, const std::string& template_
     if (!words)
         return 2;
     // Heap: the entry table is far too large for the stack.
-    auto state = std::make_unique<NetState>();
+    std::unique_ptr<NetState> state;
+    try {
+        state = std::make_unique<NetState>();
+    } catch (const std::bad_alloc&) {
+        for (const std::string& file : words->files)
+            err << file << ": There was not enough memory to draw the pictures of " << absolute_name(file) << ".\n";
+        return 1;
+    }
     state->ProgramFolder = template_folder;
     BatchView view(err);
     bool all_saved = true;

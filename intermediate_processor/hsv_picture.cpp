@@ -156,7 +156,8 @@ RgbPicture combine_pictures(const NetState& state, const Picture& hue, const Pic
     cairo_set_line_width(cr, 1.0);
     cairo_rectangle(cr, box.left - 0.5, box.top - 0.5, box.right - box.left + 1.0, box.bottom - box.top + 2.0);
     cairo_stroke(cr);
-    const double below = box.bottom + size * 1.0;
+    // Below the original rows, so the picture above the band stays as combined.
+    const double below = hue.height + size * 0.95;
     plots::text(cr, {double(box.left), below}, "0", size * 0.85, 0.5);
     plots::text(cr, {double(box.right), below}, "1", size * 0.85, 0.5);
     plots::text(cr, {(box.left + box.right) / 2.0, below}, "\u03a6", size * 0.9, 0.5);
