@@ -75,7 +75,9 @@ void great_circle_path(cairo_t* cr, const Net& net, Vector normal)
     Vector dip = geometry::unit(geometry::cross(strike, n));
     if (dip.z > 0.0)
         dip = -dip;
-    constexpr int steps = 90;
+    // 4-degree steps: on a net of 115 points the chords stray less than a
+    // tenth of a point from the arc.
+    constexpr int steps = 45;
     cairo_new_path(cr);
     for (int i = 0; i <= steps; ++i) {
         const double a = M_PI * i / steps;
