@@ -1,12 +1,13 @@
 // The figures' own time.
 //
-//   tarsel_plots_bench [--sizes 1000,32767] [--formats png,svg,pdf] [--repetitions 3]
+//   tarsel_plots_bench [--sizes 1000,32767] [--formats png,svg,pdf] [--repetitions 3] [--write DIR]
 //
 // For each size, data made from a known strike-slip state with 10 degrees
 // of noise are answered by hand (the known state as the refined one, each
 // datum's fit under it, 1000 resampled states within a few degrees of it),
 // so that only the drawing is timed: the four figures drawn into memory,
-// each figure's median over the repetitions and their sum, per format. Files are not written.
+// each figure's median over the repetitions and their sum, per format.
+// --write DIR also writes them there, named after the size, to be looked at.
 #include "answer/answer.h"
 #include "answer/synthetic_data.h"
 #include "fault_data.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv)
 {
     std::vector<std::string> sizes{"1000", "32767"}, formats{"png", "svg", "pdf"};
     int repetitions = 3;
+    std::string folder;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--sizes") == 0)
             sizes = split(argv[i + 1]);
@@ -77,12 +79,14 @@ int main(int argc, char** argv)
             formats = split(argv[i + 1]);
         else if (std::strcmp(argv[i], "--repetitions") == 0)
             repetitions = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--write") == 0)
+            folder = argv[i + 1];
     }
     std::printf("%8s %6s %9s %9s %9s %9s %9s %10s\n", "data", "format", "net s", "poles s", "mohr s", "misfit s",
                 "all s", "bytes");
     for (const std::string& size : sizes) {
         const answer::Answer a = made_answer(std::atoi(size.c_str()));
-        const plots::PlotSource source{"bench.fdt", 2, 30.0};
+        const plots::PlotSource source{"generated_" + size + ".fdt", 2, 30.0};
         for (const std::string& word : formats) {
             const std::optional<plots::Format> format = plots::format_named(word);
             if (!format)
@@ -106,6 +110,8 @@ int main(int argc, char** argv)
                 std::printf(" %9.3f", t[t.size() / 2]);
             }
             std::printf(" %9.3f %10zu\n", all, bytes);
+            if (!folder.empty())
+                plots::write_figures(folder, *format, source, a);
         }
     }
 }

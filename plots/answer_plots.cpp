@@ -250,10 +250,11 @@ void draw_pole_density(cairo_t* cr, const Net& net, const answer::Answer& answer
     for (double v : grid.value)
         if (!std::isnan(v))
             highest = std::max(highest, v);
-    // Levels at whole multiples of the uniform density, at most eight.
-    const double step = std::max(1.0, std::ceil(highest / 8.0));
-    int level_count = 0;
-    for (double level = step; level < highest; level += step, ++level_count) {
+    // Levels at multiples of the uniform density: halves for data spread
+    // nearly evenly, whole steps giving at most eight levels otherwise.
+    const double step = highest <= 4.0 ? 0.5 : std::ceil(highest / 8.0);
+    std::string levels;
+    for (double level = step; level < highest; level += step) {
         const double t = highest > step ? (level - step) / (highest - step) : 0.0;
         set_colour(cr, viridis(0.85 * (1.0 - t)));
         cairo_set_line_width(cr, 0.8);
@@ -263,11 +264,13 @@ void draw_pole_density(cairo_t* cr, const Net& net, const answer::Answer& answer
             cairo_line_to(cr, b.x, b.y);
         }
         cairo_stroke(cr);
+        levels += (levels.empty() ? "" : ", ") + format("%g", level);
     }
     set_colour(cr, black);
-    text(cr, {net.centre.x, net.centre.y + net.radius + 40.0},
-         format("poles: contours every %.0f \u00d7 uniform (exponential kernel, k = 100), highest %.1f", step, highest),
-         label_size - 1.0, 0.5);
+    const double y = net.centre.y + net.radius + 22.0;
+    text(cr, {20.0, y}, "poles: contours at " + (levels.empty() ? std::string("none") : levels) + " \u00d7 uniform",
+         label_size - 1.0);
+    text(cr, {20.0, y + 10.0}, format("(exponential kernel, k = 100; highest %.1f)", highest), label_size - 1.0);
 }
 
 void net_caption(cairo_t* cr, const Net& net)
