@@ -43,8 +43,10 @@ void add_options(CLI::App& app, CommandLine& c)
     app.add_flag("--drop-not-explained", c.drop_not_explained, "invert again without the flagged data and report both");
     app.add_flag("-q,--quiet", c.quiet, "no report on standard output");
     app.add_option("--plots", c.plots,
-                   "the folder of the figures DATA_net, DATA_poles, DATA_mohr and DATA_misfit (made if missing)");
+                   "the folder of the figures DATA_net, DATA_poles, DATA_mohr and DATA_misfit (made if missing)")
+        ->type_name("DIR");
     app.add_option("--plot-format", c.plot_format, "the figures' format: png, svg or pdf")
+        ->type_name("FORMAT")
         ->check(CLI::IsMember({"png", "svg", "pdf"}))
         ->capture_default_str();
 }
