@@ -257,6 +257,7 @@ void TFormMain::show_message(const std::string& text)
 
 void TFormMain::ShowFileNames(const std::string& cdm, const std::string& hue, const std::string& sat)
 {
+    FormNet.forget_kept();
     CdmFileName = from_core(cdm);
     HueFileName = from_core(hue);
     SatFileName = from_core(sat);

@@ -92,6 +92,12 @@ void TFormNet::keep(const Picture& hue, const Picture& sat, const RgbPicture& co
     kept_[2] = to_qimage(combined);
 }
 
+void TFormNet::forget_kept()
+{
+    for (QImage& image : kept_)
+        image = QImage();
+}
+
 void TFormNet::show_kept(Kept which)
 {
     const QImage& image = kept_[int(which)];

@@ -50,6 +50,8 @@ public:
     enum class Kept { hue, sat, combined };
     void keep(const Picture& hue, const Picture& sat, const RgbPicture& combined);
     void show_kept(Kept which);
+    // Forgets them: a new load has begun, and View shows nothing older.
+    void forget_kept();
 
 private:
     QString run_open_dialog();

@@ -524,6 +524,19 @@ void WindowTest::pictures_equal_the_batch_mode()
         QCOMPARE(p.form_net().shown_picture().convertToFormat(QImage::Format_RGB32),
                  file.convertToFormat(QImage::Format_RGB32));
     }
+
+    // A file whose saturation picture cannot be saved (a folder in its
+    // way): its names are shown and its hue picture, and View no longer
+    // offers the last file's pictures.
+    test::write_cdm_file(window_data / "second.cdm", two_lines);
+    std::filesystem::create_directory(window_data / "second_sat.bmp");
+    p.open(window_data / "second.cdm");
+    QCOMPARE(p.errors.size(), 1);
+    QCOMPARE(m.windowTitle(), QString("Post Processor for CDM [ second.cdm ]"));
+    const QImage shown = p.form_net().shown_picture();
+    click_menu_item(m, m.View1, m.MenuViewCombined);
+    QCOMPARE(p.form_net().shown_picture(), shown);
+    QCOMPARE(shown.size(), QSize(770, 385));
 }
 
 void WindowTest::missing_templates_data()
