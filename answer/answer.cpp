@@ -75,6 +75,9 @@ Answer answer_question(const Inversion& inversion, const Options& options)
         const std::vector<std::int32_t> bests =
             resampled_best_ranks(*inversion.leading, options.resamples, options.seed, options.threads);
         answer.confidence = confidence_of(best, ranked, bests, options.confidence, options.seed);
+        answer.resampled.reserve(bests.size());
+        for (std::int32_t rank : bests)
+            answer.resampled.push_back(state_of(ranked[std::size_t(rank)]));
         answer.quality = quality_class(answer.confidence->shmax_deviation, data.size(), beyond);
     }
     answer.warnings = warnings_of(data.size(), beyond, options.misfit_limit);

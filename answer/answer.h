@@ -67,6 +67,9 @@ struct Answer {
     std::optional<double> shmax; // degrees in [0, 180); none where the horizontal stresses are equal
     std::optional<Confidence> confidence;
     std::optional<char> quality; // 'A' to 'E', with the confidence
+    // The resamples' best states (grid states), in resample order, with the
+    // confidence: the clouds of axes the figures draw.
+    std::vector<StressState> resampled;
     std::vector<DatumAnswer> data;
     std::vector<std::string> warnings;
 };

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <ostream>
 
@@ -44,9 +45,9 @@ std::string usage_text()
            "FILE_hue.bmp and FILE_sat.bmp (an existing picture of that name is replaced).\n"
            "The hue picture marks every grid point's sigma1 axis (left net) and sigma3\n"
            "axis (right net) in the colour of its stress ratio; the saturation picture\n"
-           "puts the same marks in the grey level of its fitness. Combine the two in a\n"
-           "painting program, one as hue and the other as saturation, to see the\n"
-           "objective function of the inversion.\n"
+           "puts the same marks in the grey level of its fitness. FILE_hsv.png combines\n"
+           "the two, one as hue and the other as saturation, to show the objective\n"
+           "function of the inversion: the best states in full colour, the worst white.\n"
            "\n"
            "  --wulff   equal-angle (Wulff) nets instead of equal-area (Schmidt) nets\n"
            "  --help    this text\n"
@@ -90,20 +91,25 @@ std::optional<BatchWords> read_words(const std::vector<std::string>& args, std::
 
 // The open command on one file named on the command line. Returns whether
 // both pictures were saved.
+// The file's full path, as the open command takes it.
+std::string absolute_name(const std::string& file)
+{
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+    return ec ? file : absolute.string();
+}
+
 bool open_file(NetState& state, const std::string& file, Projection projection, BatchView& view, std::ostream& out,
                std::ostream& err)
 {
     view.set_file(file);
-    std::string cdm = file;
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
-    if (!ec)
-        cdm = absolute.string();
+    const std::string cdm = absolute_name(file);
     // The one place the batch mode catches what ends a command, message or
     // error alike, and tells it after the file's name.
     try {
         run_open_command(state, cdm, projection, view);
-        out << file << ": wrote " << state.HueFileName << " and " << state.SatFileName << '\n';
+        out << file << ": wrote " << state.HueFileName << ", " << state.SatFileName << " and " << state.HsvFileName
+            << '\n';
         return true;
     } catch (const Error& e) {
         err << file << ": " << e.message << '\n';
@@ -122,7 +128,14 @@ int run_batch(const std::vector<std::string>& args, const std::string& template_
     if (!words)
         return 2;
     // Heap: the entry table is far too large for the stack.
-    auto state = std::make_unique<NetState>();
+    std::unique_ptr<NetState> state;
+    try {
+        state = std::make_unique<NetState>();
+    } catch (const std::bad_alloc&) {
+        for (const std::string& file : words->files)
+            err << file << ": There was not enough memory to draw the pictures of " << absolute_name(file) << ".\n";
+        return 1;
+    }
     state->ProgramFolder = template_folder;
     BatchView view(err);
     bool all_saved = true;

@@ -148,6 +148,24 @@ void TFormMain::build_menus()
     connect(MenuSchmidt, &QAction::triggered, this, &TFormMain::MenuSchmidtClick);
     connect(MenuWulff, &QAction::triggered, this, &TFormMain::MenuWulffClick);
 
+    View1 = MainMenu1->addMenu("&View");
+    View1->setObjectName("View1");
+    view_group = new QActionGroup(this);
+    view_group->setObjectName("ViewGroup");
+    view_group->setExclusive(true);
+    MenuViewHue = View1->addAction("&Hue picture (stress ratio)");
+    MenuViewHue->setObjectName("MenuViewHue");
+    MenuViewSat = View1->addAction("&Saturation picture (fitness)");
+    MenuViewSat->setObjectName("MenuViewSat");
+    MenuViewCombined = View1->addAction("&Combined picture");
+    MenuViewCombined->setObjectName("MenuViewCombined");
+    for (QAction* item : {MenuViewHue, MenuViewSat, MenuViewCombined}) {
+        item->setCheckable(true);
+        view_group->addAction(item);
+        connect(item, &QAction::triggered, this, &TFormMain::show_chosen_view);
+    }
+    MenuViewSat->setChecked(true);
+
     Menu_Help = MainMenu1->addMenu("&Help");
     Menu_Help->setObjectName("Menu_Help");
     Menu_About = Menu_Help->addAction("&About");
@@ -239,6 +257,7 @@ void TFormMain::show_message(const std::string& text)
 
 void TFormMain::ShowFileNames(const std::string& cdm, const std::string& hue, const std::string& sat)
 {
+    FormNet.forget_kept();
     CdmFileName = from_core(cdm);
     HueFileName = from_core(hue);
     SatFileName = from_core(sat);
@@ -251,6 +270,22 @@ void TFormMain::ShowFileNames(const std::string& cdm, const std::string& hue, co
 void TFormMain::show_picture(const Picture& picture)
 {
     FormNet.show_picture(picture);
+}
+
+void TFormMain::keep_pictures(const Picture& hue, const Picture& sat, const RgbPicture& combined)
+{
+    FormNet.keep(hue, sat, combined);
+    show_chosen_view();
+}
+
+void TFormMain::show_chosen_view()
+{
+    if (MenuViewHue->isChecked())
+        FormNet.show_kept(TFormNet::Kept::hue);
+    else if (MenuViewCombined->isChecked())
+        FormNet.show_kept(TFormNet::Kept::combined);
+    else
+        FormNet.show_kept(TFormNet::Kept::sat);
 }
 
 } // namespace tarsel::ip

@@ -1,6 +1,7 @@
 // The main window of TarselIP: the File > Open command with its stage text,
 // two progress bars and the names of the two pictures, the projection choice,
-// the About box and Exit. The command's work is run_open_command of
+// the View choice of the picture shown (hue, saturation or the two
+// combined), the About box and Exit. The command's work is run_open_command of
 // tarsel_ip_core; the window is the OpenCommandView it reports to.
 #pragma once
 
@@ -46,6 +47,12 @@ public:
     QMenu* Menu_File = nullptr;
     QMenu* Edit1 = nullptr;
     QMenu* Projection1 = nullptr;
+    // View: which picture of the last load the picture window shows.
+    QMenu* View1 = nullptr;
+    QAction* MenuViewHue = nullptr;
+    QAction* MenuViewSat = nullptr; // checked at start: the last picture drawn, as before
+    QAction* MenuViewCombined = nullptr;
+    QActionGroup* view_group = nullptr;
     QMenu* Menu_Help = nullptr;
     QAction* MenuSchmidt = nullptr;
     QAction* MenuWulff = nullptr;
@@ -77,6 +84,8 @@ public:
     void MenuSchmidtClick();
     void MenuWulffClick();
     void Menu_AboutClick();
+    // Shows the picture the View menu has checked.
+    void show_chosen_view();
 
 private:
     void set_stage(const std::string& text) override;
@@ -87,6 +96,7 @@ private:
     void show_message(const std::string& text) override;
     void ShowFileNames(const std::string& cdm, const std::string& hue, const std::string& sat) override;
     void show_picture(const Picture& picture) override;
+    void keep_pictures(const Picture& hue, const Picture& sat, const RgbPicture& combined) override;
 
     void build_menus();
 

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QList>
+#include <QPainter>
 #include <QPixmap>
 
 #include <cstring>
@@ -24,6 +25,15 @@ QImage to_qimage(const Picture& picture)
     for (int y = 0; y < picture.height; ++y)
         std::memcpy(image.scanLine(y), picture.pixels.data() + std::size_t(y) * std::size_t(picture.width),
                     std::size_t(picture.width));
+    return image;
+}
+
+QImage to_qimage(const RgbPicture& picture)
+{
+    QImage image(picture.width, picture.height, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height; ++y)
+        std::memcpy(image.scanLine(y), picture.pixels.data() + std::size_t(y) * std::size_t(picture.width),
+                    std::size_t(picture.width) * 4);
     return image;
 }
 
@@ -72,6 +82,41 @@ void TFormNet::show_picture(const Picture& picture)
 {
     shown_ = to_qimage(picture);
     Image->setPixmap(QPixmap::fromImage(shown_));
+    repaint();
+}
+
+void TFormNet::keep(const Picture& hue, const Picture& sat, const RgbPicture& combined)
+{
+    kept_[0] = to_qimage(hue);
+    kept_[1] = to_qimage(sat);
+    kept_[2] = to_qimage(combined);
+}
+
+void TFormNet::forget_kept()
+{
+    for (QImage& image : kept_)
+        image = QImage();
+}
+
+void TFormNet::show_kept(Kept which)
+{
+    const QImage& image = kept_[int(which)];
+    if (image.isNull())
+        return;
+    shown_ = image;
+    // The combined picture is taller (its title band): kept in proportion
+    // on a white ground of the window's size rather than stretched.
+    QPixmap pixmap = QPixmap::fromImage(shown_);
+    if (shown_.size() != Image->size()) {
+        QImage ground(Image->size(), QImage::Format_RGB32);
+        ground.fill(Qt::white);
+        const QImage scaled = shown_.scaled(Image->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QPainter painter(&ground);
+        painter.drawImage((ground.width() - scaled.width()) / 2, (ground.height() - scaled.height()) / 2, scaled);
+        painter.end();
+        pixmap = QPixmap::fromImage(ground);
+    }
+    Image->setPixmap(pixmap);
     repaint();
 }
 

@@ -45,16 +45,26 @@ public:
     // The picture last shown, in its own size and colours (null before any).
     const QImage& shown_picture() const { return shown_; }
 
+    // The three pictures of the last load, which the View menu chooses
+    // among; show_kept shows one of them (nothing before any load).
+    enum class Kept { hue, sat, combined };
+    void keep(const Picture& hue, const Picture& sat, const RgbPicture& combined);
+    void show_kept(Kept which);
+    // Forgets them: a new load has begun, and View shows nothing older.
+    void forget_kept();
+
 private:
     QString run_open_dialog();
 
     // On the heap: the entry table alone is 1.4 MB.
     std::unique_ptr<NetState> state_;
     QImage shown_;
+    QImage kept_[3];
 };
 
 // A picture with a colour table as an indexed QImage of the same size and
 // colours.
 QImage to_qimage(const Picture& picture);
+QImage to_qimage(const RgbPicture& picture);
 
 } // namespace tarsel::ip

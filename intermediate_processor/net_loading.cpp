@@ -119,6 +119,7 @@ void MakePictureNames(NetState& state)
     const std::string stem = point != std::string::npos && point >= file_start ? name.substr(0, point) : name;
     state.HueFileName = stem + "_hue.bmp";
     state.SatFileName = stem + "_sat.bmp";
+    state.HsvFileName = stem + "_hsv.png";
 }
 
 void LoadCdmFile(NetState& state, const std::string& file_name, OpenCommandView& view)

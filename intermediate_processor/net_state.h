@@ -65,6 +65,7 @@ struct NetState {
     std::uint32_t MinFitness = 0;
     std::uint32_t MaxFitness = 0;
     std::string CdmFileName, HueFileName, SatFileName;
+    std::string HsvFileName; // the combined picture, NAME_hsv.png
 
     // Folder of the template bitmaps RBW.bmp and GRY.bmp (the program's folder).
     std::string ProgramFolder;
@@ -93,6 +94,9 @@ public:
     virtual void ShowFileNames(const std::string& cdm, const std::string& hue, const std::string& sat) = 0;
     // A picture is drawn and about to be saved.
     virtual void show_picture(const Picture& picture) = 0;
+    // The three pictures of a load once all are saved: hue, saturation and
+    // the two combined; a view that offers a choice among them keeps them.
+    virtual void keep_pictures(const Picture& /*hue*/, const Picture& /*sat*/, const RgbPicture& /*combined*/) {}
 };
 
 } // namespace tarsel::ip

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "common/error.h"
+#include "hsv_picture.h"
 #include "net_loading.h"
 #include "net_pictures.h"
 
@@ -30,8 +31,12 @@ void load_and_draw(NetState& state, const std::string& cdm_file_name, Projection
     try {
         view.set_stage(" Drawing Hue File");
         DrawHuePicture(state, projection, view);
+        const Picture hue = state.image;
         view.set_stage(" Drawing Sat File");
         DrawSatPicture(state, projection, view);
+        // The two made one, saved after them; part of the last stage.
+        const RgbPicture combined = DrawHsvPicture(state, hue, state.image);
+        view.keep_pictures(hue, state.image, combined);
     } catch (const Error& e) {
         // A missing template ends the command as the end of its drawing does;
         // an error leaves the bars where they stood when it struck.

@@ -1,6 +1,6 @@
 // The open command of TarselIP after the user has chosen a CDM file: load it,
-// show the names, draw and save the hue picture and then the saturation
-// picture. The window runs it from its File > Open action; the batch mode runs
+// show the names, draw and save the hue picture, then the saturation
+// picture, then the two combined (hsv_picture.h). The window runs it from its File > Open action; the batch mode runs
 // it once per file named on the command line.
 #pragma once
 
@@ -12,7 +12,7 @@
 namespace tarsel::ip {
 
 // Runs the command on cdm_file_name with nets of the given projection; it has
-// saved both pictures when it returns. A jittered axis without direction is
+// saved the three pictures when it returns. A jittered axis without direction is
 // told as "Zero divide" through view, and the command goes on. Whatever ends it early is thrown as Error, for its
 // caller to show:
 // - shown as a message: a format error (nothing drawn), a file longer than the

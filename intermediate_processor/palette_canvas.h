@@ -31,6 +31,13 @@ struct Picture {
     bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
 };
 
+// A picture in true colour: each pixel 0xRRGGBB, top row first.
+struct RgbPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
 // A picture of the given size, colour table and depth, every pixel entry 0.
 Picture make_picture(int width, int height, int bits_per_pixel, std::vector<PaletteColour> colour_table);
 

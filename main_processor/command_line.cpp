@@ -55,6 +55,13 @@ void add_options(CLI::App& app, CommandLine& c)
     app.add_option("--convert", c.convert,
                    "a folder where each data file is written, after reading and checking, as NAME.fdt in the "
                    "data file's own notation");
+    app.add_option("--plots", c.plots,
+                   "the folder of the figures DATA_net, DATA_poles, DATA_mohr and DATA_misfit (made if missing)")
+        ->type_name("DIR");
+    app.add_option("--plot-format", c.plot_format, "the figures' format: png, svg or pdf")
+        ->type_name("FORMAT")
+        ->check(CLI::IsMember({"png", "svg", "pdf"}))
+        ->capture_default_str();
 }
 
 // The one line a wrong command line gets.

@@ -23,9 +23,11 @@ struct CommandLine {
     double misfit_limit = 30.0; // degrees
     bool drop_not_explained = false;
     bool quiet = false;
-    std::string format;       // the data files' notation (notations/notations.h); empty: the data file's own
-    double declination = 0.0; // degrees east, added to every azimuth and strike
-    std::string convert;      // the folder of the data rewritten in the data file's notation; empty: none
+    std::string format;              // the data files' notation (notations/notations.h); empty: the data file's own
+    double declination = 0.0;        // degrees east, added to every azimuth and strike
+    std::string convert;             // the folder of the data rewritten in the data file's notation; empty: none
+    std::string plots;               // the folder of the figures; empty: none
+    std::string plot_format = "png"; // png, svg or pdf
 };
 
 // What the words ask for: a run, or a text and an exit status (the help or

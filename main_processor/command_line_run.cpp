@@ -9,6 +9,7 @@
 #include "common/text_file.h"
 #include "driver.h"
 #include "notations/notations.h"
+#include "plots/answer_plots.h"
 
 #include <filesystem>
 #include <functional>
@@ -28,6 +29,7 @@ namespace {
 struct Outputs {
     std::string data, result, json, faults; // json and faults empty when not asked for
     std::string converted;                  // the data in the data file's notation; empty when not asked for
+    std::vector<std::string> figures;       // none when not asked for
 };
 
 std::string in_folder(const std::string& folder, const std::string& data, const char* extension)
@@ -40,7 +42,10 @@ std::vector<Outputs> plan_outputs(const CommandLine& c)
     std::vector<Outputs> plan;
     const bool several = c.data_files.size() > 1;
     for (const std::string& data : c.data_files) {
-        Outputs o{data, c.output.empty() ? proposed_result_name(data) : c.output, "", "", ""};
+        Outputs o{data, c.output.empty() ? proposed_result_name(data) : c.output, "", "", "", {}};
+        if (!c.plots.empty())
+            for (plots::Figure figure : plots::all_figures)
+                o.figures.push_back(plots::figure_path(c.plots, data, figure, *plots::format_named(c.plot_format)));
         if (!c.json.empty())
             o.json = several ? in_folder(c.json, data, ".json") : c.json;
         if (!c.faults.empty())
@@ -65,10 +70,12 @@ bool same_file(const std::string& a, const std::string& b)
 std::optional<std::string> refusal(const CommandLine& c, const std::vector<Outputs>& plan)
 {
     std::vector<std::string> outputs;
-    for (const Outputs& o : plan)
+    for (const Outputs& o : plan) {
         for (const std::string* name : {&o.result, &o.json, &o.faults, &o.converted})
             if (!name->empty())
                 outputs.push_back(*name);
+        outputs.insert(outputs.end(), o.figures.begin(), o.figures.end());
+    }
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         for (const std::string& data : c.data_files)
             if (same_file(outputs[i], data))
@@ -130,6 +137,11 @@ std::optional<std::string> existing_output(const Outputs& o, bool force)
         std::error_code ec;
         if (!name->empty() && fs::exists(*name, ec))
             return *name + " exists; --force replaces it";
+    }
+    for (const std::string& name : o.figures) {
+        std::error_code ec;
+        if (fs::exists(name, ec))
+            return name + " exists; --force replaces it";
     }
     return std::nullopt;
 }
@@ -335,6 +347,17 @@ bool run_one(const CommandLine& c, const Outputs& o, std::ostream& out, std::ost
             write_text(*files.converted, notations::fdt_text(read.canonical));
         if (!c.quiet)
             answer::write_text_report(out, source, first, without);
+        if (!c.plots.empty()) {
+            // After the result and the report, which stay whatever becomes
+            // of the figures.
+            shown.stage("drawing the figures");
+            std::error_code ec;
+            if (!fs::is_directory(c.plots, ec) && !fs::create_directories(c.plots, ec))
+                throw Error("the folder " + c.plots + " for the figures cannot be made: " +
+                            (ec ? ec.message() : std::string("a file of that name exists")));
+            plots::write_figures(c.plots, *plots::format_named(c.plot_format),
+                                 {o.data, c.weight_number, c.misfit_limit}, first);
+        }
         return true;
     } catch (const Error& e) {
         err << "Tarsel: " << error_line(o.data, e) << "\n";

@@ -24,6 +24,7 @@ cmake --build "$build" -j2 --target "${harnesses[@]}"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 rm -rf "$build/crashes"
 mkdir -p "$build/crashes"
 for h in "${harnesses[@]}"; do

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -11,6 +14,7 @@
 
 #include "bmp_file.h"
 #include "common/error.h"
+#include "hsv_picture.h"
 #include "net_loading.h"
 #include "net_projection.h"
 #include "open_command.h"
@@ -372,7 +376,89 @@ TEST_F(OpenCommandTest, DrawsAndSavesBothPicturesOnTheTemplates)
         EXPECT_EQ(p.colour_table, t.colour_table);
     }
     EXPECT_EQ(folder.file_names(),
-              (std::vector<std::string>{"GRY.bmp", "RBW.bmp", "run.cdm", "run_hue.bmp", "run_sat.bmp"}));
+              (std::vector<std::string>{"GRY.bmp", "RBW.bmp", "run.cdm", "run_hsv.png", "run_hue.bmp", "run_sat.bmp"}));
+}
+
+// The combined picture read back beside the two it combines: pixel for
+// pixel, each mark has the saturation picture's grey level over 255 as its
+// saturation (within 1/255), the hue of its hue-picture colour where that
+// saturation is at least 0.1, and the value 1; nets and ground stay as
+// they are. The legend between the nets and the title band below differ.
+TEST_F(OpenCommandTest, CombinedPictureHasTheHueAndSaturationOfTheTwoPictures)
+{
+    copy_real_templates();
+    test::write_cdm_file(folder / "run.cdm", test::synthetic_run());
+    for (Projection projection : {Projection::schmidt, Projection::wulff}) {
+        run_open_command(*state, folder / "run.cdm", projection, view);
+        const Picture hue = decode_bmp(test::read_bytes(folder / "run_hue.bmp"), "hue");
+        const Picture sat = decode_bmp(test::read_bytes(folder / "run_sat.bmp"), "sat");
+        cairo_surface_t* png = cairo_image_surface_create_from_png((folder / "run_hsv.png").c_str());
+        ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+        ASSERT_EQ(cairo_image_surface_get_width(png), hue.width);
+        ASSERT_EQ(cairo_image_surface_get_height(png), hue.height + title_band_height(hue.height));
+        const auto combined = [&](int x, int y) {
+            std::uint32_t v;
+            std::memcpy(&v,
+                        cairo_image_surface_get_data(png) +
+                            std::size_t(y) * std::size_t(cairo_image_surface_get_stride(png)) + std::size_t(x) * 4,
+                        4);
+            return PaletteColour{std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)};
+        };
+        // The legend of the two pictures (net_pictures.h), a pixel of frame
+        // about it.
+        const int m = state->MarkUnit;
+        const int s = int(std::lround(m * 0.2));
+        const int xc = (state->Nets[0].CenterX + state->Nets[1].CenterX) / 2;
+        const auto in_legend = [&](int x, int y) {
+            return x >= xc - 5 * s - s / 2 - 1 && x <= xc + 5 * s + s / 2 + 1 && y >= 8 * m - 1;
+        };
+        const PaletteColour black{0, 0, 0}, white{255, 255, 255};
+        int marks = 0, hued = 0;
+        for (int y = 0; y < hue.height; ++y)
+            for (int x = 0; x < hue.width; ++x) {
+                if (in_legend(x, y))
+                    continue;
+                const PaletteColour h = hue.colour_table[hue.at(x, y)];
+                const PaletteColour c = combined(x, y);
+                if (h == black || h == white) {
+                    ASSERT_EQ(c, h) << x << "," << y;
+                    continue;
+                }
+                ++marks;
+                const PaletteColour g = sat.colour_table[sat.at(x, y)];
+                const double saturation = (g.red + g.green + g.blue) / 3.0 / 255.0;
+                const Hsv got = hsv_of(c);
+                ASSERT_NEAR(got.saturation, saturation, 1.0 / 255.0 + 1e-12) << x << "," << y;
+                ASSERT_EQ(got.value, 1.0) << x << "," << y;
+                if (saturation >= 0.1) {
+                    ++hued;
+                    const double d = std::fabs(got.hue - hsv_of(h).hue);
+                    ASSERT_LE(std::min(d, 360.0 - d), 3.0) << x << "," << y;
+                }
+            }
+        cairo_surface_destroy(png);
+        EXPECT_GT(marks, 50000);
+        EXPECT_GT(hued, marks / 2);
+    }
+}
+
+TEST(HsvColours, RoundTripToTheNearestLevel)
+{
+    // The six primaries and secondaries, and greys.
+    const std::pair<PaletteColour, double> hues[] = {{{255, 0, 0}, 0.0},   {{255, 255, 0}, 60.0},
+                                                     {{0, 255, 0}, 120.0}, {{0, 255, 255}, 180.0},
+                                                     {{0, 0, 255}, 240.0}, {{255, 0, 255}, 300.0}};
+    for (const auto& [c, h] : hues) {
+        EXPECT_EQ(hsv_of(c).hue, h);
+        EXPECT_EQ(hsv_of(c).saturation, 1.0);
+        EXPECT_EQ(colour_of({h, 1.0, 1.0}), c);
+        // Half saturated: the other channels half way to white, rounded.
+        const PaletteColour half = colour_of({h, 0.5, 1.0});
+        for (std::uint8_t channel : {half.red, half.green, half.blue})
+            EXPECT_TRUE(channel == 255 || channel == 128) << int(channel);
+    }
+    EXPECT_EQ(colour_of({123.0, 0.0, 1.0}), (PaletteColour{255, 255, 255}));
+    EXPECT_EQ(hsv_of({90, 90, 90}).saturation, 0.0);
 }
 
 TEST_F(OpenCommandTest, SameFileTwiceGivesTheSameBytesAndWulffDiffers)

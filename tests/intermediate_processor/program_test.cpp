@@ -180,8 +180,8 @@ TEST(TarselIPBatch, EachFailingFileIsToldAndTheOthersStillDrawn)
     EXPECT_TRUE(contains(r.err, "absent.cdm: File ")) << r.err;
     EXPECT_TRUE(contains(r.err, "fitness range of the saturation scale is empty")) << r.err;
     EXPECT_FALSE(contains(r.err, "good.cdm")) << r.err;
-    EXPECT_EQ(folder.file_names(),
-              (std::vector<std::string>{"bad.cdm", "flat.cdm", "good.cdm", "good_hue.bmp", "good_sat.bmp"}));
+    EXPECT_EQ(folder.file_names(), (std::vector<std::string>{"bad.cdm", "flat.cdm", "good.cdm", "good_hsv.png",
+                                                             "good_hue.bmp", "good_sat.bmp"}));
 }
 
 // Inputs a careless user or an attacker might give: each is told on its own
@@ -241,7 +241,8 @@ TEST(TarselIPBatch, LongestPictureNamesAreWritten)
     test::write_cdm_file(folder / (stem + ".cdm"), {{1, 2, 3, 4, 5, 0}, {100, 20, 300, 40, 9, 8}});
     const Outcome r = tarsel_ip({"--batch", stem + ".cdm"}, folder);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(folder.file_names(), (std::vector<std::string>{stem + ".cdm", stem + "_hue.bmp", stem + "_sat.bmp"}));
+    EXPECT_EQ(folder.file_names(),
+              (std::vector<std::string>{stem + ".cdm", stem + "_hsv.png", stem + "_hue.bmp", stem + "_sat.bmp"}));
 }
 
 // A copy of TarselIP in a folder of its own, with the templates given.
@@ -269,7 +270,8 @@ TEST_F(LoneTarselIP, FindsTheTemplatesInItsOwnFolder)
     add_template("GRY.bmp");
     const Outcome r = batch();
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(data_folder.file_names(), (std::vector<std::string>{"run.cdm", "run_hue.bmp", "run_sat.bmp"}));
+    EXPECT_EQ(data_folder.file_names(),
+              (std::vector<std::string>{"run.cdm", "run_hsv.png", "run_hue.bmp", "run_sat.bmp"}));
 }
 
 TEST_F(LoneTarselIP, MissingTemplates)

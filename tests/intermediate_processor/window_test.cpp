@@ -329,7 +329,7 @@ void WindowTest::menus_at_start()
     QStringList top;
     for (QAction* a : m.MainMenu1->actions())
         top << a->text();
-    QCOMPARE(top, (QStringList{"&File", "Edit", "&Projection", "&Help"}));
+    QCOMPARE(top, (QStringList{"&File", "Edit", "&Projection", "&View", "&Help"}));
     QCOMPARE(m.Menu_File->actions().size(), 3);
     QCOMPARE(m.Menu_File->actions()[0], m.Action_Open);
     QVERIFY(m.Menu_File->actions()[1]->isSeparator());
@@ -380,7 +380,7 @@ void WindowTest::open_from_the_menu_or_ctrl_o()
     QCOMPARE(m.CdmFileName, q(data / "run1.cdm"));
     QCOMPARE(m.HueFileName, q(data / "run1_hue.bmp"));
     QCOMPARE(m.SatFileName, q(data / "run1_sat.bmp"));
-    QCOMPARE(data.file_names(), (std::vector<std::string>{"run1.cdm", "run1_hue.bmp", "run1_sat.bmp"}));
+    QCOMPARE(data.file_names(), (std::vector<std::string>{"run1.cdm", "run1_hsv.png", "run1_hue.bmp", "run1_sat.bmp"}));
     QVERIFY(p.messages.isEmpty());
     QVERIFY(p.errors.isEmpty());
 }
@@ -503,7 +503,7 @@ void WindowTest::pictures_equal_the_batch_mode()
     if (wulff)
         args.insert(args.begin(), "--wulff");
     QCOMPARE(run_batch(args, templates_folder, out, err), 0);
-    for (const char* name : {"run_hue.bmp", "run_sat.bmp"})
+    for (const char* name : {"run_hue.bmp", "run_sat.bmp", "run_hsv.png"})
         QVERIFY2(test::read_bytes(window_data / name) == test::read_bytes(batch_data / name), name);
 
     const QImage saved(q(window_data / "run_sat.bmp"));
@@ -511,6 +511,32 @@ void WindowTest::pictures_equal_the_batch_mode()
     QCOMPARE(p.form_net().shown_picture().convertToFormat(QImage::Format_RGB32),
              saved.convertToFormat(QImage::Format_RGB32));
     QCOMPARE(p.form_net().Image->pixmap().size(), saved.size());
+
+    // View chooses among the three pictures of the load, each as saved.
+    TFormMain& m = p.form_main();
+    const std::pair<QAction*, const char*> views[] = {
+        {m.MenuViewCombined, "run_hsv.png"}, {m.MenuViewHue, "run_hue.bmp"}, {m.MenuViewSat, "run_sat.bmp"}};
+    for (const auto& [item, name] : views) {
+        click_menu_item(m, m.View1, item);
+        QVERIFY(item->isChecked());
+        const QImage file(q(window_data / name));
+        QVERIFY2(!file.isNull(), name);
+        QCOMPARE(p.form_net().shown_picture().convertToFormat(QImage::Format_RGB32),
+                 file.convertToFormat(QImage::Format_RGB32));
+    }
+
+    // A file whose saturation picture cannot be saved (a folder in its
+    // way): its names are shown and its hue picture, and View no longer
+    // offers the last file's pictures.
+    test::write_cdm_file(window_data / "second.cdm", two_lines);
+    std::filesystem::create_directory(window_data / "second_sat.bmp");
+    p.open(window_data / "second.cdm");
+    QCOMPARE(p.errors.size(), 1);
+    QCOMPARE(m.windowTitle(), QString("Post Processor for CDM [ second.cdm ]"));
+    const QImage shown = p.form_net().shown_picture();
+    click_menu_item(m, m.View1, m.MenuViewCombined);
+    QCOMPARE(p.form_net().shown_picture(), shown);
+    QCOMPARE(shown.size(), QSize(770, 385));
 }
 
 void WindowTest::missing_templates_data()
@@ -693,7 +719,7 @@ void WindowTest::real_open_dialog()
     QCOMPARE(panel, QString(" Loading data"));
     QVERIFY(p.errors.isEmpty());
     if (choose) {
-        QCOMPARE(data.file_names(), (std::vector<std::string>{"run.cdm", "run_hue.bmp", "run_sat.bmp"}));
+        QCOMPARE(data.file_names(), (std::vector<std::string>{"run.cdm", "run_hsv.png", "run_hue.bmp", "run_sat.bmp"}));
         QCOMPARE(p.form_main().Panel->text(), QString(" Drawing Sat File"));
     } else {
         QCOMPARE(data.file_names(), std::vector<std::string>{"run.cdm"});
@@ -802,7 +828,7 @@ void WindowTest::closed_picture_window_still_draws()
     QVERIFY(!p.form_net().isVisible());
     p.open(data / "run.cdm");
     QVERIFY(p.errors.isEmpty());
-    QCOMPARE(data.file_names(), (std::vector<std::string>{"run.cdm", "run_hue.bmp", "run_sat.bmp"}));
+    QCOMPARE(data.file_names(), (std::vector<std::string>{"run.cdm", "run_hsv.png", "run_hue.bmp", "run_sat.bmp"}));
     QVERIFY(!p.form_net().isVisible());
     QCOMPARE(p.form_net().shown_picture().size(), QSize(770, 385));
 }
@@ -822,7 +848,7 @@ void WindowTest::file_given_at_start()
     QCOMPARE(p.asked, 0);
     QCOMPARE(p.form_main().CdmFileName, q(data / "run.cdm"));
     QCOMPARE(p.form_main().windowTitle(), QString("Post Processor for CDM [ run.cdm ]"));
-    QCOMPARE(data.file_names(), (std::vector<std::string>{"run.cdm", "run_hue.bmp", "run_sat.bmp"}));
+    QCOMPARE(data.file_names(), (std::vector<std::string>{"run.cdm", "run_hsv.png", "run_hue.bmp", "run_sat.bmp"}));
 }
 
 void WindowTest::program_ends_data()

@@ -202,6 +202,9 @@ TEST_F(TarselCommandLine, FailuresAreOneLineAndTouchNothing)
          1,
          "Tarsel: File missing.fdt could not be opened: No such file or directory."},
         {{"-q", "--json", "r", "tym.fdt", "sub/tym.fdt"}, 2, "Tarsel: "},
+        {{"--plots", "figs", "--plot-format", "jpg", "tym.fdt"}, 2, "Tarsel: --plot-format: jpg not in {"},
+        // Two data files of one name would draw the same figures.
+        {{"-q", "--plots", "figs", "tym.fdt", "sub/tym.fdt"}, 2, "Tarsel: figs/tym_net.png would be written twice"},
     };
     fs::create_directory(folder / "sub");
     fs::copy_file(data, folder / "sub" / "tym.fdt");
@@ -214,6 +217,65 @@ TEST_F(TarselCommandLine, FailuresAreOneLineAndTouchNothing)
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_EQ(names(), before);
         EXPECT_EQ(contents(folder / "tym.cdm"), "old");
+    }
+}
+
+// --plots DIR: the four figures of each data file, in the format asked
+// for, the same bytes from the same run; an existing figure is replaced
+// only with --force.
+TEST_F(TarselCommandLine, PlotsWriteTheFourFigures)
+{
+    const std::vector<std::string> figures{"tym_misfit", "tym_mohr", "tym_net", "tym_poles"};
+    for (const std::string format : {"png", "svg", "pdf"}) {
+        SCOPED_TRACE(format);
+        const Outcome r = run({"-q", "-f", "--bootstrap", "50", "--plots", "figs", "--plot-format", format, "tym.fdt"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        std::vector<std::string> expected, written;
+        for (const std::string& f : figures)
+            expected.push_back(f + "." + format);
+        for (const auto& e : fs::directory_iterator(folder / "figs"))
+            if (e.path().extension() == "." + format)
+                written.push_back(e.path().filename().string());
+        std::sort(written.begin(), written.end());
+        EXPECT_EQ(written, expected);
+        const std::string net = contents(folder / "figs" / ("tym_net." + format));
+        const std::string start = format == "png" ? "\x89PNG" : format == "svg" ? "<?xml" : "%PDF";
+        EXPECT_EQ(net.rfind(start, 0), 0u);
+        // Drawn again by another run: the same bytes.
+        ASSERT_EQ(run({"-q", "-f", "--bootstrap", "50", "--plots", "figs", "--plot-format", format, "tym.fdt"}).status,
+                  0);
+        EXPECT_TRUE(contents(folder / "figs" / ("tym_net." + format)) == net);
+    }
+
+    fs::remove(folder / "tym.cdm");
+    fs::create_directory(folder / "old");
+    std::ofstream(folder / "old" / "tym_mohr.png") << "old";
+    const Outcome r = run({"-q", "--bootstrap", "0", "--plots", "old", "tym.fdt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Tarsel: old/tym_mohr.png exists; --force replaces it\n");
+    EXPECT_EQ(contents(folder / "old" / "tym_mohr.png"), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "old"), fs::directory_iterator()), 1);
+    EXPECT_FALSE(fs::exists(folder / "tym.cdm"));
+}
+
+// A folder the figures cannot go to: the result file and the report stay,
+// then one line says why, and the status is 1; no figure, nothing
+// half-written.
+TEST_F(TarselCommandLine, PlotsIntoABadFolderFailAfterTheResults)
+{
+    std::ofstream(folder / "a_file") << "not a folder";
+    for (const std::string& bad : {std::string("a_file"), std::string("a_file/figs")}) {
+        SCOPED_TRACE(bad);
+        const Outcome r = run({"-f", "--bootstrap", "0", "--json", "tym.json", "--plots", bad, "tym.fdt"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind("Tarsel: tym.fdt: the folder " + bad + " for the figures cannot be made: ", 0), 0u)
+            << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.out.find("Refined state"), std::string::npos);
+        EXPECT_TRUE(fs::exists(folder / "tym.json"));
+        EXPECT_EQ(contents(folder / "a_file"), "not a folder");
+        EXPECT_EQ(names(), (std::vector<std::string>{"a_file", "tym.cdm", "tym.fdt", "tym.json"}));
     }
 }
 

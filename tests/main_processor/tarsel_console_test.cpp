@@ -321,6 +321,12 @@ TEST_F(TarselConsole, MemoryRunningOutIsReportedCleanly)
         const ConsoleRun r = run(data + "\n" + result + "\ny\n2\n", "ulimit -v " + std::to_string(limit) + "; ");
         if (r.status == 0) {
             EXPECT_EQ(fs::file_size(result), 1544400u);
+        } else if (r.status == 127) {
+            // The lowest limits leave no room to load the program's libraries
+            // (the figures' cairo among them): the system says so, and the
+            // program never ran.
+            EXPECT_NE(r.errors.find("error while loading shared libraries"), std::string::npos) << r.errors;
+            EXPECT_EQ(contents(result), "old");
         } else {
             EXPECT_EQ(r.status, 1) << r.output << r.errors;
             EXPECT_NE(r.output.find("   Memory allocation error\n   Execution terminated.\n"), std::string::npos)

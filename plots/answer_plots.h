@@ -1,0 +1,80 @@
+// The figures of an answer (answer/answer.h) a geologist reads at a glance:
+//
+// - net: a lower-hemisphere equal-area net with each fault's great circle
+//   and its slip as an arrow at the lineation (the hanging wall's movement,
+//   drawn in the horizontal direction it moved), coloured by the datum's
+//   misfit under the refined state; the refined sigma1, sigma2 and sigma3
+//   as a circle, a triangle and a square labelled 1, 2, 3 with the
+//   bootstrap resamples' axes as a faint cloud about each; inward arrows
+//   on the rim at SHmax; the data beyond the misfit limit dashed. Beyond
+//   dense_data_count data, density contours of the poles instead of the
+//   great circles.
+// - poles: each pole with an arrow through it in the direction the hanging
+//   wall moved, as the net's projection carries that direction at the pole
+//   (the tangent-lineation net).
+// - mohr: the Mohr diagram of the refined tensor (s1 = 1, s3 = 0,
+//   s2 = Phi), the three circles and each datum at its normal and shear
+//   stress.
+// - misfit: the data per 10-degree class of misfit, the limit marked.
+//
+// Misfits are coloured by viridis over 0 to 60 degrees (misfit_colour).
+// Each figure is titled with the data file's name, the number of data, the
+// weight function and the refined state.
+#pragma once
+
+#include "answer/answer.h"
+#include "plots/drawing.h"
+#include "plots/net.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarsel::plots {
+
+struct PlotSource {
+    std::string data_file; // its name titles the figures
+    int weight_number = 2;
+    double misfit_limit = 30.0; // degrees
+};
+
+// Above this many data the net shows the poles' density, not each plane.
+inline constexpr std::size_t dense_data_count = 2000;
+
+enum class Figure { net, poles, mohr, misfit };
+inline constexpr Figure all_figures[] = {Figure::net, Figure::poles, Figure::mohr, Figure::misfit};
+
+// "_net", "_poles", "_mohr", "_misfit".
+const char* suffix_of(Figure figure);
+// The file of a figure of a data file in folder: FOLDER/STEM_net.png etc.
+std::string figure_path(const std::string& folder, const std::string& data_file, Figure figure, Format format);
+
+// The bytes of a figure's file. Throws Error when cairo fails.
+std::vector<std::uint8_t> draw_figure(Figure figure, Format format, const PlotSource& source,
+                                      const answer::Answer& answer);
+
+// Every figure into folder (which must exist), each whole or not at all.
+// Throws Error naming the file that could not be written.
+void write_figures(const std::string& folder, Format format, const PlotSource& source, const answer::Answer& answer);
+
+// Where things are drawn, for the figures' readers and tests (points).
+struct FigureSize {
+    double width, height;
+};
+FigureSize size_of(Figure figure);
+// The net of the net and poles figures.
+Net figure_net();
+// The Mohr diagram's point of a normal and a shear stress (in s1 - s3).
+Point mohr_point(double normal, double shear);
+// The misfit figure's point of a misfit (degrees) and a count of data, its
+// count axis reaching top; the axis's step of ticks (1, 2 or 5 times a
+// power of ten, at most six) and top for the largest class's count.
+Point histogram_point(double misfit, double count, double top);
+double histogram_step(int most);
+double histogram_top(int most);
+// The sigma symbols' fills.
+inline constexpr Colour sigma_colours[3] = {{0.84, 0.10, 0.11}, {1.0, 0.60, 0.0}, {0.12, 0.35, 0.85}};
+// The colour of a misfit in degrees.
+Colour misfit_colour(double misfit);
+
+} // namespace tarsel::plots

@@ -1,0 +1,260 @@
+// The figures of an answer to data made from a known stress state: read
+// back, their marks lie where the known state puts them. The same answer
+// draws the same bytes again, in every format.
+#include "plots/answer_plots.h"
+
+#include "answer/answer_testing.h"
+#include "answer/regime.h"
+#include "common/error.h"
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace tarsel::plots {
+namespace {
+
+using geometry::Vector;
+
+// A PNG's pixels, looked up at a figure's points.
+class PngPixels {
+public:
+    explicit PngPixels(const std::vector<std::uint8_t>& bytes)
+    {
+        Reader reader{&bytes, 0};
+        surface_ = cairo_image_surface_create_from_png_stream(read, &reader);
+    }
+    ~PngPixels() { cairo_surface_destroy(surface_); }
+    PngPixels(const PngPixels&) = delete;
+    PngPixels& operator=(const PngPixels&) = delete;
+
+    bool ok() const { return cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS; }
+    int width() const { return cairo_image_surface_get_width(surface_); }
+    int height() const { return cairo_image_surface_get_height(surface_); }
+    // The pixel holding the figure's point p.
+    Colour at(Point p) const
+    {
+        const int x = int(std::floor(p.x * png_pixels_per_point)), y = int(std::floor(p.y * png_pixels_per_point));
+        const unsigned char* row = cairo_image_surface_get_data(surface_) +
+                                   std::size_t(y) * std::size_t(cairo_image_surface_get_stride(surface_));
+        std::uint32_t v;
+        std::memcpy(&v, row + std::size_t(x) * 4, 4);
+        return {((v >> 16) & 255) / 255.0, ((v >> 8) & 255) / 255.0, (v & 255) / 255.0};
+    }
+
+private:
+    struct Reader {
+        const std::vector<std::uint8_t>* bytes;
+        std::size_t at;
+    };
+    static cairo_status_t read(void* closure, unsigned char* data, unsigned int length)
+    {
+        auto* r = static_cast<Reader*>(closure);
+        if (r->at + length > r->bytes->size())
+            return CAIRO_STATUS_READ_ERROR;
+        std::memcpy(data, r->bytes->data() + r->at, length);
+        r->at += length;
+        return CAIRO_STATUS_SUCCESS;
+    }
+    cairo_surface_t* surface_ = nullptr;
+};
+
+// The largest difference of a channel.
+double difference(Colour a, Colour b)
+{
+    return std::max({std::fabs(a.red - b.red), std::fabs(a.green - b.green), std::fabs(a.blue - b.blue)});
+}
+
+::testing::AssertionResult near_colour(Colour got, Colour expected, double tolerance)
+{
+    if (difference(got, expected) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "colour (" << got.red << ", " << got.green << ", " << got.blue
+                                         << ") where (" << expected.red << ", " << expected.green << ", "
+                                         << expected.blue << ") was expected";
+}
+
+// Sixty faults slipping exactly as a known state makes them, inverted and
+// answered: the refined state lies within a degree or two of the known one.
+class Figures : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        known_ = answer::testing::state_from(40.0, 70.0, 250.0, 15.0, 0.3);
+        answer::SyntheticData options;
+        options.count = 60;
+        options.seed = 5;
+        inverted_ = answer::testing::invert(answer::synthetic_data_text(known_, options), 2).release();
+        answer::Options answer_options;
+        answer_options.resamples = 100;
+        answer_ = new answer::Answer(answer::answer_question(inverted_->inversion(), answer_options));
+    }
+    static void TearDownTestSuite()
+    {
+        delete answer_;
+        delete inverted_;
+    }
+    static answer::StressState known_;
+    static answer::testing::Inverted* inverted_;
+    static answer::Answer* answer_;
+    const PlotSource source{"/somewhere/site_7.fdt", 2, 30.0};
+};
+answer::StressState Figures::known_;
+answer::testing::Inverted* Figures::inverted_ = nullptr;
+answer::Answer* Figures::answer_ = nullptr;
+
+TEST_F(Figures, TheNetPutsTheAxesAtTheKnownStatesAxesAndShmaxArrowsOnTheRim)
+{
+    ASSERT_LT(geometry::angle_between_lines(answer_->best.state.sigma1, known_.sigma1), 2.0);
+    const PngPixels png(draw_figure(Figure::net, Format::png, source, *answer_));
+    ASSERT_TRUE(png.ok());
+    EXPECT_EQ(png.width(), int(std::lround(size_of(Figure::net).width * png_pixels_per_point)));
+    const Net net = figure_net();
+    // Each symbol's fill at the known axis's place on the net.
+    const Vector axes[3] = {known_.sigma1, known_.sigma2, known_.sigma3};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(near_colour(png.at(net.at(axes[i])), sigma_colours[i], 0.1)) << "sigma" << i + 1;
+    // The SHmax arrows: black just outside the circle at both ends of the
+    // known state's SHmax, nothing a quarter turn away.
+    const std::optional<double> shmax = answer::shmax_azimuth(answer::reduced_tensor(known_));
+    ASSERT_TRUE(shmax);
+    for (double a : {*shmax, *shmax + 180.0, *shmax + 90.0}) {
+        const double t = a * M_PI / 180.0;
+        const Colour c = png.at(net.on_page({1.1 * std::sin(t), 1.1 * std::cos(t)}));
+        if (a == *shmax + 90.0)
+            EXPECT_TRUE(near_colour(c, white, 0.02)) << a;
+        else
+            EXPECT_TRUE(near_colour(c, black, 0.25)) << a;
+    }
+    // The net's circle, due east.
+    EXPECT_TRUE(near_colour(png.at({net.centre.x + net.radius, net.centre.y}), black, 0.3));
+}
+
+TEST_F(Figures, TheMohrDiagramPutsEachDatumAtItsStressesUnderTheKnownState)
+{
+    const PngPixels png(draw_figure(Figure::mohr, Format::png, source, *answer_));
+    ASSERT_TRUE(png.ok());
+    // The outer circle's top, and the sigma1-sigma2 circle's.
+    const double phi = answer_->best.state.phi;
+    EXPECT_TRUE(near_colour(png.at(mohr_point(0.5, 0.5)), black, 0.3));
+    EXPECT_TRUE(near_colour(png.at(mohr_point((1.0 + phi) / 2.0, (1.0 - phi) / 2.0)), black, 0.3));
+    // Every datum fits almost exactly: its dot, in the colour of a misfit
+    // near 0, where the known tensor puts its normal and shear stress.
+    const geometry::Matrix t = answer::reduced_tensor(known_);
+    for (const answer::DatumAnswer& d : answer_->data) {
+        const Vector n = answer::plane_slip_of(d.datum).normal;
+        const Vector traction = t * n;
+        const double normal = geometry::dot(n, traction);
+        const double shear = geometry::length(traction - normal * n);
+        EXPECT_TRUE(near_colour(png.at(mohr_point(normal, shear)), misfit_colour(d.fit.misfit), 0.12))
+            << "line " << d.line;
+        EXPECT_LT(d.fit.misfit, 5.0);
+    }
+}
+
+TEST_F(Figures, ThePolesCarryTheirArrows)
+{
+    const PngPixels png(draw_figure(Figure::poles, Format::png, source, *answer_));
+    ASSERT_TRUE(png.ok());
+    const Net net = figure_net();
+    for (const answer::DatumAnswer& d : answer_->data) {
+        const Colour c = png.at(net.at(answer::plane_slip_of(d.datum).normal));
+        // An arrow's colour, not the white ground.
+        EXPECT_GT(difference(c, white), 0.3) << "line " << d.line;
+    }
+}
+
+TEST_F(Figures, TheHistogramsBarsReachTheirClassesCounts)
+{
+    // Six data of misfit 5 degrees and three of 45: bars of 6 and 3.
+    answer::Answer a = *answer_;
+    a.data.resize(9);
+    for (std::size_t j = 0; j < 9; ++j) {
+        a.data[j].fit.misfit = j < 6 ? 5.0 : 45.0;
+        a.data[j].beyond_limit = j >= 6;
+    }
+    const PngPixels png(draw_figure(Figure::misfit, Format::png, source, a));
+    ASSERT_TRUE(png.ok());
+    const double top = histogram_top(6);
+    EXPECT_EQ(top, 6.0);
+    EXPECT_TRUE(near_colour(png.at(histogram_point(5.0, 5.5, top)), misfit_colour(5.0), 0.02));
+    EXPECT_TRUE(near_colour(png.at(histogram_point(45.0, 2.5, top)), misfit_colour(45.0), 0.02));
+    EXPECT_TRUE(near_colour(png.at(histogram_point(45.0, 3.5, top)), white, 0.02));
+    EXPECT_TRUE(near_colour(png.at(histogram_point(15.0, 1.0, top)), white, 0.02));
+}
+
+TEST(HistogramAxis, StepsOfOneTwoOrFiveTimesAPowerOfTenAtMostSixTicks)
+{
+    const std::pair<int, double> cases[] = {{0, 1.0},  {1, 1.0},   {6, 1.0},   {7, 2.0},   {12, 2.0},       {13, 5.0},
+                                            {30, 5.0}, {31, 10.0}, {60, 10.0}, {61, 20.0}, {32767, 10000.0}};
+    for (const auto& [most, step] : cases) {
+        EXPECT_EQ(histogram_step(most), step) << most;
+        EXPECT_GE(histogram_top(most), most);
+        EXPECT_LE(histogram_top(most) / step, 6.0) << most;
+    }
+}
+
+TEST_F(Figures, TheSameAnswerDrawsTheSameBytesInEveryFormat)
+{
+    for (Figure figure : all_figures)
+        for (Format format : {Format::png, Format::svg, Format::pdf}) {
+            const std::vector<std::uint8_t> a = draw_figure(figure, format, source, *answer_);
+            const std::vector<std::uint8_t> b = draw_figure(figure, format, source, *answer_);
+            EXPECT_FALSE(a.empty());
+            EXPECT_TRUE(a == b) << suffix_of(figure) << extension_of(format);
+        }
+    const std::vector<std::uint8_t> pdf = draw_figure(Figure::net, Format::pdf, source, *answer_);
+    const std::string text(pdf.begin(), pdf.end());
+    EXPECT_EQ(text.rfind("%PDF", 0), 0u);
+    EXPECT_NE(text.find("/CreationDate (20000101000000"), std::string::npos);
+    const std::vector<std::uint8_t> svg = draw_figure(Figure::mohr, Format::svg, source, *answer_);
+    EXPECT_NE(std::string(svg.begin(), svg.end()).find("<svg"), std::string::npos);
+}
+
+TEST_F(Figures, AllFourFilesOrAnErrorNamingTheOneThatCouldNotBeWritten)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tarsel_figures_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    write_figures(folder.string(), Format::svg, source, *answer_);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"site_7_misfit.svg", "site_7_mohr.svg", "site_7_net.svg", "site_7_poles.svg"}));
+
+    // A folder that is a file: the first figure's name in one line, nothing
+    // written beside it.
+    const std::string not_a_folder = (folder / "site_7_net.svg").string();
+    try {
+        write_figures(not_a_folder, Format::png, source, *answer_);
+        ADD_FAILURE() << "written into a file";
+    } catch (const Error& e) {
+        EXPECT_NE(e.message.find(not_a_folder + "/site_7_net.png"), std::string::npos) << e.message;
+        EXPECT_EQ(e.message.find('\n'), std::string::npos);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 4);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(Formats, NamedByTheirWordOnly)
+{
+    EXPECT_EQ(format_named("png"), Format::png);
+    EXPECT_EQ(format_named("svg"), Format::svg);
+    EXPECT_EQ(format_named("pdf"), Format::pdf);
+    for (const char* word : {"", "PNG", "jpg", "png "})
+        EXPECT_FALSE(format_named(word)) << word;
+    EXPECT_EQ(figure_path("out", "data/site.fdt", Figure::mohr, Format::pdf), "out/site_mohr.pdf");
+}
+
+} // namespace
+} // namespace tarsel::plots
