@@ -7,6 +7,7 @@
 // so nothing can be swapped in between).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -63,6 +64,35 @@ private:
     bool eof_ = false;
     bool skip_byte_order_mark_;
     std::uint64_t line_number_ = 0;
+};
+
+// The lines of a text held in memory, as views, the way TextFile gives a
+// file's with LineEnds::lf: a byte-order mark (some spreadsheet exports
+// write one) is skipped, a CR before each LF dropped, and at_end tells
+// whether any character is still unread.
+class TextLines {
+public:
+    explicit TextLines(std::string_view text) : text_(text), pos_(text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0) {}
+    std::optional<std::string_view> next_line()
+    {
+        if (pos_ >= text_.size())
+            return std::nullopt;
+        const std::size_t end = std::min(text_.find('\n', pos_), text_.size());
+        std::string_view line = text_.substr(pos_, end - pos_);
+        pos_ = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        ++line_number_;
+        return line;
+    }
+    bool at_end() const { return pos_ >= text_.size(); }
+    // The number of the last line given, from 1.
+    std::int64_t line_number() const { return line_number_; }
+
+private:
+    std::string_view text_;
+    std::size_t pos_;
+    std::int64_t line_number_ = 0;
 };
 
 } // namespace tarsel

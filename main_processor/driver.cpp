@@ -265,6 +265,18 @@ void invert_read_data(RankedRun& run, StageClock& clock, AtomicFile& result_file
         *keep = std::move(run);
 }
 
+// A run's first line on the console, and the run with what its caller
+// asks it to keep.
+RankedRun initialized_run(const RankedRun* keep, std::ostream& out)
+{
+    out << "\n"
+        << "   * Initialization     *\n"
+        << std::flush;
+    RankedRun run;
+    run.with_table = keep && keep->with_table;
+    return run;
+}
+
 } // namespace
 
 void CDM_inversion(const std::string& data_file_name, AtomicFile& result_file, int weight_number, std::ostream& out,
@@ -273,12 +285,8 @@ void CDM_inversion(const std::string& data_file_name, AtomicFile& result_file, i
 {
     // The work tables are released on every way out, a fatal error
     // included, and at the end unless the caller keeps them.
-    RankedRun run;
-    run.with_table = keep && keep->with_table;
     StageClock clock(times);
-    out << "\n"
-        << "   * Initialization     *\n"
-        << std::flush;
+    RankedRun run = initialized_run(keep, out);
     // Memory that cannot be had ends the run with the report of the stage
     // it was wanted for.
     run.data = reporting_memory_as("read_data_file",
@@ -290,12 +298,8 @@ void CDM_inversion(FaultSlipData data, std::vector<std::int64_t> first_lines, At
                    int weight_number, std::ostream& out, FitnessFill fill, CdmStageTimes* times, RankedRun* keep,
                    const std::function<void(double)>& fill_progress)
 {
-    RankedRun run;
-    run.with_table = keep && keep->with_table;
     StageClock clock(times);
-    out << "\n"
-        << "   * Initialization     *\n"
-        << std::flush;
+    RankedRun run = initialized_run(keep, out);
     run.data = std::move(data);
     run.first_lines = std::move(first_lines);
     invert_read_data(run, clock, result_file, weight_number, out, fill, keep, fill_progress);

@@ -14,40 +14,6 @@ namespace tarsel {
 
 namespace {
 
-// The lines of a text held in memory, as views, with a test whether any
-// character is still unread (a datum's trailing line end counts as read
-// with it).
-class TextLines {
-public:
-    // A byte-order mark written by some spreadsheet exports is no datum.
-    explicit TextLines(std::string_view text) : text_(text), pos_(text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0) {}
-    std::optional<std::string_view> next_line()
-    {
-        if (pos_ >= text_.size())
-            return std::nullopt;
-        std::size_t end = text_.find('\n', pos_);
-        std::string_view line;
-        if (end == std::string_view::npos) {
-            line = text_.substr(pos_);
-            pos_ = text_.size();
-        } else {
-            line = text_.substr(pos_, end - pos_);
-            pos_ = end + 1;
-        }
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        ++line_number_;
-        return line;
-    }
-    bool at_end() const { return pos_ >= text_.size(); }
-    std::int64_t line_number() const { return line_number_; }
-
-private:
-    std::string_view text_;
-    std::size_t pos_;
-    std::int64_t line_number_ = 0;
-};
-
 bool is_valid_sense(char c)
 {
     return c != '\0' && std::strchr("NRSDnrsd", c) != nullptr;

@@ -510,30 +510,6 @@ bool is_no_datum(std::string_view line)
     return t.empty() || t.front() == '#';
 }
 
-// The lines of a text in memory, as the data file's reader takes them.
-class TextLines {
-public:
-    explicit TextLines(std::string_view text) : text_(text), pos_(text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0) {}
-    std::optional<std::string_view> next_line()
-    {
-        if (pos_ >= text_.size())
-            return std::nullopt;
-        const std::size_t end = std::min(text_.find('\n', pos_), text_.size());
-        std::string_view line = text_.substr(pos_, end - pos_);
-        pos_ = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        ++line_number_;
-        return line;
-    }
-    std::int64_t line_number() const { return line_number_; }
-
-private:
-    std::string_view text_;
-    std::size_t pos_;
-    std::int64_t line_number_ = 0;
-};
-
 template <class Lines>
 std::vector<Datum> read_lines(Lines& lines, Notation notation, double declination)
 {
