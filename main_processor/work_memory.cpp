@@ -13,7 +13,9 @@ namespace tarsel {
 
 namespace {
 
-constexpr std::size_t huge_page = std::size_t(2) << 20;
+// Blocks from this size on are mapped at once.
+constexpr std::size_t large_block = std::size_t(2) << 20;
+constexpr std::size_t page = 4096;
 
 #if defined(__linux__)
 #ifndef MADV_POPULATE_WRITE
@@ -24,11 +26,11 @@ constexpr std::size_t huge_page = std::size_t(2) << 20;
 // start: a system without it faults the pages in as they are written.
 void populate_work_memory(char* memory, std::size_t bytes)
 {
-    if (bytes < 8 * huge_page) {
+    if (bytes < 8 * large_block) {
         ::madvise(memory, bytes, MADV_POPULATE_WRITE);
         return;
     }
-    const std::size_t half = bytes / 2 / huge_page * huge_page;
+    const std::size_t half = bytes / 2 / page * page;
     std::thread other;
     try {
         other = std::thread([=] { ::madvise(memory + half, bytes - half, MADV_POPULATE_WRITE); });
@@ -46,13 +48,11 @@ void populate_work_memory(char* memory, std::size_t bytes)
 void* allocate_work_memory(std::size_t bytes)
 {
 #if defined(__linux__)
-    if (bytes >= huge_page) {
-        const std::size_t rounded = (bytes + huge_page - 1) / huge_page * huge_page;
-        void* memory = std::aligned_alloc(huge_page, rounded);
+    if (bytes >= large_block) {
+        const std::size_t rounded = (bytes + page - 1) / page * page;
+        void* memory = std::aligned_alloc(page, rounded);
         if (!memory)
             throw std::bad_alloc();
-        // Only advice: without huge pages the block works the same.
-        ::madvise(memory, rounded, MADV_HUGEPAGE);
         populate_work_memory(static_cast<char*>(memory), rounded);
         return memory;
     }
@@ -63,7 +63,7 @@ void* allocate_work_memory(std::size_t bytes)
 void free_work_memory(void* memory, std::size_t bytes) noexcept
 {
 #if defined(__linux__)
-    if (bytes >= huge_page) {
+    if (bytes >= large_block) {
         std::free(memory);
         return;
     }

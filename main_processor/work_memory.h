@@ -1,10 +1,13 @@
-// Memory for the large work tables of a run: the grid and the fitness table.
+// Memory for the large work tables of a run: the grid, the leading
+// candidates' rows of the answer, and the fitness table where one is made.
 //
-// Blocks of a huge page (2 MiB) and more are laid out in huge pages where
-// the system offers them, and mapped whole before they are used: a table of
-// up to two gigabytes then costs hundreds of page faults rather than
-// hundreds of thousands, and on a virtual machine, where every page fault
-// is dear, even the 3 MB of the grid are mapped in a fraction of the time.
+// Blocks of 2 MiB and more are mapped whole before they are used, in one
+// call (on two cores when large) rather than one page fault at a time: on
+// a virtual machine every page fault is dear. They are not laid out in huge
+// pages: measured as users meet the program, after other programs have used
+// the memory, the advice cost system time that grew with what ran before
+// (a huge page needs a contiguous free region, which the system must make),
+// and it paid only in runs that followed each other warm.
 #pragma once
 
 #include <cstddef>
