@@ -15,7 +15,12 @@ namespace {
 
 // Blocks from this size on are mapped at once.
 constexpr std::size_t large_block = std::size_t(2) << 20;
-constexpr std::size_t page = 4096;
+constexpr std::size_t page = 4096, huge_page = std::size_t(2) << 20;
+// Blocks up to this size (the grid's 3.3 MB) are laid out in huge pages: so
+// few are found at once even after other work, and they spare the grid
+// 800 page faults, 2 to 8 ms of every run in either condition. Beyond it
+// the huge pages stalled in system time after other work.
+constexpr std::size_t huge_pages_up_to = 4 * huge_page;
 
 #if defined(__linux__)
 #ifndef MADV_POPULATE_WRITE
@@ -49,10 +54,15 @@ void* allocate_work_memory(std::size_t bytes)
 {
 #if defined(__linux__)
     if (bytes >= large_block) {
-        const std::size_t rounded = (bytes + page - 1) / page * page;
-        void* memory = std::aligned_alloc(page, rounded);
+        const bool huge = bytes <= huge_pages_up_to;
+        const std::size_t unit = huge ? huge_page : page;
+        const std::size_t rounded = (bytes + unit - 1) / unit * unit;
+        void* memory = std::aligned_alloc(unit, rounded);
         if (!memory)
             throw std::bad_alloc();
+        // Only advice: without huge pages the block works the same.
+        if (huge)
+            ::madvise(memory, rounded, MADV_HUGEPAGE);
         populate_work_memory(static_cast<char*>(memory), rounded);
         return memory;
     }

@@ -3,11 +3,12 @@
 //
 // Blocks of 2 MiB and more are mapped whole before they are used, in one
 // call (on two cores when large) rather than one page fault at a time: on
-// a virtual machine every page fault is dear. They are not laid out in huge
-// pages: measured as users meet the program, after other programs have used
-// the memory, the advice cost system time that grew with what ran before
-// (a huge page needs a contiguous free region, which the system must make),
-// and it paid only in runs that followed each other warm.
+// a virtual machine every page fault is dear. Only small ones (the grid)
+// are laid out in huge pages. Measured as users meet the program, after
+// other programs have used the memory, huge pages for the large tables
+// cost system time that grew with what ran before (each needs a contiguous
+// free region, which the system must make) and paid only in runs that
+// followed each other warm; the grid's two pay in both.
 #pragma once
 
 #include <cstddef>
