@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Tarsel's speed on this machine: installs what is missing, builds the
-# benchmark in Release and prints its tables (about ten minutes).
+# benchmark in Release and prints its tables (about twenty minutes).
 # Usage: scripts/bench.sh [tarsel_bench options, e.g. --sizes 38,1000 --weights 2]
 #        scripts/bench.sh --steps   (instead: check every float misfit angle
 #                                    of the four weight functions, a few minutes)
