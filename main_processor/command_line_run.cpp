@@ -11,6 +11,7 @@
 #include "notations/notations.h"
 #include "plots/answer_plots.h"
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -35,6 +36,17 @@ struct Outputs {
 std::string in_folder(const std::string& folder, const std::string& data, const char* extension)
 {
     return (fs::path(folder) / (fs::path(data).stem().string() + extension)).string();
+}
+
+// Every file one data file writes.
+std::vector<std::string> output_names(const Outputs& o)
+{
+    std::vector<std::string> names;
+    for (const std::string* name : {&o.result, &o.json, &o.faults, &o.converted})
+        if (!name->empty())
+            names.push_back(*name);
+    names.insert(names.end(), o.figures.begin(), o.figures.end());
+    return names;
 }
 
 std::vector<Outputs> plan_outputs(const CommandLine& c)
@@ -71,10 +83,8 @@ std::optional<std::string> refusal(const CommandLine& c, const std::vector<Outpu
 {
     std::vector<std::string> outputs;
     for (const Outputs& o : plan) {
-        for (const std::string* name : {&o.result, &o.json, &o.faults, &o.converted})
-            if (!name->empty())
-                outputs.push_back(*name);
-        outputs.insert(outputs.end(), o.figures.begin(), o.figures.end());
+        const std::vector<std::string> names = output_names(o);
+        outputs.insert(outputs.end(), names.begin(), names.end());
     }
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         for (const std::string& data : c.data_files)
@@ -133,12 +143,7 @@ std::optional<std::string> existing_output(const Outputs& o, bool force)
 {
     if (force)
         return std::nullopt;
-    for (const std::string* name : {&o.result, &o.json, &o.faults, &o.converted}) {
-        std::error_code ec;
-        if (!name->empty() && fs::exists(*name, ec))
-            return *name + " exists; --force replaces it";
-    }
-    for (const std::string& name : o.figures) {
+    for (const std::string& name : output_names(o)) {
         std::error_code ec;
         if (fs::exists(name, ec))
             return name + " exists; --force replaces it";
@@ -236,8 +241,7 @@ CheckedData read_checked(const CommandLine& c, const std::string& file)
         for (std::size_t k = 0; k < data.size(); ++k) {
             const FaultSlipDatum& f = data[k];
             notations::Datum d{f.dip_direction, f.dip, f.slip_azimuth, f.slip_plunge, f.sense, read.lines[k], ""};
-            if (d.sense >= 'a')
-                d.sense = char(d.sense - 'a' + 'A');
+            d.sense = char(std::toupper(static_cast<unsigned char>(d.sense)));
             if (c.declination != 0.0) {
                 d.dip_direction = geometry::azimuth_in_turn(d.dip_direction + c.declination);
                 d.slip_azimuth = geometry::azimuth_in_turn(d.slip_azimuth + c.declination);

@@ -175,23 +175,6 @@ void set_dashed(cairo_t* cr, bool dashed)
     }
 }
 
-// The point the line of v takes on the unit net, continued past the circle
-// for the upper hemisphere (an unfolded projection), so that a direction
-// at a point of the rim is not reflected.
-Point project_unfolded(Projection projection, Vector v)
-{
-    if (v.z <= 0.0)
-        return project(projection, v);
-    const Point p = project(projection, -v);
-    const double h = std::hypot(p.x, p.y);
-    const double theta = M_PI - std::atan2(std::hypot(v.x, v.y), v.z);
-    const double r =
-        projection == Projection::equal_area ? std::sqrt(2.0) * std::sin(theta / 2.0) : std::tan(theta / 2.0);
-    if (!(h > 0.0))
-        return p;
-    return {-p.x / h * r, -p.y / h * r};
-}
-
 // The net's direction (on the page, unit) in which point n moves as it
 // moves along u on the sphere.
 Point direction_at(const Net& net, Vector n, Vector u)

@@ -6,13 +6,8 @@ namespace tarsel::plots {
 
 using geometry::Vector;
 
-Point project(Projection projection, Vector v)
+Point project_unfolded(Projection projection, Vector v)
 {
-    const double l = geometry::length(v);
-    if (!(l > 0.0))
-        return {0.0, 0.0};
-    if (v.z > 0.0)
-        v = -v;
     // theta from the downward vertical; its half angle from the components,
     // accurate near the centre and near the rim alike.
     const double horizontal = std::hypot(v.x, v.y);
@@ -22,6 +17,13 @@ Point project(Projection projection, Vector v)
     if (!(horizontal > 0.0))
         return {0.0, 0.0};
     return {r * v.x / horizontal, r * v.y / horizontal};
+}
+
+Point project(Projection projection, Vector v)
+{
+    if (!(geometry::length(v) > 0.0))
+        return {0.0, 0.0};
+    return project_unfolded(projection, v.z > 0.0 ? -v : v);
 }
 
 Vector unproject(Projection projection, Point p)

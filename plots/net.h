@@ -22,6 +22,10 @@ enum class Projection { equal_area, equal_angle };
 // The point of the line of v (either end; the zero vector at the centre)
 // on the unit net: x east, y north.
 Point project(Projection projection, geometry::Vector v);
+// The same for the end v itself, continued past the circle for the upper
+// hemisphere (an unfolded projection): a direction at a point of the rim
+// is then not reflected.
+Point project_unfolded(Projection projection, geometry::Vector v);
 // The downward unit vector whose line projects at p (|p| at most 1; p
 // beyond the circle is brought onto it).
 geometry::Vector unproject(Projection projection, Point p);
