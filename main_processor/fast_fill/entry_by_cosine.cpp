@@ -41,19 +41,29 @@ EntryByCosine::EntryByCosine(const MisfitSteps& steps, WeightFunction w) : w_(w)
             ++g;
         first_band_.push_back(std::uint16_t(g));
     }
-    coarse_cells_ =
-        cell_table(kernel::coarse_cell_count, kernel::coarse_cells_per_unit, kernel::coarse_cosine_tolerance);
+    // Each table made in place: fresh memory is dear (a page fault a page),
+    // a copy would map it twice.
+    orientation_cells_ = std::make_unique_for_overwrite<std::int8_t[]>(std::size_t(kernel::orientation_table_count) *
+                                                                       kernel::coarse_cell_count);
+    std::int8_t* table = orientation_cells_.get();
+    for (double tolerance :
+         {kernel::tight_cosine_tolerance, kernel::middle_cosine_tolerance, kernel::loose_cosine_tolerance}) {
+        fill_cell_table({table, std::size_t(kernel::coarse_cell_count)}, kernel::coarse_cells_per_unit, tolerance);
+        table += kernel::coarse_cell_count;
+    }
 }
 
 const std::int8_t* EntryByCosine::cells() const
 {
     std::call_once(cells_made_, [this] {
-        cells_ = cell_table(kernel::cell_count, kernel::cells_per_unit, kernel::cosine_tolerance);
+        cells_ = std::make_unique_for_overwrite<std::int8_t[]>(std::size_t(kernel::cell_count));
+        fill_cell_table({cells_.get(), std::size_t(kernel::cell_count)}, kernel::cells_per_unit,
+                        kernel::cosine_tolerance);
     });
-    return cells_.data();
+    return cells_.get();
 }
 
-std::vector<std::int8_t> EntryByCosine::cell_table(int count, double per_unit, double tolerance) const
+void EntryByCosine::fill_cell_table(std::span<std::int8_t> cells, double per_unit, double tolerance) const
 {
     // A cell is sure when the cosines within tolerance of it, and a little
     // more for the rounding of the kernels' cell number, lie in one gap:
@@ -63,7 +73,8 @@ std::vector<std::int8_t> EntryByCosine::cell_table(int count, double per_unit, d
     const double slack = tolerance + 0x1p-40;
     const auto a = [&](int c) { return kernel::cell_origin + c / per_unit - slack; };
     const auto b = [&](int c) { return kernel::cell_origin + (c + 1) / per_unit + slack; };
-    std::vector<std::int8_t> cells(std::size_t(count), kernel::unsure);
+    const int count = int(cells.size());
+    std::fill(cells.begin(), cells.end(), kernel::unsure);
     for (std::size_t g = 0; g < bands_.size(); ++g) {
         // From the first cell above band g - 1 to the last below band g,
         // each found near its estimate and settled by the test itself.
@@ -83,7 +94,6 @@ std::vector<std::int8_t> EntryByCosine::cell_table(int count, double per_unit, d
         if (first <= last)
             std::fill(cells.begin() + first, cells.begin() + last + 1, bands_[g].gap);
     }
-    return cells;
 }
 
 std::int8_t EntryByCosine::sure_entry(double q, double tolerance) const

@@ -15,6 +15,7 @@
 #include "weight_functions.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -43,8 +44,10 @@ public:
     // kernel::cell_count cells at cosine_tolerance (kernel.h), made
     // at the first call: the grid's own blocks never need them.
     const std::int8_t* cells() const;
-    // kernel::coarse_cell_count cells at coarse_cosine_tolerance.
-    const std::int8_t* coarse_cells() const { return coarse_cells_.data(); }
+    // The orientation kernels' tables, one after the other, each
+    // kernel::coarse_cell_count cells: at tight_cosine_tolerance,
+    // middle_cosine_tolerance and loose_cosine_tolerance.
+    const std::int8_t* orientation_cells() const { return orientation_cells_.get(); }
     // A band of cosines [low, high] and the entry of the cosines below it
     // (above the band before).
     struct Band {
@@ -59,8 +62,8 @@ private:
     // bands() and then an endless band with the entry above the last one,
     // where every search ends.
     std::vector<Band> bands_;
-    std::vector<std::int8_t> coarse_cells_;
-    mutable std::vector<std::int8_t> cells_;
+    std::unique_ptr<std::int8_t[]> orientation_cells_;
+    mutable std::unique_ptr<std::int8_t[]> cells_;
     mutable std::once_flag cells_made_;
     // first_band_[k]: the first band reaching above the start of the k-th
     // of band_index_per_unit parts of the cosine from kernel::cell_origin.
@@ -70,9 +73,9 @@ private:
     // The first band whose high end is at or above q (the endless one when
     // no other is), for q from kernel::cell_origin up to -cell_origin.
     const Band& first_band_reaching(double q) const;
-    // count cells of width 1 / per_unit from kernel::cell_origin, each sure
+    // Fills cells, of width 1 / per_unit from kernel::cell_origin, each sure
     // when the cosines within tolerance of it lie in one gap.
-    std::vector<std::int8_t> cell_table(int count, double per_unit, double tolerance) const;
+    void fill_cell_table(std::span<std::int8_t> cells, double per_unit, double tolerance) const;
 };
 
 } // namespace tarsel

@@ -13,8 +13,8 @@
 //   y G + orientation_rounding_error wherever y G <= orientation_limit,
 //   with y their 1 / |s| and G = shear_turn (Delta + 2^-24 (|a| + Rmax |b|))
 //   (Delta: how far the point's float tensor lies from its orientation's
-//   ideal one). They read the coarse cells (coarse_cosine_tolerance, 2^-17)
-//   only where y G <= coarse_limit.
+//   ideal one). They read the cells of the tightest of their three tables
+//   (2^-19, 2^-17, 2^-16) whose limit y G keeps.
 // - Block kernels: within 7.25 2^-24 under their guard, within
 //   cosine_tolerance (2^-20) with a factor 2.2 to spare.
 // - Pair kernel: within 7 2^-24, within pair_cosine_tolerance (2^-21).
@@ -75,19 +75,31 @@ inline constexpr int cell_count = 557056;
 // entry holds this; no entry is below -100.
 inline constexpr std::int8_t unsure = -128;
 
-// The cell table of the orientation kernels: as above, coarser.
-inline constexpr double coarse_cosine_tolerance = 0x1p-17;
+// The cell tables of the orientation kernels: three tables of
+// coarse_cell_count cells each, one after the other, at three tolerances.
+// Their cosine's bound varies from point to point (most are near 2^-22,
+// a few near the limit), and a table's unsure cells around each step are
+// the cell and twice its tolerance wide: each point reads the tightest
+// table its bound allows, so that few land in an unsure cell.
 inline constexpr double coarse_cells_per_unit = 131072.0;
 inline constexpr int coarse_cell_count = 278528;
+inline constexpr int orientation_table_count = 3;
 inline constexpr double coarse_cell_offset = -cell_origin * coarse_cells_per_unit;
 // What the reference's roundings, the double evaluation and the approximate
 // 1 / |s| may add to the orientation kernels' cosine besides D / |s|.
 inline constexpr double orientation_rounding_error = 6 * 0x1p-24 + 0x1p-26;
 // Where y G is at most this, the bound holds (D / |s| <= 2^-15).
 inline constexpr double orientation_limit = 0x1p-16 - orientation_rounding_error;
-// Where it is at most this, the coarse cells may decide.
-inline constexpr double coarse_limit = coarse_cosine_tolerance - orientation_rounding_error;
-static_assert(coarse_limit <= orientation_limit);
+// The tables' tolerances, tightest first, and the largest y G that may read
+// each.
+inline constexpr double tight_cosine_tolerance = 0x1p-19;
+inline constexpr double middle_cosine_tolerance = 0x1p-17;
+inline constexpr double loose_cosine_tolerance = 0x1p-16;
+inline constexpr double tight_limit = tight_cosine_tolerance - orientation_rounding_error;
+inline constexpr double middle_limit = middle_cosine_tolerance - orientation_rounding_error;
+inline constexpr double loose_limit = loose_cosine_tolerance - orientation_rounding_error;
+static_assert(tight_limit > 0 && tight_limit < middle_limit && middle_limit < loose_limit);
+static_assert(loose_limit <= orientation_limit);
 // G = shear_turn (Delta + 2^-24 (|a| + Rmax |b|)): D / |s| with room for
 // the second order and the roundings of the factors.
 inline constexpr double shear_turn = 1.01;
@@ -148,11 +160,12 @@ struct alignas(64) OrientationCosines {
 };
 
 // Scores the block_size points of an orientation block against one datum:
-// writes the entry of every point that the coarse cell table decides and
+// writes the entry of every point that its table's cell decides (cells:
+// the orientation_table_count tables one after the other) and
 // `unsure` for the others (entries holds block_size), and every point's
 // cosine and bound, for the points the cells leave.
 using OrientationKernel = void (*)(const OrientationBlock& block, const OrientationDatum& datum,
-                                   const std::int8_t* coarse_cells, std::int8_t* entries, OrientationCosines& found);
+                                   const std::int8_t* cells, std::int8_t* entries, OrientationCosines& found);
 
 // The orientation kernels' cosine of point o * ratios_per_orientation + i
 // with one datum, one point at a time (with an exact 1 / |s|), and its y G
@@ -177,19 +190,19 @@ using BlockKernel = void (*)(const double* tensor_rows, int count, const Datum& 
 // units are compiled for their instruction sets and export nothing else, so
 // that no code of theirs can stand in for code the rest of the program runs.
 namespace plain {
-void score_orientations(const OrientationBlock& block, const OrientationDatum& datum, const std::int8_t* coarse_cells,
+void score_orientations(const OrientationBlock& block, const OrientationDatum& datum, const std::int8_t* cells,
                         std::int8_t* entries, OrientationCosines& found);
 void score_block(const double* tensor_rows, int count, const Datum& datum, const std::int8_t* cells,
                  std::int8_t* entries);
 } // namespace plain
 namespace avx2 {
-void score_orientations(const OrientationBlock& block, const OrientationDatum& datum, const std::int8_t* coarse_cells,
+void score_orientations(const OrientationBlock& block, const OrientationDatum& datum, const std::int8_t* cells,
                         std::int8_t* entries, OrientationCosines& found);
 void score_block(const double* tensor_rows, int count, const Datum& datum, const std::int8_t* cells,
                  std::int8_t* entries);
 } // namespace avx2
 namespace avx512 {
-void score_orientations(const OrientationBlock& block, const OrientationDatum& datum, const std::int8_t* coarse_cells,
+void score_orientations(const OrientationBlock& block, const OrientationDatum& datum, const std::int8_t* cells,
                         std::int8_t* entries, OrientationCosines& found);
 void score_block(const double* tensor_rows, int count, const Datum& datum, const std::int8_t* cells,
                  std::int8_t* entries);

@@ -3,7 +3,7 @@
 // kernel_avx512.cpp instantiate them, each compiled for its own unit.
 //
 // Ops provides Vector (lanes doubles) and Mask, load / store / set1,
-// add / sub / mul / abs, less_equal / greater_equal / both, the float round
+// add / sub / mul / abs, less_equal / greater_equal / both / select, the float round
 // trip store_as_floats / load_floats, store_cells (cut to int32, 0 where a
 // mask fails) and reciprocal_sqrt (relative error below 2^-27).
 //
@@ -87,10 +87,10 @@ template <class Ops>
 // The orientation kernel (OrientationKernel in kernel.h): for lanes
 // orientations at a time, a, b and the five coefficients once, then for
 // each ratio R the cosine (alpha + R beta) / sqrt(gamma + R (delta2 +
-// R epsilon)) in coarse cells and its bound y G.
+// R epsilon)) in coarse cells and its bound y G, which picks the table.
 template <class Ops>
 [[gnu::always_inline]] inline void score_orientations(const OrientationBlock& b, const OrientationDatum& d,
-                                                      const std::int8_t* coarse_cells, std::int8_t* entries,
+                                                      const std::int8_t* cells, std::int8_t* entries,
                                                       OrientationCosines& found)
 {
     using Vector = typename Ops::Vector;
@@ -99,7 +99,11 @@ template <class Ops>
     const Vector v0 = Ops::set1(d.v[0]), v1 = Ops::set1(d.v[1]), v2 = Ops::set1(d.v[2]);
     const Vector nv = Ops::set1(d.nv), kappa = Ops::set1(d.kappa);
     const Vector turn = Ops::set1(shear_turn), ulp = Ops::set1(0x1p-24);
-    const Vector limit = Ops::set1(coarse_limit), offset = Ops::set1(coarse_cell_offset);
+    const Vector tight = Ops::set1(tight_limit), middle = Ops::set1(middle_limit), loose = Ops::set1(loose_limit);
+    // Where each table starts, in cells, with the offset of the origin.
+    const Vector tight_start = Ops::set1(coarse_cell_offset);
+    const Vector middle_start = Ops::set1(coarse_cell_offset + coarse_cell_count);
+    const Vector loose_start = Ops::set1(coarse_cell_offset + 2.0 * coarse_cell_count);
 
     // Cells first, lane by lane, then the table: the two loops overlap
     // better apart than interleaved.
@@ -125,16 +129,18 @@ template <class Ops>
             const Vector bound = Ops::mul(y, G), q = Ops::mul(Ops::add(alpha, Ops::mul(R, beta)), y);
             Ops::store(&found.cosine[i][o], q);
             Ops::store(&found.bound[i][o], bound);
-            // An ordered comparison: NaN (no shear, or a tensor not its
-            // orientation's) fails it and goes to cell 0, which is unsure;
+            // Ordered comparisons: NaN (no shear, or a tensor not its
+            // orientation's) fails them and goes to cell 0, which is unsure;
             // the cells of the others are in range by the bound.
-            Ops::store_cells(&cell[i][o], Ops::add(q, offset), Ops::less_equal(bound, limit));
+            const Vector start = Ops::select(Ops::less_equal(bound, tight), tight_start,
+                                             Ops::select(Ops::less_equal(bound, middle), middle_start, loose_start));
+            Ops::store_cells(&cell[i][o], Ops::add(q, start), Ops::less_equal(bound, loose));
         }
     }
     for (int o = 0; o < orientations_per_block; ++o)
 #pragma GCC unroll 11
         for (int i = 0; i < ratios_per_orientation; ++i)
-            entries[o * ratios_per_orientation + i] = coarse_cells[cell[i][o]];
+            entries[o * ratios_per_orientation + i] = cells[cell[i][o]];
 }
 
 } // namespace

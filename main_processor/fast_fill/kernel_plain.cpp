@@ -70,7 +70,7 @@ double orientation_cosine(const OrientationBlock& b, const OrientationDatum& d, 
     return (alpha + R * beta) * y / coarse_cells_per_unit;
 }
 
-void plain::score_orientations(const OrientationBlock& b, const OrientationDatum& d, const std::int8_t* coarse_cells,
+void plain::score_orientations(const OrientationBlock& b, const OrientationDatum& d, const std::int8_t* cells,
                                std::int8_t* entries, OrientationCosines& found)
 {
     for (int o = 0; o < orientations_per_block; ++o)
@@ -78,9 +78,11 @@ void plain::score_orientations(const OrientationBlock& b, const OrientationDatum
             double& bound = found.bound[i][o];
             const double q = orientation_cosine(b, d, o, i, bound) * coarse_cells_per_unit;
             found.cosine[i][o] = q;
-            // Written so that a NaN fails it; the cell is then in range.
+            // The tightest table the bound allows; written so that a NaN
+            // fails every limit, and the cell is in range where one holds.
+            const int table = bound <= tight_limit ? 0 : bound <= middle_limit ? 1 : 2;
             entries[o * ratios_per_orientation + i] =
-                coarse_cells[bound <= coarse_limit ? int(q + coarse_cell_offset) : 0];
+                cells[bound <= loose_limit ? int(q + coarse_cell_offset) + table * coarse_cell_count : 0];
         }
 }
 

@@ -103,8 +103,8 @@ void score_block(const FillContext& fill, const StressGridPoint* block, int leng
             entries[l] = exact_cosine_entry(fill, block[l].tensor, f);
         tally.exact_cosine += std::uint64_t(length);
     } else if (plan.orientations) {
-        fill.kernels.score_orientations(*plan.orientations, fill.orientation_datums[j], fill.lookup->coarse_cells(),
-                                        entries, found);
+        fill.kernels.score_orientations(*plan.orientations, fill.orientation_datums[j],
+                                        fill.lookup->orientation_cells(), entries, found);
     } else {
         fill.kernels.score_block(plan.rows, length, fill.datums[j], fill.lookup->cells(), entries);
     }
@@ -133,7 +133,7 @@ std::int8_t settle_point(const FillContext& fill, const StressGridPoint* block, 
                          const kernel::OrientationCosines& found, std::size_t j, Tally& tally)
 {
     if (plan.orientations) {
-        // Left by the coarse cells: within its own bound the bands decide;
+        // Left by the orientation cells: within its own bound the bands decide;
         // beyond it the traction as the reference rounds it.
         const int o = l / kernel::ratios_per_orientation, i = l % kernel::ratios_per_orientation;
         const double bound = found.bound[i][o];

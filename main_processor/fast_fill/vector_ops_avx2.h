@@ -38,6 +38,8 @@ struct VectorOps {
     // Ordered comparisons: false where either side is NaN.
     static Mask less_equal(Vector a, Vector b) { return _mm256_cmp_pd(a, b, _CMP_LE_OQ); }
     static Mask greater_equal(Vector a, Vector b) { return _mm256_cmp_pd(a, b, _CMP_GE_OQ); }
+    // a where m holds, b elsewhere.
+    static Vector select(Mask m, Vector a, Vector b) { return _mm256_blendv_pd(b, a, m); }
     static Mask both(Mask a, Mask b) { return _mm256_and_pd(a, b); }
 
     // The float round trip of the traction: each lane rounded to float and

@@ -38,6 +38,8 @@ struct VectorOps {
     // Ordered comparisons: false where either side is NaN.
     static Mask less_equal(Vector a, Vector b) { return _mm512_cmp_pd_mask(a, b, _CMP_LE_OQ); }
     static Mask greater_equal(Vector a, Vector b) { return _mm512_cmp_pd_mask(a, b, _CMP_GE_OQ); }
+    // a where m holds, b elsewhere.
+    static Vector select(Mask m, Vector a, Vector b) { return _mm512_mask_blend_pd(m, b, a); }
     static Mask both(Mask a, Mask b) { return Mask(a & b); }
 
     // The float round trip of the traction: each lane rounded to float and

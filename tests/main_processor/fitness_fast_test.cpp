@@ -343,24 +343,32 @@ TEST(EntryByCosine, ArccosineErrsFarLessThanTheBandHalfWidth)
 }
 
 // A sure cell holds the entry of every cosine within its table's tolerance
-// of it, in the block kernels' table and the orientation kernels' coarser one.
+// of it, in the block kernels' table and the orientation kernels' three.
 TEST(EntryByCosine, SureCellsHoldTheEntryOfEveryCosineNearThem)
 {
     struct Table {
         const char* name;
         int count;
         double per_unit, tolerance;
-        const std::int8_t* (EntryByCosine::*cells)() const;
+        const std::int8_t* (*cells)(const EntryByCosine&);
     };
     const Table tables[] = {
-        {"cells", kernel::cell_count, kernel::cells_per_unit, kernel::cosine_tolerance, &EntryByCosine::cells},
-        {"coarse cells", kernel::coarse_cell_count, kernel::coarse_cells_per_unit, kernel::coarse_cosine_tolerance,
-         &EntryByCosine::coarse_cells}};
+        {"cells", kernel::cell_count, kernel::cells_per_unit, kernel::cosine_tolerance,
+         [](const EntryByCosine& e) { return e.cells(); }},
+        {"tight orientation cells", kernel::coarse_cell_count, kernel::coarse_cells_per_unit,
+         kernel::tight_cosine_tolerance, [](const EntryByCosine& e) { return e.orientation_cells(); }},
+        {"middle orientation cells", kernel::coarse_cell_count, kernel::coarse_cells_per_unit,
+         kernel::middle_cosine_tolerance,
+         [](const EntryByCosine& e) { return e.orientation_cells() + kernel::coarse_cell_count; }},
+        {"loose orientation cells", kernel::coarse_cell_count, kernel::coarse_cells_per_unit,
+         kernel::loose_cosine_tolerance,
+         [](const EntryByCosine& e) { return e.orientation_cells() + 2 * kernel::coarse_cell_count; }}};
     for (int number = 1; number <= weight_function_count; ++number) {
         const WeightFunction w = weight_function(number);
         const EntryByCosine lookup(*find_misfit_steps(w), w);
+        std::vector<int> unsure;
         for (const Table& t : tables) {
-            const std::int8_t* cells = (lookup.*t.cells)();
+            const std::int8_t* cells = t.cells(lookup);
             EXPECT_EQ(cells[0], kernel::unsure) << t.name;
             EXPECT_EQ(cells[t.count - 1], kernel::unsure) << t.name;
             int sure = 0;
@@ -376,8 +384,12 @@ TEST(EntryByCosine, SureCellsHoldTheEntryOfEveryCosineNearThem)
             }
             // Most cells are sure: the unsure ones lie along the 200 steps.
             EXPECT_GT(sure, t.count * 9 / 10) << t.name << ", function " << number;
+            unsure.push_back(t.count - sure);
         }
-        EXPECT_GT(std::count(lookup.cells(), lookup.cells() + kernel::cell_count, kernel::unsure), 0);
+        // The tighter a table, the fewer cells it leaves unsure: what the
+        // orientation kernels gain by reading the tightest their bound allows.
+        EXPECT_LT(unsure[1], unsure[2]) << "function " << number;
+        EXPECT_LT(unsure[2], unsure[3]) << "function " << number;
     }
 }
 
@@ -653,17 +665,25 @@ TEST(FastFitness, OrientationBlocksMeasureTheirTensors)
     EXPECT_FALSE(kernel::orientation_block(points.data(), kernel::block_size - 11, block));
 }
 
-// Each orientation kernel looks up the cell of its cosine: with coarse
-// cells numbered (modulo 100), every point it scores read a cell within
-// the coarse tolerance of the reference's cosine. And the cosine and bound
-// it leaves for the other points keep the bound wherever it is within the
-// limit.
+// Each orientation kernel looks up the cell of its cosine in the table its
+// bound picks: with the cells of the three tables numbered (table t, cell c
+// as 33 t + c mod 33), every point it scores read the tightest table its
+// bound allows, at a cell within that table's tolerance of the reference's
+// cosine. And the cosine and bound it leaves for the other points keep the
+// bound wherever it is within the limit.
 TEST(FastFitness, OrientationKernelsReadTheCellOfTheCosine)
 {
-    std::vector<std::int8_t> numbered(std::size_t(kernel::coarse_cell_count));
-    for (int c = 0; c < kernel::coarse_cell_count; ++c)
-        numbered[std::size_t(c)] = std::int8_t(c % 100);
-    numbered.front() = numbered.back() = kernel::unsure;
+    constexpr int per_table = 33;
+    std::vector<std::int8_t> numbered(std::size_t(kernel::orientation_table_count) * kernel::coarse_cell_count);
+    for (std::size_t k = 0; k < numbered.size(); ++k)
+        numbered[k] = std::int8_t(int(k / kernel::coarse_cell_count) * per_table +
+                                  int(k % kernel::coarse_cell_count) % per_table);
+    for (int t = 0; t < kernel::orientation_table_count; ++t) {
+        numbered[std::size_t(t) * kernel::coarse_cell_count] = kernel::unsure;
+        numbered[std::size_t(t + 1) * kernel::coarse_cell_count - 1] = kernel::unsure;
+    }
+    const double tolerances[] = {kernel::tight_cosine_tolerance, kernel::middle_cosine_tolerance,
+                                 kernel::loose_cosine_tolerance};
     const auto kernels = available_kernels<kernel::OrientationKernel>(
         kernel::plain::score_orientations, kernel_of_unit(kernel::avx2::score_orientations),
         kernel_of_unit(kernel::avx512::score_orientations));
@@ -674,6 +694,7 @@ TEST(FastFitness, OrientationKernelsReadTheCellOfTheCosine)
     const auto cell = [](double c) { return int((c - kernel::cell_origin) * kernel::coarse_cells_per_unit); };
     for (const auto& k : kernels) {
         std::size_t read = 0, pairs = 0;
+        std::size_t read_from[kernel::orientation_table_count] = {};
         double worst = 0.0;
         for (const auto& [k0, block] : blocks)
             for (const FaultSlipDatum& f : data) {
@@ -683,21 +704,29 @@ TEST(FastFitness, OrientationKernelsReadTheCellOfTheCosine)
                     const float* tensor = the_grid()[k0 + std::size_t(l)].tensor;
                     const double q = misfit_cosine(predicted_slip_direction(tensor, f.normal), f.slip);
                     const int o = l / kernel::ratios_per_orientation, i = l % kernel::ratios_per_orientation;
-                    if (found.bound[i][o] <= kernel::orientation_limit)
+                    const double bound = found.bound[i][o];
+                    if (bound <= kernel::orientation_limit)
                         worst = std::max(worst, std::fabs(found.cosine[i][o] / kernel::coarse_cells_per_unit - q) /
-                                                    (found.bound[i][o] + kernel::orientation_rounding_error));
+                                                    (bound + kernel::orientation_rounding_error));
                     if (entries[l] == kernel::unsure)
                         continue;
                     ++read;
+                    const int table = entries[l] / per_table;
+                    const int expected = bound <= kernel::tight_limit ? 0 : bound <= kernel::middle_limit ? 1 : 2;
+                    ASSERT_LE(bound, kernel::loose_limit) << vector_unit_name(k.unit);
+                    ASSERT_EQ(table, expected) << vector_unit_name(k.unit) << ": bound " << bound;
+                    ++read_from[table];
                     bool reached = false;
-                    for (int c = cell(q - kernel::coarse_cosine_tolerance);
-                         c <= cell(q + kernel::coarse_cosine_tolerance); ++c)
-                        reached = reached || entries[l] == c % 100;
+                    for (int c = cell(q - tolerances[table]); c <= cell(q + tolerances[table]); ++c)
+                        reached = reached || entries[l] % per_table == c % per_table;
                     ASSERT_TRUE(reached) << vector_unit_name(k.unit) << ": cell " << int(entries[l])
-                                         << " (mod 100) for cosine " << q;
+                                         << " (table and cell mod 33) for cosine " << q;
                 }
             }
         EXPECT_GT(double(read) / double(pairs), 0.98) << vector_unit_name(k.unit);
+        // Data near the axes give every table points to read.
+        for (std::size_t count : read_from)
+            EXPECT_GT(count, 0u) << vector_unit_name(k.unit);
         EXPECT_LT(worst, 1.0) << vector_unit_name(k.unit);
     }
 }
