@@ -1,6 +1,7 @@
 #include "driver.h"
 
 #include "cdm_file.h"
+#include "fast_fill/fast_fill.h"
 #include "fatal_error.h"
 #include "fault_data.h"
 #include "fitness.h"
@@ -12,9 +13,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <new>
 #include <ostream>
+#include <system_error>
 
 namespace tarsel {
 
@@ -194,12 +197,27 @@ private:
     Clock::time_point start_;
 };
 
+// The fast fill's lookup of a weight function (1 to 5 ms), found on a
+// thread of its own while the data are read and the grid is built; when
+// it is wanted where no thread can be had. The reference fill needs none.
+std::future<WeightLookup> look_up_weight_ahead(int weight_number, FitnessFill fill)
+{
+    const WeightFunction w = weight_function(weight_number);
+    if (fill == FitnessFill::fast)
+        try {
+            return std::async(std::launch::async, look_up_weight, w);
+        } catch (const std::system_error&) {
+        }
+    return std::async(std::launch::deferred, [w] { return WeightLookup{w, nullptr}; });
+}
+
 // The grid built in grid and ranked for run's data: scored, summed and
 // sorted (not yet shifted). The fitness table is made only when it is read
 // again (keep_table: an answer's resampling) or for the reference fill; the
 // result file needs the sums alone.
-void rank_grid(StressGrid& grid, RankedRun& run, int weight_number, std::ostream& out, FitnessFill fill,
-               StageClock& clock, bool keep_table, const std::function<void(double)>& fill_progress = {})
+void rank_grid(StressGrid& grid, RankedRun& run, int weight_number, std::future<WeightLookup>& lookup,
+               std::ostream& out, FitnessFill fill, StageClock& clock, bool keep_table,
+               const std::function<void(double)>& fill_progress = {})
 {
     reporting_memory_as("CDM_execute", [&] {
         build_stress_grid(grid, out);
@@ -215,14 +233,15 @@ void rank_grid(StressGrid& grid, RankedRun& run, int weight_number, std::ostream
     out << "   * Estimating Fitness *\n" << std::flush;
     const WeightFunction w = weight_function(weight_number);
     reporting_memory_as("estimate_fitness", [&] {
+        const WeightLookup cells = lookup.get();
         if (fill == FitnessFill::reference) {
             estimate_fitness_reference(grid, run.data, w, run.table);
             total_fitness(grid, run.table, data_count);
         } else if (table) {
             // Fills the table and sums its rows into the grid points' fitness.
-            estimate_fitness(grid, run.data, w, run.table, fill_progress);
+            estimate_fitness(grid, run.data, w, run.table, fill_progress, &cells);
         } else {
-            estimate_fitness_sums(grid, run.data, w, fill_progress);
+            estimate_fitness_sums(grid, run.data, w, fill_progress, &cells);
         }
     });
     clock.lap(&CdmStageTimes::fitness);
@@ -241,7 +260,8 @@ RankedRun rank_data(FaultSlipData data, int weight_number, FitnessFill fill, boo
     run.own_grid = reporting_memory_as("CDM_execute", [] { return std::make_unique<StressGrid>(); });
     std::ostream quiet(nullptr);
     StageClock clock(nullptr);
-    rank_grid(*run.own_grid, run, weight_number, quiet, fill, clock, with_table);
+    std::future<WeightLookup> lookup = look_up_weight_ahead(weight_number, fill);
+    rank_grid(*run.own_grid, run, weight_number, lookup, quiet, fill, clock, with_table);
     shift_fitness(*run.ranked);
     return run;
 }
@@ -250,13 +270,14 @@ namespace {
 
 // The stages after the reading: the data prepared, the grid ranked for
 // them and the result file written.
-void invert_read_data(RankedRun& run, StageClock& clock, AtomicFile& result_file, int weight_number, std::ostream& out,
-                      FitnessFill fill, RankedRun* keep, const std::function<void(double)>& fill_progress)
+void invert_read_data(RankedRun& run, StageClock& clock, AtomicFile& result_file, int weight_number,
+                      std::future<WeightLookup>& lookup, std::ostream& out, FitnessFill fill, RankedRun* keep,
+                      const std::function<void(double)>& fill_progress)
 {
     prepare_fault_slip_data(run.data);
     clock.lap(&CdmStageTimes::read);
     StressGrid& grid = reporting_memory_as("CDM_execute", [] { return std::ref(the_stress_grid()); });
-    rank_grid(grid, run, weight_number, out, fill, clock, run.with_table, fill_progress);
+    rank_grid(grid, run, weight_number, lookup, out, fill, clock, run.with_table, fill_progress);
     out << "   * Saving Results     *\n" << std::flush;
     shift_fitness(*run.ranked);
     reporting_memory_as("CDM_save_results", [&] { CDM_save_results(result_file, *run.ranked); });
@@ -287,11 +308,12 @@ void CDM_inversion(const std::string& data_file_name, AtomicFile& result_file, i
     // included, and at the end unless the caller keeps them.
     StageClock clock(times);
     RankedRun run = initialized_run(keep, out);
+    std::future<WeightLookup> lookup = look_up_weight_ahead(weight_number, fill);
     // Memory that cannot be had ends the run with the report of the stage
     // it was wanted for.
     run.data = reporting_memory_as("read_data_file",
                                    [&] { return read_data_file(data_file_name, keep ? &run.first_lines : nullptr); });
-    invert_read_data(run, clock, result_file, weight_number, out, fill, keep, fill_progress);
+    invert_read_data(run, clock, result_file, weight_number, lookup, out, fill, keep, fill_progress);
 }
 
 void CDM_inversion(FaultSlipData data, std::vector<std::int64_t> first_lines, AtomicFile& result_file,
@@ -302,7 +324,8 @@ void CDM_inversion(FaultSlipData data, std::vector<std::int64_t> first_lines, At
     RankedRun run = initialized_run(keep, out);
     run.data = std::move(data);
     run.first_lines = std::move(first_lines);
-    invert_read_data(run, clock, result_file, weight_number, out, fill, keep, fill_progress);
+    std::future<WeightLookup> lookup = look_up_weight_ahead(weight_number, fill);
+    invert_read_data(run, clock, result_file, weight_number, lookup, out, fill, keep, fill_progress);
 }
 
 int CDM_execute(const std::string& data_file_name, AtomicFile& result_file, LineInput& in, std::ostream& out,

@@ -20,6 +20,8 @@
 
 namespace tarsel {
 
+struct WeightLookup;
+
 // The fitness table's allocator (work memory). New entries are left
 // uninitialised rather than cleared only to be overwritten.
 template <class T>
@@ -75,13 +77,14 @@ void fill_fitness_table(FitnessTable& table, int data_count);
 // estimate_fitness_reference followed by total_fitness; grid in generation
 // order. Uses every core and the widest vector unit of the processor (see
 // fast_fill/fast_fill.h). progress, when given, is told how far the fill is
-// (0 to 1) from time to time, on the calling thread.
+// (0 to 1) from time to time, on the calling thread. lookup, when given, is
+// w's made ahead (look_up_weight).
 void estimate_fitness(StressGrid& grid, const FaultSlipData& data, WeightFunction w, FitnessTable& table,
-                      const std::function<void(double)>& progress = {});
+                      const std::function<void(double)>& progress = {}, const WeightLookup* lookup = nullptr);
 // The same without a table: every grid point's fitness only, as the result
 // file needs it, touching a few megabytes whatever the number of data.
 void estimate_fitness_sums(StressGrid& grid, const FaultSlipData& data, WeightFunction w,
-                           const std::function<void(double)>& progress = {});
+                           const std::function<void(double)>& progress = {}, const WeightLookup* lookup = nullptr);
 // The straightforward fill, one pair after the other, datum by datum: the
 // reference the fast fill is measured and tested against.
 void estimate_fitness_reference(const StressGrid& grid, const FaultSlipData& data, WeightFunction w,

@@ -36,15 +36,6 @@ bool is_one_of_the_four(WeightFunction w)
     return false;
 }
 
-// The steps of w for the fill; nothing when it must score every pair the
-// reference way.
-std::optional<MisfitSteps> steps_for_fill(WeightFunction w, const FaultSlipData& data)
-{
-    if (data.empty() || !is_one_of_the_four(w))
-        return std::nullopt;
-    return find_misfit_steps(w);
-}
-
 // Every datum as the kernels read it, and whether they may.
 void prepare_data(FillContext& fill)
 {
@@ -191,16 +182,27 @@ void add_tallies(FastFitnessReport& report, const std::vector<Tally>& tallies)
 
 } // namespace
 
+WeightLookup look_up_weight(WeightFunction w)
+{
+    WeightLookup found;
+    found.w = w;
+    if (is_one_of_the_four(w))
+        if (const std::optional<MisfitSteps> steps = find_misfit_steps(w))
+            found.cells = std::make_shared<const EntryByCosine>(*steps, w);
+    return found;
+}
+
 FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t count, const FaultSlipData& data,
                                         WeightFunction w, std::int8_t* table, std::size_t column_stride,
                                         const FastFitnessOptions& options, const std::function<void(double)>& progress)
 {
     FastFitnessReport report;
     report.unit = options.unit && vector_unit_available(*options.unit) ? *options.unit : widest_vector_unit();
-    std::optional<EntryByCosine> lookup;
-    if (const std::optional<MisfitSteps> steps = steps_for_fill(w, data))
-        lookup.emplace(*steps, w);
-    report.stepped = lookup.has_value();
+    // No data: nothing to score, and no steps to find.
+    const WeightLookup lookup = options.lookup && options.lookup->w == w ? *options.lookup
+                                : data.empty()                           ? WeightLookup{w, nullptr}
+                                                                         : look_up_weight(w);
+    report.stepped = lookup.cells != nullptr;
 
     FillContext fill;
     fill.points = points;
@@ -209,7 +211,7 @@ FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t cou
     fill.w = w;
     fill.table = table;
     fill.column_stride = column_stride;
-    fill.lookup = lookup ? &*lookup : nullptr;
+    fill.lookup = lookup.cells.get();
     fill.kernels = unit_kernels(report.unit);
     prepare_data(fill);
 
@@ -220,15 +222,19 @@ FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t cou
 }
 
 void estimate_fitness(StressGrid& grid, const FaultSlipData& data, WeightFunction w, FitnessTable& table,
-                      const std::function<void(double)>& progress)
+                      const std::function<void(double)>& progress, const WeightLookup* lookup)
 {
-    estimate_fitness_fast(grid.data(), grid.size(), data, w, table.data(), grid.size(), {}, progress);
+    FastFitnessOptions options;
+    options.lookup = lookup;
+    estimate_fitness_fast(grid.data(), grid.size(), data, w, table.data(), grid.size(), options, progress);
 }
 
 void estimate_fitness_sums(StressGrid& grid, const FaultSlipData& data, WeightFunction w,
-                           const std::function<void(double)>& progress)
+                           const std::function<void(double)>& progress, const WeightLookup* lookup)
 {
-    estimate_fitness_fast(grid.data(), grid.size(), data, w, nullptr, grid.size(), {}, progress);
+    FastFitnessOptions options;
+    options.lookup = lookup;
+    estimate_fitness_fast(grid.data(), grid.size(), data, w, nullptr, grid.size(), options, progress);
 }
 
 } // namespace tarsel

@@ -17,15 +17,33 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tarsel {
+
+class EntryByCosine;
+
+// What a fill needs of its weight function: the steps of its entry over the
+// misfit angle and the cells over the cosine made from them. Finding them
+// takes 1 to 5 ms, which can pass on another thread while the data are read
+// and the grid is built (look_up_weight_ahead in the driver).
+struct WeightLookup {
+    WeightFunction w = nullptr;
+    // nullptr: w is not one of the four, or its steps did not check, and
+    // every pair is scored the reference way.
+    std::shared_ptr<const EntryByCosine> cells;
+};
+// Throws std::bad_alloc.
+WeightLookup look_up_weight(WeightFunction w);
 
 struct FastFitnessOptions {
     // 0: one thread per core.
     int threads = 0;
     // Nothing: the widest available.
     std::optional<VectorUnit> unit;
+    // Made ahead for the same weight function; nullptr: made by the fill.
+    const WeightLookup* lookup = nullptr;
 };
 
 // What a fill did, for the benchmark and the tests.

@@ -1029,20 +1029,28 @@ TEST(FastFitness, WholeGridInPlace)
 
 // Without a table (what a run that answers nothing uses) the sums are the
 // reference's all the same, for every weight function, on the whole grid.
+// The sums alone, as the result file needs them, with the weight function's
+// steps found by the fill, made ahead, or made ahead for another weight
+// function (which the fill must not take).
 TEST(FastFitness, SumsWithoutATable)
 {
     const FaultSlipData data = random_valid_data(40, 3);
     for (int number = 1; number <= weight_function_count; ++number) {
         SCOPED_TRACE(number);
-        auto fast = std::make_unique<StressGrid>(the_grid());
         auto reference = std::make_unique<StressGrid>(the_grid());
-        estimate_fitness_sums(*fast, data, weight_function(number));
         FitnessTable reference_table;
         fill_fitness_table(reference_table, int(data.size()));
         estimate_fitness_reference(*reference, data, weight_function(number), reference_table);
         total_fitness(*reference, reference_table, int(data.size()));
-        for (std::size_t k = 0; k < fast->size(); ++k)
-            ASSERT_EQ((*fast)[k].fitness, (*reference)[k].fitness) << k;
+        const WeightLookup own = look_up_weight(weight_function(number));
+        const WeightLookup other = look_up_weight(weight_function(number % weight_function_count + 1));
+        ASSERT_NE(own.cells, nullptr);
+        for (const WeightLookup* lookup : {static_cast<const WeightLookup*>(nullptr), &own, &other}) {
+            auto fast = std::make_unique<StressGrid>(the_grid());
+            estimate_fitness_sums(*fast, data, weight_function(number), {}, lookup);
+            for (std::size_t k = 0; k < fast->size(); ++k)
+                ASSERT_EQ((*fast)[k].fitness, (*reference)[k].fitness) << k;
+        }
     }
 }
 
