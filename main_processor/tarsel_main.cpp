@@ -5,6 +5,7 @@
 #include "command_line.h"
 #include "command_line_run.h"
 #include "driver.h"
+#include "work_memory.h"
 
 #include <csignal>
 #include <exception>
@@ -35,6 +36,7 @@ int main(int argc, char** argv)
     // A file-size limit then makes a write fail (EFBIG), which is reported
     // like any other failed write, instead of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    tarsel::reuse_freed_memory();
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {

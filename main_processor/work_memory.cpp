@@ -8,6 +8,9 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace tarsel {
 
@@ -79,6 +82,19 @@ void free_work_memory(void* memory, std::size_t bytes) noexcept
     }
 #endif
     ::operator delete(memory);
+}
+
+void reuse_freed_memory()
+{
+#if defined(__GLIBC__)
+    // Blocks below the work memory's from the heap, not each mapped and
+    // unmapped on its own; the heap's top kept rather than handed back; and
+    // one heap for every thread, so that what one stage's thread frees the
+    // next stage's can have (the threads allocate seldom).
+    ::mallopt(M_MMAP_THRESHOLD, int(large_block - 1));
+    ::mallopt(M_TRIM_THRESHOLD, int(8 * large_block));
+    ::mallopt(M_ARENA_MAX, 1);
+#endif
 }
 
 } // namespace tarsel

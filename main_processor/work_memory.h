@@ -20,4 +20,11 @@ void* allocate_work_memory(std::size_t bytes);
 // Frees a block of allocate_work_memory; bytes as allocated.
 void free_work_memory(void* memory, std::size_t bytes) noexcept;
 
+// Has the heap keep what it is given back for the next request, below the
+// work memory's blocks: a run's stages each need a few hundred kilobytes in
+// turn (the cell tables, the sort's keys, ...), and mapped afresh for each
+// they would cost a page fault a page, dear on a virtual machine. Called
+// once at the start of the program.
+void reuse_freed_memory();
+
 } // namespace tarsel
