@@ -12,7 +12,7 @@
 #include <exception>
 #include <system_error>
 #include <thread>
-#include <unordered_map>
+#include <vector>
 
 namespace tarsel {
 
@@ -23,7 +23,7 @@ long long radians_to_whole_degrees(float radians)
 
 // The four whole-degree axis fields of a grid point.
 struct AxisFields {
-    long long sigma1_azimuth, sigma1_plunge, sigma3_azimuth, sigma3_plunge;
+    std::int16_t sigma1_azimuth, sigma1_plunge, sigma3_azimuth, sigma3_plunge;
 };
 
 static AxisFields axis_fields_of(const StressGridPoint& point)
@@ -34,8 +34,11 @@ static AxisFields axis_fields_of(const StressGridPoint& point)
         axes.sigma1 = reverse_axis(axes.sigma1);
     if (axes.sigma3.plunge < 0.0f)
         axes.sigma3 = reverse_axis(axes.sigma3);
-    return {radians_to_whole_degrees(axes.sigma1.azimuth), radians_to_whole_degrees(axes.sigma1.plunge),
-            radians_to_whole_degrees(axes.sigma3.azimuth), radians_to_whole_degrees(axes.sigma3.plunge)};
+    // Whole degrees, at most 360 in size.
+    return {std::int16_t(radians_to_whole_degrees(axes.sigma1.azimuth)),
+            std::int16_t(radians_to_whole_degrees(axes.sigma1.plunge)),
+            std::int16_t(radians_to_whole_degrees(axes.sigma3.azimuth)),
+            std::int16_t(radians_to_whole_degrees(axes.sigma3.plunge))};
 }
 
 static CdmFields cdm_fields_of(const StressGridPoint& point, const AxisFields& a)
@@ -58,33 +61,52 @@ namespace {
 // The axis fields of each orientation met so far. The eleven stress ratios
 // of an orientation share its axes, so the trigonometry is done once per
 // orientation (5400) rather than once per line (59400). Keyed by the bits
-// of the three Euler angles.
+// of the three Euler angles, in a table of its own allocated once: the two
+// threads of the save would otherwise take turns at the heap for every
+// orientation.
 class AxisFieldsMemo {
 public:
-    AxisFieldsMemo() { memo_.reserve(8192); }
-    const AxisFields& of(const StressGridPoint& point)
+    AxisFieldsMemo() : slots_(slot_count) {}
+    AxisFields of(const StressGridPoint& point)
     {
         Key key;
         const float angles[3] = {point.euler_theta, point.euler_phi, point.euler_psi};
         std::memcpy(key.data(), angles, sizeof angles);
-        const auto [place, added] = memo_.try_emplace(key);
-        if (added)
-            place->second = axis_fields_of(point);
-        return place->second;
+        for (std::size_t i = hash(key);; i = (i + 1) % slot_count) {
+            Slot& slot = slots_[i];
+            if (slot.used && slot.key == key)
+                return slot.fields;
+            if (!slot.used) {
+                const AxisFields fields = axis_fields_of(point);
+                // Kept no fuller than three quarters, where a search stays
+                // short; beyond, every new orientation is worked out afresh.
+                if (used_ < slot_count / 4 * 3) {
+                    slot = {key, true, fields};
+                    ++used_;
+                }
+                return fields;
+            }
+        }
     }
 
 private:
+    // Room for the grid's 5400 orientations within three quarters.
+    static constexpr std::size_t slot_count = 8192;
     using Key = std::array<std::uint32_t, 3>;
-    struct KeyHash {
-        std::size_t operator()(const Key& key) const
-        {
-            std::uint64_t h = 0x9e3779b97f4a7c15ull;
-            for (std::uint32_t bits : key)
-                h = (h ^ bits) * 0xff51afd7ed558ccdull;
-            return std::size_t(h ^ (h >> 29));
-        }
+    struct Slot {
+        Key key;
+        bool used;
+        AxisFields fields;
     };
-    std::unordered_map<Key, AxisFields, KeyHash> memo_;
+    static std::size_t hash(const Key& key)
+    {
+        std::uint64_t h = 0x9e3779b97f4a7c15ull;
+        for (std::uint32_t bits : key)
+            h = (h ^ bits) * 0xff51afd7ed558ccdull;
+        return std::size_t(h ^ (h >> 29)) % slot_count;
+    }
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
 };
 
 } // namespace
