@@ -111,7 +111,7 @@ int main(int argc, char** argv)
             }
             std::printf(" %9.3f %10zu\n", all, bytes);
             if (!folder.empty())
-                plots::write_figures(folder, *format, source, a);
+                plots::write_figures(folder, *format, source, a, &plots::draw_figure);
         }
     }
 }

@@ -9,7 +9,7 @@
 #include "common/text_file.h"
 #include "driver.h"
 #include "notations/notations.h"
-#include "plots/answer_plots.h"
+#include "plots/figure_files.h"
 
 #include <cctype>
 #include <filesystem>
@@ -360,7 +360,7 @@ bool run_one(const CommandLine& c, const Outputs& o, std::ostream& out, std::ost
                 throw Error("the folder " + c.plots + " for the figures cannot be made: " +
                             (ec ? ec.message() : std::string("a file of that name exists")));
             plots::write_figures(c.plots, *plots::format_named(c.plot_format),
-                                 {o.data, c.weight_number, c.misfit_limit}, first);
+                                 {o.data, c.weight_number, c.misfit_limit}, first, plots::module_drawing());
         }
         return true;
     } catch (const Error& e) {

@@ -441,27 +441,6 @@ void draw_misfit_figure(cairo_t* cr, const PlotSource& source, const answer::Ans
 
 } // namespace
 
-const char* suffix_of(Figure figure)
-{
-    switch (figure) {
-    case Figure::net:
-        return "_net";
-    case Figure::poles:
-        return "_poles";
-    case Figure::mohr:
-        return "_mohr";
-    case Figure::misfit:
-        return "_misfit";
-    }
-    return "";
-}
-
-std::string figure_path(const std::string& folder, const std::string& data_file, Figure figure, Format format)
-{
-    const std::string stem = std::filesystem::path(data_file).stem().string();
-    return (std::filesystem::path(folder) / (stem + suffix_of(figure) + extension_of(format))).string();
-}
-
 FigureSize size_of(Figure figure)
 {
     switch (figure) {
@@ -532,14 +511,6 @@ std::vector<std::uint8_t> draw_figure(Figure figure, Format format, const PlotSo
         break;
     }
     return drawing.finish();
-}
-
-void write_figures(const std::string& folder, Format format, const PlotSource& source, const answer::Answer& answer)
-{
-    for (Figure figure : all_figures) {
-        const std::vector<std::uint8_t> bytes = draw_figure(figure, format, source, answer);
-        write_file_atomically(figure_path(folder, source.data_file, figure, format), bytes.data(), bytes.size());
-    }
 }
 
 } // namespace tarsel::plots

@@ -24,6 +24,7 @@
 
 #include "answer/answer.h"
 #include "plots/drawing.h"
+#include "plots/figure_files.h"
 #include "plots/net.h"
 
 #include <cstdint>
@@ -32,30 +33,12 @@
 
 namespace tarsel::plots {
 
-struct PlotSource {
-    std::string data_file; // its name titles the figures
-    int weight_number = 2;
-    double misfit_limit = 30.0; // degrees
-};
-
 // Above this many data the net shows the poles' density, not each plane.
 inline constexpr std::size_t dense_data_count = 2000;
-
-enum class Figure { net, poles, mohr, misfit };
-inline constexpr Figure all_figures[] = {Figure::net, Figure::poles, Figure::mohr, Figure::misfit};
-
-// "_net", "_poles", "_mohr", "_misfit".
-const char* suffix_of(Figure figure);
-// The file of a figure of a data file in folder: FOLDER/STEM_net.png etc.
-std::string figure_path(const std::string& folder, const std::string& data_file, Figure figure, Format format);
 
 // The bytes of a figure's file. Throws Error when cairo fails.
 std::vector<std::uint8_t> draw_figure(Figure figure, Format format, const PlotSource& source,
                                       const answer::Answer& answer);
-
-// Every figure into folder (which must exist), each whole or not at all.
-// Throws Error naming the file that could not be written.
-void write_figures(const std::string& folder, Format format, const PlotSource& source, const answer::Answer& answer);
 
 // Where things are drawn, for the figures' readers and tests (points).
 struct FigureSize {

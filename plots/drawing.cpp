@@ -12,30 +12,6 @@
 
 namespace tarsel::plots {
 
-std::optional<Format> format_named(const std::string& word)
-{
-    if (word == "png")
-        return Format::png;
-    if (word == "svg")
-        return Format::svg;
-    if (word == "pdf")
-        return Format::pdf;
-    return std::nullopt;
-}
-
-const char* extension_of(Format format)
-{
-    switch (format) {
-    case Format::png:
-        return ".png";
-    case Format::svg:
-        return ".svg";
-    case Format::pdf:
-        return ".pdf";
-    }
-    return "";
-}
-
 namespace {
 
 cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length)

@@ -8,6 +8,8 @@
 // at all (common/atomic_file.h).
 #pragma once
 
+#include "plots/figure_files.h"
+
 #include <cairo.h>
 
 #include <cstdint>
@@ -16,13 +18,6 @@
 #include <vector>
 
 namespace tarsel::plots {
-
-enum class Format { png, svg, pdf };
-
-// "png", "svg" or "pdf"; nothing for any other word.
-std::optional<Format> format_named(const std::string& word);
-// ".png", ".svg" or ".pdf".
-const char* extension_of(Format format);
 
 // 3 pixels per point: a figure of a journal's column width (about 250
 // points) is 750 pixels wide, sharp on a screen.

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -57,9 +58,9 @@ protected:
 
     // The program after the shell's words before (a ulimit, say).
     Outcome run_in_shell(const std::string& before, const std::vector<std::string>& args,
-                         const std::string& replies = "") const
+                         const std::string& replies = "", const std::string& program = TARSEL_EXECUTABLE) const
     {
-        std::string command = "cd " + quote(folder.string()) + " && " + before + quote(TARSEL_EXECUTABLE);
+        std::string command = "cd " + quote(folder.string()) + " && " + before + quote(program);
         for (const std::string& a : args)
             command.append(" ").append(quote(a));
         const fs::path in = folder / "in.txt", out = folder / "out.txt", err = folder / "err.txt";
@@ -277,6 +278,44 @@ TEST_F(TarselCommandLine, PlotsIntoABadFolderFailAfterTheResults)
         EXPECT_EQ(contents(folder / "a_file"), "not a folder");
         EXPECT_EQ(names(), (std::vector<std::string>{"a_file", "tym.cdm", "tym.fdt", "tym.json"}));
     }
+}
+
+// The figures are drawn by a module the program loads at its first figure.
+// Without it, or with another build's in its place, the result
+// file and the report stay, one line says why, and the status is 1; a run
+// without figures does not need it.
+TEST_F(TarselCommandLine, FiguresWithoutTheirModule)
+{
+    const fs::path bin = folder / "bin", program = bin / "Tarsel";
+    fs::create_directories(bin);
+    fs::copy_file(TARSEL_EXECUTABLE, program);
+    const fs::path module = fs::path(TARSEL_EXECUTABLE).parent_path() / "libtarsel_figures.so";
+    ASSERT_TRUE(fs::exists(module)) << "the build puts the module beside the program";
+    struct Case {
+        const char* what;
+        const char* in_place; // a library standing in for the module, or nullptr
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"no module", nullptr, "not found beside the program nor in its library folder"},
+        {"another build's", TARSEL_OTHER_FIGURES_MODULE, bin.string() + "/libtarsel_figures.so is not this program's"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(bin / "libtarsel_figures.so");
+        if (c.in_place)
+            fs::copy_file(c.in_place, bin / "libtarsel_figures.so");
+        fs::remove_all(folder / "figs");
+        fs::remove(folder / "tym.cdm");
+        const Outcome r = run_in_shell("", {"-f", "--bootstrap", "0", "--plots", "figs", "tym.fdt"}, "", program);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Tarsel: tym.fdt: the figures cannot be drawn: their module libtarsel_figures.so: " +
+                             c.reason + "\n");
+        EXPECT_NE(r.out.find("Refined state"), std::string::npos);
+        EXPECT_TRUE(fs::exists(folder / "tym.cdm"));
+        EXPECT_TRUE(fs::is_empty(folder / "figs"));
+    }
+    fs::remove(folder / "tym.cdm");
+    EXPECT_EQ(run_in_shell("", {"-q", "--bootstrap", "0", "tym.fdt"}, "", program).status, 0);
 }
 
 // A data error names the file and the line where the datum stands.

@@ -224,7 +224,7 @@ TEST_F(Figures, AllFourFilesOrAnErrorNamingTheOneThatCouldNotBeWritten)
         std::filesystem::temp_directory_path() / ("tarsel_figures_" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
-    write_figures(folder.string(), Format::svg, source, *answer_);
+    write_figures(folder.string(), Format::svg, source, *answer_, &draw_figure);
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         names.push_back(entry.path().filename().string());
@@ -236,7 +236,7 @@ TEST_F(Figures, AllFourFilesOrAnErrorNamingTheOneThatCouldNotBeWritten)
     // written beside it.
     const std::string not_a_folder = (folder / "site_7_net.svg").string();
     try {
-        write_figures(not_a_folder, Format::png, source, *answer_);
+        write_figures(not_a_folder, Format::png, source, *answer_, &draw_figure);
         ADD_FAILURE() << "written into a file";
     } catch (const Error& e) {
         EXPECT_NE(e.message.find(not_a_folder + "/site_7_net.png"), std::string::npos) << e.message;

@@ -1,0 +1,117 @@
+#include "plots/figure_files.h"
+
+#include "common/atomic_file.h"
+#include "common/error.h"
+#include "answer/answer.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace tarsel::plots {
+
+namespace fs = std::filesystem;
+
+std::optional<Format> format_named(const std::string& word)
+{
+    if (word == "png")
+        return Format::png;
+    if (word == "svg")
+        return Format::svg;
+    if (word == "pdf")
+        return Format::pdf;
+    return std::nullopt;
+}
+
+const char* extension_of(Format format)
+{
+    switch (format) {
+    case Format::png:
+        return ".png";
+    case Format::svg:
+        return ".svg";
+    case Format::pdf:
+        return ".pdf";
+    }
+    return "";
+}
+
+const char* suffix_of(Figure figure)
+{
+    switch (figure) {
+    case Figure::net:
+        return "_net";
+    case Figure::poles:
+        return "_poles";
+    case Figure::mohr:
+        return "_mohr";
+    case Figure::misfit:
+        return "_misfit";
+    }
+    return "";
+}
+
+std::string figure_path(const std::string& folder, const std::string& data_file, Figure figure, Format format)
+{
+    const std::string stem = fs::path(data_file).stem().string();
+    return (fs::path(folder) / (stem + suffix_of(figure) + extension_of(format))).string();
+}
+
+namespace {
+
+// The folders the module may be in: beside the program, and the program's
+// library folder. Both from where the program itself lies, never from the
+// environment or the working folder.
+std::vector<fs::path> module_candidates()
+{
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return {};
+    const fs::path folder = program.parent_path();
+    return {folder / TARSEL_FIGURES_MODULE, (folder / TARSEL_FIGURES_MODULE_FOLDER / TARSEL_FIGURES_MODULE).lexically_normal()};
+}
+
+} // namespace
+
+DrawFigure module_drawing()
+{
+    // Loaded once and kept for the life of the program.
+    static const FiguresModule* loaded = nullptr;
+    if (loaded)
+        return loaded->draw;
+    std::string reason = "not found beside the program nor in its library folder";
+    for (const fs::path& candidate : module_candidates()) {
+        std::error_code ec;
+        if (!fs::exists(candidate, ec))
+            continue;
+        void* const handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* why = ::dlerror();
+            reason = why ? why : candidate.string() + " cannot be loaded";
+            break;
+        }
+        using Entry = const FiguresModule* (*)();
+        const auto entry = reinterpret_cast<Entry>(::dlsym(handle, "tarsel_figures_module"));
+        const FiguresModule* module = entry ? entry() : nullptr;
+        if (!module || module->answer_size != sizeof(answer::Answer) || module->source_size != sizeof(PlotSource)) {
+            reason = candidate.string() + " is not this program's";
+            break;
+        }
+        loaded = module;
+        return loaded->draw;
+    }
+    throw Error(std::string("the figures cannot be drawn: their module ") + TARSEL_FIGURES_MODULE + ": " + reason);
+}
+
+void write_figures(const std::string& folder, Format format, const PlotSource& source, const answer::Answer& answer,
+                   DrawFigure draw)
+{
+    for (Figure figure : all_figures) {
+        const std::vector<std::uint8_t> bytes = draw(figure, format, source, answer);
+        write_file_atomically(figure_path(folder, source.data_file, figure, format), bytes.data(), bytes.size());
+    }
+}
+
+} // namespace tarsel::plots

@@ -1,0 +1,63 @@
+// The figures' files, named and written without drawing anything here: the
+// drawing (answer_plots.h, on cairo and the seventeen libraries it stands
+// on) lives in a module of its own, libtarsel_figures, which Tarsel loads
+// at its first figure. A run without figures does not load them, which
+// spares every start about 3 ms.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarsel::answer {
+struct Answer;
+}
+
+namespace tarsel::plots {
+
+enum class Format { png, svg, pdf };
+
+// "png", "svg" or "pdf"; nothing for any other word.
+std::optional<Format> format_named(const std::string& word);
+// ".png", ".svg" or ".pdf".
+const char* extension_of(Format format);
+
+enum class Figure { net, poles, mohr, misfit };
+inline constexpr Figure all_figures[] = {Figure::net, Figure::poles, Figure::mohr, Figure::misfit};
+
+// "_net", "_poles", "_mohr", "_misfit".
+const char* suffix_of(Figure figure);
+// The file of a figure of a data file in folder: FOLDER/STEM_net.png etc.
+std::string figure_path(const std::string& folder, const std::string& data_file, Figure figure, Format format);
+
+struct PlotSource {
+    std::string data_file; // its name titles the figures
+    int weight_number = 2;
+    double misfit_limit = 30.0; // degrees
+};
+
+// The bytes of a figure's file (answer_plots.h: draw_figure). Throws Error
+// when cairo fails.
+using DrawFigure = std::vector<std::uint8_t> (*)(Figure figure, Format format, const PlotSource& source,
+                                                 const answer::Answer& answer);
+
+// What the figures module gives, from its one exported function
+// "tarsel_figures_module". The sizes guard against a module of another
+// build, whose answer would not be laid out as this program's.
+struct FiguresModule {
+    std::size_t answer_size, source_size;
+    DrawFigure draw;
+};
+
+// The figures module's drawing, loaded at the first call from beside the
+// program (a build) or from the program's library folder (an install), and
+// kept. Throws Error when it cannot be loaded.
+DrawFigure module_drawing();
+
+// Every figure into folder (which must exist), each whole or not at all.
+// Throws Error naming the file that could not be written.
+void write_figures(const std::string& folder, Format format, const PlotSource& source, const answer::Answer& answer,
+                   DrawFigure draw);
+
+} // namespace tarsel::plots
