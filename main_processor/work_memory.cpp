@@ -1,5 +1,6 @@
 #include "work_memory.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <system_error>
@@ -82,6 +83,19 @@ void free_work_memory(void* memory, std::size_t bytes) noexcept
     }
 #endif
     ::operator delete(memory);
+}
+
+void map_at_once(void* memory, std::size_t bytes) noexcept
+{
+#if defined(__linux__)
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(memory);
+    const std::uintptr_t first = (start + page - 1) / page * page, last = (start + bytes) / page * page;
+    if (first < last)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+    (void)memory;
+    (void)bytes;
+#endif
 }
 
 void reuse_freed_memory()

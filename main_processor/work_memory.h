@@ -20,6 +20,11 @@ void* allocate_work_memory(std::size_t bytes);
 // Frees a block of allocate_work_memory; bytes as allocated.
 void free_work_memory(void* memory, std::size_t bytes) noexcept;
 
+// Has the system map the pages of memory (from the heap, say) in one call
+// rather than one page fault at a time: for tables that are written whole
+// at once. Only a head start: without it the pages fault in as written.
+void map_at_once(void* memory, std::size_t bytes) noexcept;
+
 // Has the heap keep what it is given back for the next request, below the
 // work memory's blocks: a run's stages each need a few hundred kilobytes in
 // turn (the cell tables, the sort's keys, ...), and mapped afresh for each

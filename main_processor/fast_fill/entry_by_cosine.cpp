@@ -2,6 +2,7 @@
 
 #include "fast_fill/kernel.h"
 #include "fitness.h"
+#include "work_memory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,8 +42,8 @@ EntryByCosine::EntryByCosine(const MisfitSteps& steps, WeightFunction w) : w_(w)
             ++g;
         first_band_.push_back(std::uint16_t(g));
     }
-    // Each table made in place: fresh memory is dear (a page fault a page),
-    // a copy would map it twice.
+    // Each table made in place and mapped at once: fresh memory is dear (a
+    // page fault a page), a copy would map it twice.
     orientation_cells_ = std::make_unique_for_overwrite<std::int8_t[]>(std::size_t(kernel::orientation_table_count) *
                                                                        kernel::coarse_cell_count);
     std::int8_t* table = orientation_cells_.get();
