@@ -31,6 +31,7 @@
 #include "fitness.h"
 #include "stress_grid.h"
 #include "weight_functions.h"
+#include "work_memory.h"
 
 #include <algorithm>
 #include <chrono>
@@ -534,6 +535,9 @@ void print_stages_table(const Options& o, const std::vector<Row>& rows)
 int main(int argc, char** argv)
 {
     const Options o = parse_options(argc, argv);
+    // The runs measured in a child of this process keep their heap as the
+    // program does.
+    reuse_freed_memory();
     fs::create_directories(o.folder);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     std::cout << "Tarsel benchmark: " << cpu_model() << ", " << cores << " cores, fill with "

@@ -1,8 +1,8 @@
 #include "plots/figure_files.h"
 
+#include "answer/answer.h"
 #include "common/atomic_file.h"
 #include "common/error.h"
-#include "answer/answer.h"
 
 #include <dlfcn.h>
 
@@ -70,7 +70,8 @@ std::vector<fs::path> module_candidates()
     if (ec)
         return {};
     const fs::path folder = program.parent_path();
-    return {folder / TARSEL_FIGURES_MODULE, (folder / TARSEL_FIGURES_MODULE_FOLDER / TARSEL_FIGURES_MODULE).lexically_normal()};
+    return {folder / TARSEL_FIGURES_MODULE,
+            (folder / TARSEL_FIGURES_MODULE_FOLDER / TARSEL_FIGURES_MODULE).lexically_normal()};
 }
 
 } // namespace
