@@ -198,17 +198,19 @@ private:
 };
 
 // The fast fill's lookup of a weight function (1 to 5 ms), found on a
-// thread of its own while the data are read and the grid is built; when
-// it is wanted where no thread can be had. The reference fill needs none.
+// thread of its own while the data are read and the grid is built, or
+// where it is wanted when no thread can be had. The reference fill needs
+// none.
 std::future<WeightLookup> look_up_weight_ahead(int weight_number, FitnessFill fill)
 {
     const WeightFunction w = weight_function(weight_number);
-    if (fill == FitnessFill::fast)
-        try {
-            return std::async(std::launch::async, look_up_weight, w);
-        } catch (const std::system_error&) {
-        }
-    return std::async(std::launch::deferred, [w] { return WeightLookup{w, nullptr}; });
+    if (fill == FitnessFill::reference)
+        return std::async(std::launch::deferred, [w] { return WeightLookup{w, nullptr}; });
+    try {
+        return std::async(std::launch::async, look_up_weight, w);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, look_up_weight, w);
+    }
 }
 
 // The grid built in grid and ranked for run's data: scored, summed and
