@@ -30,23 +30,22 @@ constexpr std::size_t huge_pages_up_to = 4 * huge_page;
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
 #endif
-// Has the system map the whole block at once, half on each of two cores
-// when it is large, rather than one page fault at a time. Only a head
-// start: a system without it faults the pages in as they are written.
+// Has the system map the whole block at once (map_at_once), half on each
+// of two cores when it is large.
 void populate_work_memory(char* memory, std::size_t bytes)
 {
     if (bytes < 8 * large_block) {
-        ::madvise(memory, bytes, MADV_POPULATE_WRITE);
+        map_at_once(memory, bytes);
         return;
     }
     const std::size_t half = bytes / 2 / page * page;
     std::thread other;
     try {
-        other = std::thread([=] { ::madvise(memory + half, bytes - half, MADV_POPULATE_WRITE); });
+        other = std::thread([=] { map_at_once(memory + half, bytes - half); });
     } catch (const std::system_error&) {
-        ::madvise(memory + half, bytes - half, MADV_POPULATE_WRITE);
+        map_at_once(memory + half, bytes - half);
     }
-    ::madvise(memory, half, MADV_POPULATE_WRITE);
+    map_at_once(memory, half);
     if (other.joinable())
         other.join();
 }

@@ -221,20 +221,29 @@ FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t cou
     return report;
 }
 
-void estimate_fitness(StressGrid& grid, const FaultSlipData& data, WeightFunction w, FitnessTable& table,
-                      const std::function<void(double)>& progress, const WeightLookup* lookup)
+namespace {
+
+// The whole grid, in place: its table (nullptr: the sums alone).
+void fill_grid(StressGrid& grid, const FaultSlipData& data, WeightFunction w, std::int8_t* table,
+               const std::function<void(double)>& progress, const WeightLookup* lookup)
 {
     FastFitnessOptions options;
     options.lookup = lookup;
-    estimate_fitness_fast(grid.data(), grid.size(), data, w, table.data(), grid.size(), options, progress);
+    estimate_fitness_fast(grid.data(), grid.size(), data, w, table, grid.size(), options, progress);
+}
+
+} // namespace
+
+void estimate_fitness(StressGrid& grid, const FaultSlipData& data, WeightFunction w, FitnessTable& table,
+                      const std::function<void(double)>& progress, const WeightLookup* lookup)
+{
+    fill_grid(grid, data, w, table.data(), progress, lookup);
 }
 
 void estimate_fitness_sums(StressGrid& grid, const FaultSlipData& data, WeightFunction w,
                            const std::function<void(double)>& progress, const WeightLookup* lookup)
 {
-    FastFitnessOptions options;
-    options.lookup = lookup;
-    estimate_fitness_fast(grid.data(), grid.size(), data, w, nullptr, grid.size(), options, progress);
+    fill_grid(grid, data, w, nullptr, progress, lookup);
 }
 
 } // namespace tarsel
