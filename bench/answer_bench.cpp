@@ -160,10 +160,10 @@ int leading(int argc, char** argv)
         for (int w = 1; w <= 4; ++w) {
             const InversionRun run = s.file.empty() ? run_inversion_on_text(s.text, w) : run_inversion(s.file, w);
             const LeadingCandidates all =
-                leading_candidates(run.table.data(), run.data.size(), run.generation_of_rank, grid_point_count);
+                leading_candidates(run.table.data(), run.data.size(), run.ranking.generation_of_rank, grid_point_count);
             const int chosen = leading_candidate_count(run.data.size());
             const LeadingCandidates leading =
-                leading_candidates(run.table.data(), run.data.size(), run.generation_of_rank, chosen);
+                leading_candidates(run.table.data(), run.data.size(), run.ranking.generation_of_rank, chosen);
             int deepest = 0;
             long long beyond[6] = {}, changed = 0;
             // Where the chosen count leaves some grid states out, how far
@@ -310,7 +310,7 @@ int speed(int argc, char** argv)
         for (int k = 0; k < repetitions; ++k) {
             start = std::chrono::steady_clock::now();
             const LeadingCandidates leading =
-                leading_candidates(run.table.data(), run.data.size(), run.generation_of_rank,
+                leading_candidates(run.table.data(), run.data.size(), run.ranking.generation_of_rank,
                                    leading_candidate_count(run.data.size()), threads);
             t_leading.push_back(seconds_since(start));
 

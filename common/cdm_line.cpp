@@ -1,5 +1,7 @@
 #include "cdm_line.h"
 
+#include <cstring>
+
 namespace tarsel {
 
 namespace {
@@ -31,14 +33,31 @@ char* put_field(char* out, long long value, int width)
 
 } // namespace
 
-void put_cdm_line(char* out, const CdmFields& f)
+static_assert(std::tuple_size_v<CdmAxisColumns> ==
+              cdm_field_widths[0] + cdm_field_widths[1] + cdm_field_widths[2] + cdm_field_widths[3]);
+
+CdmAxisColumns cdm_axis_columns(const CdmFields& f)
 {
-    const long long values[6] = {f.sigma1_azimuth, f.sigma1_plunge, f.sigma3_azimuth,
-                                 f.sigma3_plunge,  f.phi_tenths,    f.fitness};
-    for (int i = 0; i < 6; ++i)
+    CdmAxisColumns columns;
+    char* out = columns.data();
+    const long long values[4] = {f.sigma1_azimuth, f.sigma1_plunge, f.sigma3_azimuth, f.sigma3_plunge};
+    for (int i = 0; i < 4; ++i)
         out = put_field(out, values[i], cdm_field_widths[i]);
+    return columns;
+}
+
+void put_cdm_line(char* out, const CdmAxisColumns& axes, long long phi_tenths, long long fitness)
+{
+    std::memcpy(out, axes.data(), axes.size());
+    out = put_field(out + axes.size(), phi_tenths, cdm_field_widths[4]);
+    out = put_field(out, fitness, cdm_field_widths[5]);
     out[0] = cdm_line_end[0];
     out[1] = cdm_line_end[1];
+}
+
+void put_cdm_line(char* out, const CdmFields& f)
+{
+    put_cdm_line(out, cdm_axis_columns(f), f.phi_tenths, f.fitness);
 }
 
 std::string format_cdm_line(const CdmFields& fields)

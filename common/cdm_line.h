@@ -16,6 +16,7 @@
 // after the first in the files the console program writes.
 #pragma once
 
+#include <array>
 #include <string>
 
 namespace tarsel {
@@ -34,6 +35,13 @@ inline constexpr int cdm_line_size = cdm_line_length + 2;
 
 // Writes the line's cdm_line_size bytes (its end included) at out.
 void put_cdm_line(char* out, const CdmFields& fields);
+
+// The text of the four axis fields (columns 1 to 13), which the eleven
+// stress ratios of an orientation share: made once, copied into each line.
+using CdmAxisColumns = std::array<char, 13>;
+CdmAxisColumns cdm_axis_columns(const CdmFields& fields);
+// The same line as put_cdm_line from its axis columns and last two fields.
+void put_cdm_line(char* out, const CdmAxisColumns& axes, long long phi_tenths, long long fitness);
 // The line's 24 characters, without its end.
 std::string format_cdm_line(const CdmFields& fields);
 

@@ -41,19 +41,28 @@ static AxisFields axis_fields_of(const StressGridPoint& point)
             std::int16_t(radians_to_whole_degrees(axes.sigma3.plunge))};
 }
 
+// Ten times the stress ratio, whole.
+static long long phi_tenths(const StressGridPoint& point)
+{
+    return (long long)round_half_away(double(point.stress_ratio) * 10.0);
+}
+
 static CdmFields cdm_fields_of(const StressGridPoint& point, const AxisFields& a)
 {
-    return {a.sigma1_azimuth,
-            a.sigma1_plunge,
-            a.sigma3_azimuth,
-            a.sigma3_plunge,
-            (long long)round_half_away(double(point.stress_ratio) * 10.0),
-            point.fitness};
+    return {a.sigma1_azimuth, a.sigma1_plunge, a.sigma3_azimuth, a.sigma3_plunge, phi_tenths(point), point.fitness};
 }
 
 CdmFields cdm_fields_of(const StressGridPoint& point)
 {
     return cdm_fields_of(point, axis_fields_of(point));
+}
+
+std::vector<CdmAxisColumns> axis_columns_by_orientation(const StressGrid& grid)
+{
+    std::vector<CdmAxisColumns> columns(std::size_t(grid_point_count / stress_ratio_count));
+    for (std::size_t o = 0; o < columns.size(); ++o)
+        columns[o] = cdm_axis_columns(cdm_fields_of(grid[o * stress_ratio_count]));
+    return columns;
 }
 
 namespace {
@@ -138,23 +147,27 @@ void CDM_save_results(const std::string& result_file_name, const StressGrid& gri
     CDM_save_results(*open_result_file(result_file_name), grid);
 }
 
-void CDM_save_results(AtomicFile& file, const StressGrid& grid)
+namespace {
+
+// Writes the file's lines and commits the file: line k is put at out by a
+// put_line(out, k) that each thread makes for itself (make_put_line()).
+template <class MakePutLine>
+void write_result_lines(AtomicFile& file, const MakePutLine& make_put_line)
 {
     try {
-        // The lines are independent and all of one width: each half of the
-        // grid (the axes' trigonometry of each on a core of its own) is
-        // formatted a piece at a time into a small buffer, and each piece is
-        // written at its place in the file. No copy of the whole text (1.5 MB
-        // of memory to be mapped) is made, and the writing overlaps the
-        // formatting.
+        // The lines are independent and all of one width: each half is
+        // formatted on a core of its own, a piece at a time into a small
+        // buffer, and each piece is written at its place in the file. No
+        // copy of the whole text (1.5 MB of memory to be mapped) is made,
+        // and the writing overlaps the formatting.
         constexpr std::size_t lines_per_piece = 1024;
         const auto write_lines = [&](std::size_t first, std::size_t last) {
-            AxisFieldsMemo axes;
+            auto put_line = make_put_line();
             std::array<char, lines_per_piece * cdm_line_size> piece;
             for (std::size_t start = first; start < last && !file.failed(); start += lines_per_piece) {
                 const std::size_t end = std::min(last, start + lines_per_piece);
                 for (std::size_t k = start; k < end; ++k)
-                    put_cdm_line(piece.data() + (k - start) * cdm_line_size, cdm_fields_of(grid[k], axes.of(grid[k])));
+                    put_line(piece.data() + (k - start) * cdm_line_size, k);
                 file.write_at(piece.data(), (end - start) * cdm_line_size, start * cdm_line_size);
             }
         };
@@ -191,6 +204,43 @@ void CDM_save_results(AtomicFile& file, const StressGrid& grid)
     } catch (const Error& why) {
         throw file_io_error(why);
     }
+}
+
+} // namespace
+
+void CDM_save_results(AtomicFile& file, const StressGrid& ranked)
+{
+    // Each thread works out the axes of the orientations it meets, once.
+    write_result_lines(file, [&] {
+        return [&ranked, memo = std::make_unique<AxisFieldsMemo>()](char* out, std::size_t k) {
+            put_cdm_line(out, cdm_fields_of(ranked[k], memo->of(ranked[k])));
+        };
+    });
+}
+
+void CDM_save_results(AtomicFile& file, const StressGrid& grid, const GridRanking& ranking)
+{
+    if (ranking.generation_of_rank.size() != std::size_t(grid_point_count) ||
+        ranking.axis_columns.size() != std::size_t(grid_point_count / stress_ratio_count))
+        throw Error("CDM_save_results: a ranking of 59400 grid points and 5400 orientations");
+    const std::vector<std::int32_t>& order = ranking.generation_of_rank;
+    const std::int32_t worst = grid[std::size_t(order[0])].fitness;
+    write_result_lines(file, [&] {
+        return [&, worst](char* out, std::size_t k) {
+            // The points are read in no order: the one wanted a few lines
+            // ahead is asked for now, so that its memory is at hand.
+            constexpr std::size_t ahead = 16;
+            if (k + ahead < order.size()) {
+                const StressGridPoint& later = grid[std::size_t(order[k + ahead])];
+                __builtin_prefetch(&later.stress_ratio);
+                __builtin_prefetch(&later.fitness);
+            }
+            const std::size_t g = std::size_t(order[k]);
+            const StressGridPoint& point = grid[g];
+            put_cdm_line(out, ranking.axis_columns[g / stress_ratio_count], phi_tenths(point),
+                         std::int32_t(point.fitness - worst));
+        };
+    });
 }
 
 } // namespace tarsel

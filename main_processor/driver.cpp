@@ -197,26 +197,52 @@ private:
     Clock::time_point start_;
 };
 
-// The fast fill's lookup of a weight function (1 to 5 ms), found on a
-// thread of its own while the data are read and the grid is built, or
-// where it is wanted when no thread can be had. The reference fill needs
-// none.
+// f(args...) on a thread of its own, or where its result is wanted when no
+// thread can be had.
+template <class F, class... Args>
+auto on_another_thread(F f, Args... args)
+{
+    try {
+        return std::async(std::launch::async, f, args...);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, f, args...);
+    }
+}
+
+// The fast fill's lookup of a weight function (1 to 5 ms), found while the
+// data are read and the grid is built. The reference fill needs none.
 std::future<WeightLookup> look_up_weight_ahead(int weight_number, FitnessFill fill)
 {
     const WeightFunction w = weight_function(weight_number);
     if (fill == FitnessFill::reference)
         return std::async(std::launch::deferred, [w] { return WeightLookup{w, nullptr}; });
-    try {
-        return std::async(std::launch::async, look_up_weight, w);
-    } catch (const std::system_error&) {
-        return std::async(std::launch::deferred, look_up_weight, w);
-    }
+    return on_another_thread(look_up_weight, w);
+}
+
+// Ranks the grid, not yet moving its points. The result lines' axes (an
+// arc tangent and an arc cosine for each axis of each of the 5400
+// orientations, 1 ms) are worked out on another core while the order is
+// found, which reads the grid's fitness only.
+GridRanking rank_with_axis_columns(const StressGrid& grid)
+{
+    std::future<std::vector<CdmAxisColumns>> axes = on_another_thread(axis_columns_by_orientation, std::cref(grid));
+    GridRanking ranking;
+    ranking.generation_of_rank = rank_order(grid);
+    ranking.axis_columns = axes.get();
+    return ranking;
+}
+
+// The run's grid sorted and shifted, as the result file has it.
+void put_in_rank_order(RankedRun& run)
+{
+    put_in_rank_order(*run.ranked, run.ranking.generation_of_rank);
+    shift_fitness(*run.ranked);
 }
 
 // The grid built in grid and ranked for run's data: scored, summed and
-// sorted (not yet shifted). The fitness table is made only when it is read
-// again (keep_table: an answer's resampling) or for the reference fill; the
-// result file needs the sums alone.
+// ranked (its points not yet moved to their ranks). The fitness table is
+// made only when it is read again (keep_table: an answer's resampling) or
+// for the reference fill; the result file needs the sums alone.
 void rank_grid(StressGrid& grid, RankedRun& run, int weight_number, std::future<WeightLookup>& lookup,
                std::ostream& out, FitnessFill fill, StageClock& clock, bool keep_table,
                const std::function<void(double)>& fill_progress = {})
@@ -248,7 +274,7 @@ void rank_grid(StressGrid& grid, RankedRun& run, int weight_number, std::future<
     });
     clock.lap(&CdmStageTimes::fitness);
     out << "   * Sorting            *\n" << std::flush;
-    reporting_memory_as("sort_grid_points", [&] { sort_grid_points(grid, &run.generation_of_rank); });
+    reporting_memory_as("sort_grid_points", [&] { run.ranking = rank_with_axis_columns(grid); });
     clock.lap(&CdmStageTimes::sort);
 }
 
@@ -264,7 +290,7 @@ RankedRun rank_data(FaultSlipData data, int weight_number, FitnessFill fill, boo
     StageClock clock(nullptr);
     std::future<WeightLookup> lookup = look_up_weight_ahead(weight_number, fill);
     rank_grid(*run.own_grid, run, weight_number, lookup, quiet, fill, clock, with_table);
-    shift_fitness(*run.ranked);
+    put_in_rank_order(run);
     return run;
 }
 
@@ -281,8 +307,11 @@ void invert_read_data(RankedRun& run, StageClock& clock, AtomicFile& result_file
     StressGrid& grid = reporting_memory_as("CDM_execute", [] { return std::ref(the_stress_grid()); });
     rank_grid(grid, run, weight_number, lookup, out, fill, clock, run.with_table, fill_progress);
     out << "   * Saving Results     *\n" << std::flush;
-    shift_fitness(*run.ranked);
-    reporting_memory_as("CDM_save_results", [&] { CDM_save_results(result_file, *run.ranked); });
+    reporting_memory_as("CDM_save_results", [&] { CDM_save_results(result_file, grid, run.ranking); });
+    // The points are moved to their ranks (1 ms) only for a caller who
+    // reads the ranked grid again.
+    if (keep)
+        put_in_rank_order(run);
     clock.lap(&CdmStageTimes::save);
     if (keep)
         *keep = std::move(run);

@@ -2,6 +2,7 @@
 // and the CDM inversion driver that runs the stages in order.
 #pragma once
 
+#include "cdm_file.h"
 #include "common/atomic_file.h"
 #include "console.h"
 #include "fault_data.h"
@@ -52,23 +53,25 @@ struct CdmStageTimes {
     double grid = 0.0;    // the grid and its tensors
     double table = 0.0;   // creating the fitness table
     double fitness = 0.0; // filling it and summing its rows
-    double sort = 0.0;
-    double save = 0.0; // shifting the fitness and writing the result file
+    double sort = 0.0;    // finding the order
+    double save = 0.0;    // writing the result file; moving the points to their ranks when the run is kept
 };
 
 // A run's ranked grid and what an answer needs of it.
 struct RankedRun {
     FaultSlipData data;                    // prepared
     std::vector<std::int64_t> first_lines; // each datum's first line in the data file, when read from one
-    // Sorted and shifted: the result file's order. The program has one grid,
-    // which a new run reorders.
+    // Sorted and shifted, the result file's order, once the run is done. The
+    // program has one grid, which a new run reorders.
     StressGrid* ranked = nullptr;
     // Asked for by the caller: whether the fitness table is made and kept
     // (an answer's resampling reads its rows again). Without it the run
     // keeps only the sums, a few megabytes at any size.
     bool with_table = true;
-    FitnessTable table;                           // rows in the order the grid was made; empty without with_table
-    std::vector<std::int32_t> generation_of_rank; // each rank's row of the table
+    FitnessTable table; // rows in the order the grid was made; empty without with_table
+    // Each rank's row of the table (ranking.generation_of_rank), and the
+    // result lines' axes.
+    GridRanking ranking;
     // A grid of the run's own (rank_data), so that runs can stand side by
     // side; the program's runs use its one grid.
     std::unique_ptr<StressGrid> own_grid;

@@ -148,7 +148,7 @@ void insertion_sort_chains(std::vector<SortKey>& keys, int h)
 
 // Compatibility: the order among equal fitness values, and so of result
 // lines, is this sort's: the Shell sort with the gaps 29524, ..., 4, 1.
-void sort_grid_points(StressGrid& grid, std::vector<std::int32_t>* generation_of_rank)
+std::vector<std::int32_t> rank_order(const StressGrid& grid)
 {
     const int n = grid_point_count;
     std::vector<SortKey> keys(static_cast<std::size_t>(n));
@@ -182,28 +182,41 @@ void sort_grid_points(StressGrid& grid, std::vector<std::int32_t>* generation_of
             insertion_sort_chains(keys, h);
         }
     } while (h > 1);
-    if (generation_of_rank) {
-        generation_of_rank->resize(std::size_t(n));
-        for (int i = 0; i < n; ++i)
-            (*generation_of_rank)[std::size_t(i)] = keys[std::size_t(i)].position;
-    }
-    // Point i goes where its key went, one cycle of the permutation at a
-    // time, in place; a key's position becomes its own once it is done.
+    std::vector<std::int32_t> generation_of_rank(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        generation_of_rank[std::size_t(i)] = keys[std::size_t(i)].position;
+    return generation_of_rank;
+}
+
+void put_in_rank_order(StressGrid& grid, const std::vector<std::int32_t>& generation_of_rank)
+{
+    // Point i goes to its rank, one cycle of the permutation at a time, in
+    // place; a rank's entry of from becomes its own once it is done.
+    std::vector<std::int32_t> from = generation_of_rank;
+    const int n = grid_point_count;
     for (int i = 0; i < n; ++i) {
-        if (keys[std::size_t(i)].position == i)
+        if (from[std::size_t(i)] == i)
             continue;
         const StressGridPoint held = grid[std::size_t(i)];
         for (int j = i;;) {
-            const int from = keys[std::size_t(j)].position;
-            keys[std::size_t(j)].position = j;
-            if (from == i) {
+            const int k = from[std::size_t(j)];
+            from[std::size_t(j)] = j;
+            if (k == i) {
                 grid[std::size_t(j)] = held;
                 break;
             }
-            grid[std::size_t(j)] = grid[std::size_t(from)];
-            j = from;
+            grid[std::size_t(j)] = grid[std::size_t(k)];
+            j = k;
         }
     }
+}
+
+void sort_grid_points(StressGrid& grid, std::vector<std::int32_t>* generation_of_rank)
+{
+    std::vector<std::int32_t> order = rank_order(grid);
+    put_in_rank_order(grid, order);
+    if (generation_of_rank)
+        *generation_of_rank = std::move(order);
 }
 
 void shift_fitness(StressGrid& grid)

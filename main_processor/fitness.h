@@ -97,6 +97,10 @@ void total_fitness(StressGrid& grid, const FitnessTable& table, int data_count);
 // generation_of_rank, when given, receives for each rank (0 the worst) the
 // index the point had before the sort, its row of the fitness table.
 void sort_grid_points(StressGrid& grid, std::vector<std::int32_t>* generation_of_rank = nullptr);
+// The sort in two steps: the order found (reading the grid's fitness once,
+// at the start), then the points moved to it.
+std::vector<std::int32_t> rank_order(const StressGrid& grid);
+void put_in_rank_order(StressGrid& grid, const std::vector<std::int32_t>& generation_of_rank);
 // Makes every fitness relative to that of the first (worst) grid point.
 void shift_fitness(StressGrid& grid);
 

@@ -174,10 +174,11 @@ TEST(AnswerQuestion, LeadingCandidatesGiveTheBestsOfTheWholeGrid)
         ASSERT_EQ(run.data.size(), 300u);
         ASSERT_EQ(inverted->leading.rank.size(), 12672u);
         const std::vector<std::int32_t> whole = resampled_best_ranks(
-            leading_candidates(run.table.data(), run.data.size(), run.generation_of_rank, grid_point_count), 300, 5);
+            leading_candidates(run.table.data(), run.data.size(), run.ranking.generation_of_rank, grid_point_count),
+            300, 5);
         EXPECT_EQ(resampled_best_ranks(inverted->leading, 300, 5), whole);
-        EXPECT_EQ(resampled_best_ranks(leading_candidates(run.table.data(), run.data.size(), run.generation_of_rank,
-                                                          least_leading_candidates),
+        EXPECT_EQ(resampled_best_ranks(leading_candidates(run.table.data(), run.data.size(),
+                                                          run.ranking.generation_of_rank, least_leading_candidates),
                                        300, 5),
                   whole);
     }
@@ -186,7 +187,8 @@ TEST(AnswerQuestion, LeadingCandidatesGiveTheBestsOfTheWholeGrid)
     const auto example = testing::invert_file(TARSEL_EXAMPLE_DATA, 2);
     const InversionRun& run = example->run;
     ASSERT_EQ(example->leading.rank.size(), std::size_t(grid_point_count));
-    const LeadingCandidates last = leading_candidates(run.table.data(), run.data.size(), run.generation_of_rank, 8192);
+    const LeadingCandidates last =
+        leading_candidates(run.table.data(), run.data.size(), run.ranking.generation_of_rank, 8192);
     EXPECT_EQ(resampled_best_ranks(last, 500, 5), resampled_best_ranks(example->leading, 500, 5));
 }
 

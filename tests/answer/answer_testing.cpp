@@ -29,8 +29,8 @@ std::unique_ptr<Inverted> with_leading(InversionRun run)
     auto inverted = std::make_unique<Inverted>();
     inverted->run = std::move(run);
     const std::size_t n = inverted->run.data.size();
-    inverted->leading =
-        leading_candidates(inverted->run.table.data(), n, inverted->run.generation_of_rank, leading_candidate_count(n));
+    inverted->leading = leading_candidates(inverted->run.table.data(), n, inverted->run.ranking.generation_of_rank,
+                                           leading_candidate_count(n));
     return inverted;
 }
 

@@ -240,15 +240,15 @@ TEST(LeadingCandidates, TheLastLinesRowsOfTheTable)
     // the worst line's.
     std::int32_t worst = 0;
     for (std::size_t j = 0; j < n; ++j)
-        worst += run.table[std::size_t(run.generation_of_rank[0]) + j * grid_point_count];
+        worst += run.table[std::size_t(run.ranking.generation_of_rank[0]) + j * grid_point_count];
     for (int count : {1, 100, grid_point_count}) {
-        const LeadingCandidates l = leading_candidates(run.table.data(), n, run.generation_of_rank, count, 2);
+        const LeadingCandidates l = leading_candidates(run.table.data(), n, run.ranking.generation_of_rank, count, 2);
         ASSERT_EQ(l.rank.size(), std::size_t(count));
         EXPECT_EQ(l.rank.front(), grid_point_count - count);
         EXPECT_EQ(l.rank.back(), grid_point_count - 1);
         EXPECT_EQ(l.stride, row_stride(n));
         for (int c = 0; c < count; ++c) {
-            const std::size_t k = std::size_t(run.generation_of_rank[std::size_t(l.rank[std::size_t(c)])]);
+            const std::size_t k = std::size_t(run.ranking.generation_of_rank[std::size_t(l.rank[std::size_t(c)])]);
             std::int32_t sum = 0;
             for (std::size_t j = 0; j < l.stride; ++j) {
                 const std::int8_t e = l.entries[std::size_t(c) * l.stride + j];
@@ -258,7 +258,7 @@ TEST(LeadingCandidates, TheLastLinesRowsOfTheTable)
             ASSERT_EQ(sum - worst, (*run.ranked)[std::size_t(l.rank[std::size_t(c)])].fitness) << c;
         }
     }
-    EXPECT_THROW(leading_candidates(run.table.data(), n, run.generation_of_rank, 0), Error);
+    EXPECT_THROW(leading_candidates(run.table.data(), n, run.ranking.generation_of_rank, 0), Error);
 }
 
 // The leading candidates' rows scored afresh are the whole table's rows,
@@ -281,7 +281,7 @@ TEST(LeadingCandidates, ScoredAfreshTheTablesRows)
             testing::invert(synthetic_data_text(testing::state_from(20, 70, 110, 0, 0.4), options), c.weight);
         const InversionRun& run = inverted->run;
         const LeadingCandidates from_table =
-            leading_candidates(run.table.data(), run.data.size(), run.generation_of_rank, c.count, 2);
+            leading_candidates(run.table.data(), run.data.size(), run.ranking.generation_of_rank, c.count, 2);
         const LeadingCandidates afresh = score_leading_candidates(*run.ranked, run.data, c.weight, c.count, 2);
         EXPECT_EQ(afresh.rank, from_table.rank);
         EXPECT_EQ(afresh.data_count, from_table.data_count);

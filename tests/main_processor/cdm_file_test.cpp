@@ -1,6 +1,7 @@
 #include "cdm_file.h"
 
 #include "fatal_error.h"
+#include "fitness.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -105,6 +107,46 @@ TEST_F(CdmFileTest, EveryLineIsItsOwnPoints)
             ASSERT_EQ(text.substr(k * 26, 24), format_cdm_line(cdm_fields_of(g[k])))
                 << (own_orientations ? "own orientations, " : "shared orientations, ") << "line " << k + 1;
     }
+}
+
+// A run writes its file from the grid as it was made and the sort's order,
+// without moving the points: the same bytes as from the sorted and shifted
+// grid, where fitness values tie by the thousand and where they spread
+// wide, and the grid is left as it was.
+TEST_F(CdmFileTest, RankingOfTheGridAsMadeWritesTheSortedGridsFile)
+{
+    std::mt19937 random(11);
+    const struct {
+        const char* what;
+        std::int32_t lowest, spread;
+    } cases[] = {{"ties", 0, 40}, {"wide", -20000000, 40000000}, {"one value", 5, 1}};
+    for (const auto& c : cases) {
+        StressGrid& made = *grid;
+        for (StressGridPoint& point : made)
+            point.fitness = c.lowest + std::int32_t(random() % std::uint32_t(c.spread));
+        const auto before = std::make_unique<StressGrid>(made);
+        const GridRanking ranking{rank_order(made), axis_columns_by_orientation(made)};
+        AtomicFile by_ranking((folder / "ranking.cdm").string());
+        CDM_save_results(by_ranking, made, ranking);
+        ASSERT_EQ(std::memcmp(before.get(), &made, sizeof(StressGrid)), 0) << c.what;
+
+        auto sorted = std::make_unique<StressGrid>(made);
+        sort_grid_points(*sorted);
+        shift_fitness(*sorted);
+        CDM_save_results((folder / "sorted.cdm").string(), *sorted);
+        ASSERT_EQ(contents(folder / "ranking.cdm"), contents(folder / "sorted.cdm")) << c.what;
+    }
+}
+
+TEST_F(CdmFileTest, RankingOfAnotherSizeIsRefusedAndWritesNothing)
+{
+    GridRanking ranking{rank_order(*grid), axis_columns_by_orientation(*grid)};
+    ranking.axis_columns.pop_back();
+    {
+        AtomicFile file((folder / "run.cdm").string());
+        EXPECT_THROW(CDM_save_results(file, *grid, ranking), Error);
+    }
+    EXPECT_EQ(files_in_folder(), 0u);
 }
 
 TEST_F(CdmFileTest, ExistingLongerFileIsCut)
