@@ -7,7 +7,10 @@
 #include <dlfcn.h>
 
 #include <filesystem>
+#include <new>
+#include <string>
 #include <system_error>
+#include <vector>
 
 namespace tarsel::plots {
 
@@ -76,12 +79,55 @@ std::vector<fs::path> module_candidates()
 
 } // namespace
 
+namespace {
+
+// The figures module, loaded once and kept for the life of the program.
+const FiguresModule* loaded = nullptr;
+
+// A figure drawn by the loaded module, its bytes or its failure passed back
+// through the program's own functions.
+std::vector<std::uint8_t> draw_with_module(Figure figure, Format format, const PlotSource& source,
+                                           const answer::Answer& answer)
+{
+    // Nothing may be thrown back into the module: a copy that fails for
+    // want of memory is noted and told here.
+    struct Outcome {
+        std::vector<std::uint8_t> bytes;
+        std::string failure;
+        bool failed = false, out_of_memory = false;
+    } outcome;
+    const FigureSink sink{&outcome,
+                          [](void* context, const std::uint8_t* bytes, std::size_t size) {
+                              auto& o = *static_cast<Outcome*>(context);
+                              try {
+                                  o.bytes.assign(bytes, bytes + size);
+                              } catch (const std::bad_alloc&) {
+                                  o.out_of_memory = true;
+                              }
+                          },
+                          [](void* context, const char* reason) {
+                              auto& o = *static_cast<Outcome*>(context);
+                              o.failed = true;
+                              try {
+                                  o.failure = reason;
+                              } catch (const std::bad_alloc&) {
+                                  o.out_of_memory = true;
+                              }
+                          }};
+    loaded->draw(figure, format, source, answer, sink);
+    if (outcome.out_of_memory)
+        throw std::bad_alloc();
+    if (outcome.failed)
+        throw Error(outcome.failure);
+    return std::move(outcome.bytes);
+}
+
+} // namespace
+
 DrawFigure module_drawing()
 {
-    // Loaded once and kept for the life of the program.
-    static const FiguresModule* loaded = nullptr;
     if (loaded)
-        return loaded->draw;
+        return &draw_with_module;
     std::string reason = "not found beside the program nor in its library folder";
     for (const fs::path& candidate : module_candidates()) {
         std::error_code ec;
@@ -101,7 +147,7 @@ DrawFigure module_drawing()
             break;
         }
         loaded = module;
-        return loaded->draw;
+        return &draw_with_module;
     }
     throw Error(std::string("the figures cannot be drawn: their module ") + TARSEL_FIGURES_MODULE + ": " + reason);
 }

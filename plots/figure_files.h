@@ -42,14 +42,24 @@ struct PlotSource {
 using DrawFigure = std::vector<std::uint8_t> (*)(Figure figure, Format format, const PlotSource& source,
                                                  const answer::Answer& answer);
 
+// What the module's drawing gives a figure to: its bytes, or the reason it
+// could not be drawn, each through the caller's own function. No memory and
+// no exception passes between the module and the program, whose C++
+// libraries may be two different copies (the program carries its own).
+struct FigureSink {
+    void* context;
+    void (*append)(void* context, const std::uint8_t* bytes, std::size_t size);
+    void (*fail)(void* context, const char* reason);
+};
+using DrawFigureInto = void (*)(Figure figure, Format format, const PlotSource& source, const answer::Answer& answer,
+                                const FigureSink& sink) noexcept;
 // What the figures module gives, from its one exported function
 // "tarsel_figures_module". The sizes guard against a module of another
 // build, whose answer would not be laid out as this program's.
 struct FiguresModule {
     std::size_t answer_size, source_size;
-    DrawFigure draw;
+    DrawFigureInto draw;
 };
-
 // The figures module's drawing, loaded at the first call from beside the
 // program (a build) or from the program's library folder (an install), and
 // kept. Throws Error when it cannot be loaded.

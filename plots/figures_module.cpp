@@ -5,11 +5,34 @@
 #include "plots/answer_plots.h"
 
 #include "answer/answer.h"
+#include "common/error.h"
+
+#include <exception>
+#include <new>
 
 namespace {
 
-const tarsel::plots::FiguresModule module{sizeof(tarsel::answer::Answer), sizeof(tarsel::plots::PlotSource),
-                                          &tarsel::plots::draw_figure};
+using namespace tarsel::plots;
+
+// Everything thrown stays here: the program is told the reason in words.
+void draw_into(Figure figure, Format format, const PlotSource& source, const tarsel::answer::Answer& answer,
+               const FigureSink& sink) noexcept
+{
+    try {
+        const std::vector<std::uint8_t> bytes = draw_figure(figure, format, source, answer);
+        sink.append(sink.context, bytes.data(), bytes.size());
+    } catch (const tarsel::Error& error) {
+        sink.fail(sink.context, error.message.c_str());
+    } catch (const std::bad_alloc&) {
+        sink.fail(sink.context, "not enough memory to draw it");
+    } catch (const std::exception& error) {
+        sink.fail(sink.context, error.what());
+    } catch (...) {
+        sink.fail(sink.context, "it could not be drawn");
+    }
+}
+
+const FiguresModule module{sizeof(tarsel::answer::Answer), sizeof(PlotSource), &draw_into};
 
 } // namespace
 

@@ -294,11 +294,15 @@ TEST_F(TarselCommandLine, FiguresWithoutTheirModule)
     struct Case {
         const char* what;
         const char* in_place; // a library standing in for the module, or nullptr
-        std::string reason;
+        std::string error;
     };
-    const Case cases[] = {
-        {"no module", nullptr, "not found beside the program nor in its library folder"},
-        {"another build's", TARSEL_OTHER_FIGURES_MODULE, bin.string() + "/libtarsel_figures.so is not this program's"}};
+    const std::string unloaded = "Tarsel: tym.fdt: the figures cannot be drawn: their module libtarsel_figures.so: ";
+    const Case cases[] = {{"no module", nullptr, unloaded + "not found beside the program nor in its library folder\n"},
+                          {"another build's", TARSEL_OTHER_FIGURES_MODULE,
+                           unloaded + bin.string() + "/libtarsel_figures.so is not this program's\n"},
+                          // The module's reason crosses back to the program, which reports it.
+                          {"a drawing that fails", TARSEL_FAILING_FIGURES_MODULE,
+                           "Tarsel: tym.fdt: the drawing surface could not be made (out of memory)\n"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(bin / "libtarsel_figures.so");
@@ -308,8 +312,7 @@ TEST_F(TarselCommandLine, FiguresWithoutTheirModule)
         fs::remove(folder / "tym.cdm");
         const Outcome r = run_in_shell("", {"-f", "--bootstrap", "0", "--plots", "figs", "tym.fdt"}, "", program);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "Tarsel: tym.fdt: the figures cannot be drawn: their module libtarsel_figures.so: " +
-                             c.reason + "\n");
+        EXPECT_EQ(r.err, c.error);
         EXPECT_NE(r.out.find("Refined state"), std::string::npos);
         EXPECT_TRUE(fs::exists(folder / "tym.cdm"));
         EXPECT_TRUE(fs::is_empty(folder / "figs"));
