@@ -233,7 +233,7 @@ GridRanking rank_with_axis_columns(const StressGrid& grid)
 }
 
 // The run's grid sorted and shifted, as the result file has it.
-void put_in_rank_order(RankedRun& run)
+void put_run_in_rank_order(RankedRun& run)
 {
     put_in_rank_order(*run.ranked, run.ranking.generation_of_rank);
     shift_fitness(*run.ranked);
@@ -290,7 +290,7 @@ RankedRun rank_data(FaultSlipData data, int weight_number, FitnessFill fill, boo
     StageClock clock(nullptr);
     std::future<WeightLookup> lookup = look_up_weight_ahead(weight_number, fill);
     rank_grid(*run.own_grid, run, weight_number, lookup, quiet, fill, clock, with_table);
-    put_in_rank_order(run);
+    put_run_in_rank_order(run);
     return run;
 }
 
@@ -311,7 +311,7 @@ void invert_read_data(RankedRun& run, StageClock& clock, AtomicFile& result_file
     // The points are moved to their ranks (1 ms) only for a caller who
     // reads the ranked grid again.
     if (keep)
-        put_in_rank_order(run);
+        put_run_in_rank_order(run);
     clock.lap(&CdmStageTimes::save);
     if (keep)
         *keep = std::move(run);
