@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -21,12 +20,13 @@ long long radians_to_whole_degrees(float radians)
     return (long long)round_half_away(double(radians) / double(DEG));
 }
 
-// The four whole-degree axis fields of a grid point.
-struct AxisFields {
-    std::int16_t sigma1_azimuth, sigma1_plunge, sigma3_azimuth, sigma3_plunge;
-};
+// Ten times the stress ratio, whole.
+static long long phi_tenths(const StressGridPoint& point)
+{
+    return (long long)round_half_away(double(point.stress_ratio) * 10.0);
+}
 
-static AxisFields axis_fields_of(const StressGridPoint& point)
+CdmFields cdm_fields_of(const StressGridPoint& point)
 {
     GridAxes axes = grid_point_axes(point);
     // Printed axes point downward; a horizontal one keeps its azimuth.
@@ -34,27 +34,12 @@ static AxisFields axis_fields_of(const StressGridPoint& point)
         axes.sigma1 = reverse_axis(axes.sigma1);
     if (axes.sigma3.plunge < 0.0f)
         axes.sigma3 = reverse_axis(axes.sigma3);
-    // Whole degrees, at most 360 in size.
-    return {std::int16_t(radians_to_whole_degrees(axes.sigma1.azimuth)),
-            std::int16_t(radians_to_whole_degrees(axes.sigma1.plunge)),
-            std::int16_t(radians_to_whole_degrees(axes.sigma3.azimuth)),
-            std::int16_t(radians_to_whole_degrees(axes.sigma3.plunge))};
-}
-
-// Ten times the stress ratio, whole.
-static long long phi_tenths(const StressGridPoint& point)
-{
-    return (long long)round_half_away(double(point.stress_ratio) * 10.0);
-}
-
-static CdmFields cdm_fields_of(const StressGridPoint& point, const AxisFields& a)
-{
-    return {a.sigma1_azimuth, a.sigma1_plunge, a.sigma3_azimuth, a.sigma3_plunge, phi_tenths(point), point.fitness};
-}
-
-CdmFields cdm_fields_of(const StressGridPoint& point)
-{
-    return cdm_fields_of(point, axis_fields_of(point));
+    return {radians_to_whole_degrees(axes.sigma1.azimuth),
+            radians_to_whole_degrees(axes.sigma1.plunge),
+            radians_to_whole_degrees(axes.sigma3.azimuth),
+            radians_to_whole_degrees(axes.sigma3.plunge),
+            phi_tenths(point),
+            point.fitness};
 }
 
 std::vector<CdmAxisColumns> axis_columns_by_orientation(const StressGrid& grid)
@@ -64,61 +49,6 @@ std::vector<CdmAxisColumns> axis_columns_by_orientation(const StressGrid& grid)
         columns[o] = cdm_axis_columns(cdm_fields_of(grid[o * stress_ratio_count]));
     return columns;
 }
-
-namespace {
-
-// The axis fields of each orientation met so far. The eleven stress ratios
-// of an orientation share its axes, so the trigonometry is done once per
-// orientation (5400) rather than once per line (59400). Keyed by the bits
-// of the three Euler angles, in a table of its own allocated once: the two
-// threads of the save would otherwise take turns at the heap for every
-// orientation.
-class AxisFieldsMemo {
-public:
-    AxisFieldsMemo() : slots_(slot_count) {}
-    AxisFields of(const StressGridPoint& point)
-    {
-        Key key;
-        const float angles[3] = {point.euler_theta, point.euler_phi, point.euler_psi};
-        std::memcpy(key.data(), angles, sizeof angles);
-        for (std::size_t i = hash(key);; i = (i + 1) % slot_count) {
-            Slot& slot = slots_[i];
-            if (slot.used && slot.key == key)
-                return slot.fields;
-            if (!slot.used) {
-                const AxisFields fields = axis_fields_of(point);
-                // Kept no fuller than three quarters, where a search stays
-                // short; beyond, every new orientation is worked out afresh.
-                if (used_ < slot_count / 4 * 3) {
-                    slot = {key, true, fields};
-                    ++used_;
-                }
-                return fields;
-            }
-        }
-    }
-
-private:
-    // Room for the grid's 5400 orientations within three quarters.
-    static constexpr std::size_t slot_count = 8192;
-    using Key = std::array<std::uint32_t, 3>;
-    struct Slot {
-        Key key;
-        bool used;
-        AxisFields fields;
-    };
-    static std::size_t hash(const Key& key)
-    {
-        std::uint64_t h = 0x9e3779b97f4a7c15ull;
-        for (std::uint32_t bits : key)
-            h = (h ^ bits) * 0xff51afd7ed558ccdull;
-        return std::size_t(h ^ (h >> 29)) % slot_count;
-    }
-    std::vector<Slot> slots_;
-    std::size_t used_ = 0;
-};
-
-} // namespace
 
 namespace {
 
@@ -149,10 +79,10 @@ void CDM_save_results(const std::string& result_file_name, const StressGrid& gri
 
 namespace {
 
-// Writes the file's lines and commits the file: line k is put at out by a
-// put_line(out, k) that each thread makes for itself (make_put_line()).
-template <class MakePutLine>
-void write_result_lines(AtomicFile& file, const MakePutLine& make_put_line)
+// Writes the file's lines and commits the file: line k is put at out by
+// put_line(out, k), called from two threads at once.
+template <class PutLine>
+void write_result_lines(AtomicFile& file, const PutLine& put_line)
 {
     try {
         // The lines are independent and all of one width: each half is
@@ -162,7 +92,6 @@ void write_result_lines(AtomicFile& file, const MakePutLine& make_put_line)
         // and the writing overlaps the formatting.
         constexpr std::size_t lines_per_piece = 1024;
         const auto write_lines = [&](std::size_t first, std::size_t last) {
-            auto put_line = make_put_line();
             std::array<char, lines_per_piece * cdm_line_size> piece;
             for (std::size_t start = first; start < last && !file.failed(); start += lines_per_piece) {
                 const std::size_t end = std::min(last, start + lines_per_piece);
@@ -210,12 +139,7 @@ void write_result_lines(AtomicFile& file, const MakePutLine& make_put_line)
 
 void CDM_save_results(AtomicFile& file, const StressGrid& ranked)
 {
-    // Each thread works out the axes of the orientations it meets, once.
-    write_result_lines(file, [&] {
-        return [&ranked, memo = std::make_unique<AxisFieldsMemo>()](char* out, std::size_t k) {
-            put_cdm_line(out, cdm_fields_of(ranked[k], memo->of(ranked[k])));
-        };
-    });
+    write_result_lines(file, [&](char* out, std::size_t k) { put_cdm_line(out, cdm_fields_of(ranked[k])); });
 }
 
 void CDM_save_results(AtomicFile& file, const StressGrid& grid, const GridRanking& ranking)
@@ -225,21 +149,19 @@ void CDM_save_results(AtomicFile& file, const StressGrid& grid, const GridRankin
         throw Error("CDM_save_results: a ranking of 59400 grid points and 5400 orientations");
     const std::vector<std::int32_t>& order = ranking.generation_of_rank;
     const std::int32_t worst = grid[std::size_t(order[0])].fitness;
-    write_result_lines(file, [&] {
-        return [&, worst](char* out, std::size_t k) {
-            // The points are read in no order: the one wanted a few lines
-            // ahead is asked for now, so that its memory is at hand.
-            constexpr std::size_t ahead = 16;
-            if (k + ahead < order.size()) {
-                const StressGridPoint& later = grid[std::size_t(order[k + ahead])];
-                __builtin_prefetch(&later.stress_ratio);
-                __builtin_prefetch(&later.fitness);
-            }
-            const std::size_t g = std::size_t(order[k]);
-            const StressGridPoint& point = grid[g];
-            put_cdm_line(out, ranking.axis_columns[g / stress_ratio_count], phi_tenths(point),
-                         std::int32_t(point.fitness - worst));
-        };
+    write_result_lines(file, [&](char* out, std::size_t k) {
+        // The points are read in no order: the one wanted a few lines ahead
+        // is asked for now, so that its memory is at hand.
+        constexpr std::size_t ahead = 16;
+        if (k + ahead < order.size()) {
+            const StressGridPoint& later = grid[std::size_t(order[k + ahead])];
+            __builtin_prefetch(&later.stress_ratio);
+            __builtin_prefetch(&later.fitness);
+        }
+        const std::size_t g = std::size_t(order[k]);
+        const StressGridPoint& point = grid[g];
+        put_cdm_line(out, ranking.axis_columns[g / stress_ratio_count], phi_tenths(point),
+                     std::int32_t(point.fitness - worst));
     });
 }
 

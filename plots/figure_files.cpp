@@ -77,10 +77,6 @@ std::vector<fs::path> module_candidates()
             (folder / TARSEL_FIGURES_MODULE_FOLDER / TARSEL_FIGURES_MODULE).lexically_normal()};
 }
 
-} // namespace
-
-namespace {
-
 // The figures module, loaded once and kept for the life of the program.
 const FiguresModule* loaded = nullptr;
 

@@ -44,10 +44,10 @@ EntryByCosine::EntryByCosine(const MisfitSteps& steps, WeightFunction w) : w_(w)
     }
     // Each table made in place and mapped at once: fresh memory is dear (a
     // page fault a page), a copy would map it twice.
-    orientation_cells_ = std::make_unique_for_overwrite<std::int8_t[]>(std::size_t(kernel::orientation_table_count) *
-                                                                       kernel::coarse_cell_count);
+    const std::size_t size = std::size_t(kernel::orientation_table_count) * kernel::coarse_cell_count;
+    orientation_cells_ = std::make_unique_for_overwrite<std::int8_t[]>(size);
     std::int8_t* table = orientation_cells_.get();
-    map_at_once(table, std::size_t(kernel::orientation_table_count) * kernel::coarse_cell_count);
+    map_at_once(table, size);
     for (double tolerance :
          {kernel::tight_cosine_tolerance, kernel::middle_cosine_tolerance, kernel::loose_cosine_tolerance}) {
         fill_cell_table({table, std::size_t(kernel::coarse_cell_count)}, kernel::coarse_cells_per_unit, tolerance);

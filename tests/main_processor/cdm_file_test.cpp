@@ -85,9 +85,8 @@ TEST_F(CdmFileTest, FixedWidthLinesInGridOrder)
     EXPECT_EQ(text.substr(59399 * 26, 24), "239 10 329  0 10       0");
 }
 
-// The saver works out the axes once per orientation; every line must still
-// be the one its own point gives, in a shuffled grid (as after the sort) and
-// in one where no two points share an orientation.
+// Every line is the one its own point gives, in a shuffled grid (as after
+// the sort) and in one where no two points share an orientation.
 TEST_F(CdmFileTest, EveryLineIsItsOwnPoints)
 {
     std::mt19937 random(7);
