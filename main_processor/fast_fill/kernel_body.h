@@ -3,7 +3,8 @@
 // kernel_avx512.cpp instantiate them, each compiled for its own unit.
 //
 // Ops provides Vector (lanes doubles) and Mask, load / store / set1,
-// add / sub / mul / abs, less_equal / greater_equal / both / select, the float round
+// add / sub / mul / abs, mul_add (a b + c) / neg_mul_add (c - a b), fused
+// where the unit has them, less_equal / greater_equal / both / select, the float round
 // trip store_as_floats / load_floats, store_cells (cut to int32, 0 where a
 // mask fails) and reciprocal_sqrt (relative error below 2^-27).
 //
@@ -30,6 +31,19 @@ template <class Ops>
                                                        typename Ops::Vector b1, typename Ops::Vector b2)
 {
     return Ops::add(Ops::add(Ops::mul(a0, b0), Ops::mul(a1, b1)), Ops::mul(a2, b2));
+}
+
+// a0 b0 + a1 b1 + a2 b2 with fused multiply-adds where the unit has them,
+// for the orientation kernels: their bound takes every operation as
+// rounded, and a fused one is a multiply and an add with the multiply
+// exact, a case it covers (docs/fast_fill.md, section 4). The traction of
+// the block kernels must round as the reference's does: dot above.
+template <class Ops>
+[[gnu::always_inline]] inline typename Ops::Vector fused_dot(typename Ops::Vector a0, typename Ops::Vector a1,
+                                                             typename Ops::Vector a2, typename Ops::Vector b0,
+                                                             typename Ops::Vector b1, typename Ops::Vector b2)
+{
+    return Ops::mul_add(a2, b2, Ops::mul_add(a1, b1, Ops::mul(a0, b0)));
 }
 
 // The block kernel (BlockKernel in kernel.h): the traction as the reference
@@ -111,22 +125,22 @@ template <class Ops>
     for (int o = 0; o < orientations_per_block; o += Ops::lanes) {
         const Vector c00 = Ops::load(b.c0[0] + o), c01 = Ops::load(b.c0[1] + o), c02 = Ops::load(b.c0[2] + o);
         const Vector c10 = Ops::load(b.c1[0] + o), c11 = Ops::load(b.c1[1] + o), c12 = Ops::load(b.c1[2] + o);
-        const Vector a = dot<Ops>(c00, c01, c02, n0, n1, n2), bn = dot<Ops>(c10, c11, c12, n0, n1, n2);
-        const Vector av = dot<Ops>(c00, c01, c02, v0, v1, v2), bv = dot<Ops>(c10, c11, c12, v0, v1, v2);
-        const Vector alpha = Ops::mul(a, Ops::sub(av, Ops::mul(a, nv)));
-        const Vector beta = Ops::mul(bn, Ops::sub(bv, Ops::mul(bn, nv)));
+        const Vector a = fused_dot<Ops>(c00, c01, c02, n0, n1, n2), bn = fused_dot<Ops>(c10, c11, c12, n0, n1, n2);
+        const Vector av = fused_dot<Ops>(c00, c01, c02, v0, v1, v2), bv = fused_dot<Ops>(c10, c11, c12, v0, v1, v2);
+        const Vector alpha = Ops::mul(a, Ops::neg_mul_add(a, nv, av));
+        const Vector beta = Ops::mul(bn, Ops::neg_mul_add(bn, nv, bv));
         const Vector aa = Ops::mul(a, a), bb = Ops::mul(bn, bn), ab = Ops::mul(a, bn);
-        const Vector gamma = Ops::mul(aa, Ops::sub(Ops::load(b.c0c0 + o), Ops::mul(kappa, aa)));
-        const Vector epsilon = Ops::mul(bb, Ops::sub(Ops::load(b.c1c1 + o), Ops::mul(kappa, bb)));
-        const Vector delta2 = Ops::mul(Ops::add(ab, ab), Ops::sub(Ops::load(b.c0c1 + o), Ops::mul(kappa, ab)));
+        const Vector gamma = Ops::mul(aa, Ops::neg_mul_add(kappa, aa, Ops::load(b.c0c0 + o)));
+        const Vector epsilon = Ops::mul(bb, Ops::neg_mul_add(kappa, bb, Ops::load(b.c1c1 + o)));
+        const Vector delta2 = Ops::mul(Ops::add(ab, ab), Ops::neg_mul_add(kappa, ab, Ops::load(b.c0c1 + o)));
         const Vector G = Ops::mul(
             turn,
             Ops::add(Ops::load(b.mismatch + o),
                      Ops::mul(ulp, Ops::add(Ops::abs(a), Ops::mul(Ops::load(b.largest_ratio + o), Ops::abs(bn))))));
         for (int i = 0; i < ratios_per_orientation; ++i) {
             const Vector R = Ops::load(b.ratio[i] + o);
-            const Vector y = Ops::reciprocal_sqrt(Ops::add(gamma, Ops::mul(R, Ops::add(delta2, Ops::mul(R, epsilon)))));
-            const Vector bound = Ops::mul(y, G), q = Ops::mul(Ops::add(alpha, Ops::mul(R, beta)), y);
+            const Vector y = Ops::reciprocal_sqrt(Ops::mul_add(R, Ops::mul_add(R, epsilon, delta2), gamma));
+            const Vector bound = Ops::mul(y, G), q = Ops::mul(Ops::mul_add(R, beta, alpha), y);
             Ops::store(&found.cosine[i][o], q);
             Ops::store(&found.bound[i][o], bound);
             // Ordered comparisons: NaN (no shear, or a tensor not its

@@ -33,6 +33,10 @@ struct VectorOps {
     static Vector add(Vector a, Vector b) { return _mm256_add_pd(a, b); }
     static Vector sub(Vector a, Vector b) { return _mm256_sub_pd(a, b); }
     static Vector mul(Vector a, Vector b) { return _mm256_mul_pd(a, b); }
+    // a b + c and c - a b, multiply and add apart: the unit is not compiled
+    // for the processors' fused multiply-add, which AVX2 does not imply.
+    static Vector mul_add(Vector a, Vector b, Vector c) { return add(mul(a, b), c); }
+    static Vector neg_mul_add(Vector a, Vector b, Vector c) { return sub(c, mul(a, b)); }
     static Vector abs(Vector a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
 
     // Ordered comparisons: false where either side is NaN.

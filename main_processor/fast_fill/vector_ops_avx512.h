@@ -34,6 +34,10 @@ struct VectorOps {
     static Vector sub(Vector a, Vector b) { return _mm512_sub_pd(a, b); }
     static Vector mul(Vector a, Vector b) { return _mm512_mul_pd(a, b); }
     static Vector abs(Vector a) { return _mm512_abs_pd(a); }
+    // a b + c and c - a b, rounded once: written out where a bound allows
+    // them, since the build never contracts on its own.
+    static Vector mul_add(Vector a, Vector b, Vector c) { return _mm512_fmadd_pd(a, b, c); }
+    static Vector neg_mul_add(Vector a, Vector b, Vector c) { return _mm512_fnmadd_pd(a, b, c); }
 
     // Ordered comparisons: false where either side is NaN.
     static Mask less_equal(Vector a, Vector b) { return _mm512_cmp_pd_mask(a, b, _CMP_LE_OQ); }
@@ -58,7 +62,8 @@ struct VectorOps {
     // 1 / sqrt(x): the estimate, of relative error below 2^-14, and one
     // Newton step y (3 - x y^2) / 2, which turns a relative error e into
     // -(3/2) e^2 - e^3 / 2. For positive normal x the result errs by less
-    // than (3/2) 2^-28 + 2^-42 from the step and 4 2^-53 from its roundings:
+    // than (3/2) 2^-28 + 2^-42 from the step and 3 2^-53 from its roundings
+    // (x / 2 is exact, then y^2, the fused 3/2 - (x / 2) y^2 and the last product):
     // below 0.76 2^-27, within the 2^-27 of the orientation kernels and the
     // 2^-26 of the block kernels (kernel.h). x = 0, x < 0, +inf and NaN give
     // NaN, which fails every ordered comparison.
@@ -67,7 +72,7 @@ struct VectorOps {
         // Masked with every lane set: the unmasked form leaves GCC warning
         // about lanes it never uses.
         const Vector y = _mm512_maskz_rsqrt14_pd(0xFF, x);
-        return mul(y, sub(set1(1.5), mul(mul(set1(0.5), x), mul(y, y))));
+        return mul(y, neg_mul_add(mul(set1(0.5), x), mul(y, y), set1(1.5)));
     }
 };
 
