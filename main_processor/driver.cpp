@@ -239,13 +239,13 @@ void put_run_in_rank_order(RankedRun& run)
     shift_fitness(*run.ranked);
 }
 
-// The grid built in grid and ranked for run's data: scored, summed and
-// ranked (its points not yet moved to their ranks). The fitness table is
-// made only when it is read again (keep_table: an answer's resampling) or
-// for the reference fill; the result file needs the sums alone.
-void rank_grid(StressGrid& grid, RankedRun& run, int weight_number, std::future<WeightLookup>& lookup,
-               std::ostream& out, FitnessFill fill, StageClock& clock, bool keep_table,
-               const std::function<void(double)>& fill_progress = {})
+// The grid built in grid and scored for run's data, each point's fitness
+// summed; the order is its callers' to find. The fitness table is made
+// only when it is read again (keep_table: an answer's resampling) or for
+// the reference fill; the result file needs the sums alone.
+void score_grid(StressGrid& grid, RankedRun& run, int weight_number, std::future<WeightLookup>& lookup,
+                std::ostream& out, FitnessFill fill, StageClock& clock, bool keep_table,
+                const std::function<void(double)>& fill_progress = {})
 {
     reporting_memory_as("CDM_execute", [&] {
         build_stress_grid(grid, out);
@@ -273,9 +273,6 @@ void rank_grid(StressGrid& grid, RankedRun& run, int weight_number, std::future<
         }
     });
     clock.lap(&CdmStageTimes::fitness);
-    out << "   * Sorting            *\n" << std::flush;
-    reporting_memory_as("sort_grid_points", [&] { run.ranking = rank_with_axis_columns(grid); });
-    clock.lap(&CdmStageTimes::sort);
 }
 
 } // namespace
@@ -289,7 +286,9 @@ RankedRun rank_data(FaultSlipData data, int weight_number, FitnessFill fill, boo
     std::ostream quiet(nullptr);
     StageClock clock(nullptr);
     std::future<WeightLookup> lookup = look_up_weight_ahead(weight_number, fill);
-    rank_grid(*run.own_grid, run, weight_number, lookup, quiet, fill, clock, with_table);
+    score_grid(*run.own_grid, run, weight_number, lookup, quiet, fill, clock, with_table);
+    // No result file: the order alone, without the lines' axes.
+    run.ranking.generation_of_rank = reporting_memory_as("sort_grid_points", [&] { return rank_order(*run.own_grid); });
     put_run_in_rank_order(run);
     return run;
 }
@@ -305,7 +304,10 @@ void invert_read_data(RankedRun& run, StageClock& clock, AtomicFile& result_file
     prepare_fault_slip_data(run.data);
     clock.lap(&CdmStageTimes::read);
     StressGrid& grid = reporting_memory_as("CDM_execute", [] { return std::ref(the_stress_grid()); });
-    rank_grid(grid, run, weight_number, lookup, out, fill, clock, run.with_table, fill_progress);
+    score_grid(grid, run, weight_number, lookup, out, fill, clock, run.with_table, fill_progress);
+    out << "   * Sorting            *\n" << std::flush;
+    reporting_memory_as("sort_grid_points", [&] { run.ranking = rank_with_axis_columns(grid); });
+    clock.lap(&CdmStageTimes::sort);
     out << "   * Saving Results     *\n" << std::flush;
     reporting_memory_as("CDM_save_results", [&] { CDM_save_results(result_file, grid, run.ranking); });
     // The points are moved to their ranks (1 ms) only for a caller who

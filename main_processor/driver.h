@@ -70,7 +70,7 @@ struct RankedRun {
     bool with_table = true;
     FitnessTable table; // rows in the order the grid was made; empty without with_table
     // Each rank's row of the table (ranking.generation_of_rank), and the
-    // result lines' axes.
+    // result lines' axes (only for a run that wrote a result file).
     GridRanking ranking;
     // A grid of the run's own (rank_data), so that runs can stand side by
     // side; the program's runs use its one grid.
