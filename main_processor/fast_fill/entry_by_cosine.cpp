@@ -9,6 +9,33 @@
 
 namespace tarsel {
 
+namespace {
+
+// Where the orientation cells lie for steps whose lowest band starts at the
+// cosine lowest: from a multiple of 1/16 at least 2^-8 below it (far more
+// than two cells and the loose tolerance) up to -cell_origin, the finer the
+// narrower that is. A weight function whose steps all lie at small misfits has fewer
+// cosines near a step per cell, so fewer open points. Where that gives
+// cells no finer, they start at cell_origin, and the kernels need send no
+// cosine to cell 1. The cells themselves are not laid out yet.
+kernel::OrientationCells orientation_layout(double lowest)
+{
+    constexpr double coarsest = 131072.0, above = -kernel::cell_origin;
+    kernel::OrientationCells layout;
+    layout.origin = std::clamp(std::floor((lowest - 0x1p-8) * 16.0) / 16.0, kernel::cell_origin, 0.875);
+    layout.per_unit = coarsest;
+    while (layout.per_unit < kernel::max_orientation_cells_per_unit &&
+           (above - layout.origin) * 2.0 * layout.per_unit <= kernel::max_orientation_cells)
+        layout.per_unit *= 2.0;
+    if (layout.per_unit == coarsest)
+        layout.origin = kernel::cell_origin;
+    layout.count = int((above - layout.origin) * layout.per_unit);
+    layout.offset = -layout.origin * layout.per_unit;
+    return layout;
+}
+
+} // namespace
+
 EntryByCosine::EntryByCosine(const MisfitSteps& steps, WeightFunction w) : w_(w)
 {
     // The cosine above which acos, off by less than the half width, stays
@@ -42,16 +69,24 @@ EntryByCosine::EntryByCosine(const MisfitSteps& steps, WeightFunction w) : w_(w)
             ++g;
         first_band_.push_back(std::uint16_t(g));
     }
+    kernel::OrientationCells& layout = orientation_cells_;
+    layout = orientation_layout(bands_.front().low);
+
     // Each table made in place and mapped at once: fresh memory is dear (a
     // page fault a page), a copy would map it twice.
-    const std::size_t size = std::size_t(kernel::orientation_table_count) * kernel::coarse_cell_count;
-    orientation_cells_ = std::make_unique_for_overwrite<std::int8_t[]>(size);
-    std::int8_t* table = orientation_cells_.get();
+    const std::size_t size = std::size_t(kernel::orientation_table_count) * std::size_t(layout.count);
+    orientation_cell_memory_ = std::make_unique_for_overwrite<std::int8_t[]>(size);
+    std::int8_t* table = orientation_cell_memory_.get();
+    layout.cells = table;
     map_at_once(table, size);
     for (double tolerance :
          {kernel::tight_cosine_tolerance, kernel::middle_cosine_tolerance, kernel::loose_cosine_tolerance}) {
-        fill_cell_table({table, std::size_t(kernel::coarse_cell_count)}, kernel::coarse_cells_per_unit, tolerance);
-        table += kernel::coarse_cell_count;
+        fill_cell_table({table, std::size_t(layout.count)}, layout.origin, layout.per_unit, tolerance);
+        // Cell 1 stands for every cosine below the origin too: sure only
+        // with the entry beneath the first band.
+        if (!(layout.origin + 2.0 / layout.per_unit + tolerance + 0x1p-40 < bands_.front().low))
+            table[1] = kernel::unsure;
+        table += layout.count;
     }
 }
 
@@ -59,13 +94,14 @@ const std::int8_t* EntryByCosine::cells() const
 {
     std::call_once(cells_made_, [this] {
         cells_ = std::make_unique_for_overwrite<std::int8_t[]>(std::size_t(kernel::cell_count));
-        fill_cell_table({cells_.get(), std::size_t(kernel::cell_count)}, kernel::cells_per_unit,
+        fill_cell_table({cells_.get(), std::size_t(kernel::cell_count)}, kernel::cell_origin, kernel::cells_per_unit,
                         kernel::cosine_tolerance);
     });
     return cells_.get();
 }
 
-void EntryByCosine::fill_cell_table(std::span<std::int8_t> cells, double per_unit, double tolerance) const
+void EntryByCosine::fill_cell_table(std::span<std::int8_t> cells, double origin, double per_unit,
+                                    double tolerance) const
 {
     // A cell is sure when the cosines within tolerance of it, and a little
     // more for the rounding of the kernels' cell number, lie in one gap:
@@ -73,8 +109,8 @@ void EntryByCosine::fill_cell_table(std::span<std::int8_t> cells, double per_uni
     // gap and below the band above it. The sure cells of a gap are a run,
     // filled at once; the first and last cells stay unsure.
     const double slack = tolerance + 0x1p-40;
-    const auto a = [&](int c) { return kernel::cell_origin + c / per_unit - slack; };
-    const auto b = [&](int c) { return kernel::cell_origin + (c + 1) / per_unit + slack; };
+    const auto a = [&](int c) { return origin + c / per_unit - slack; };
+    const auto b = [&](int c) { return origin + (c + 1) / per_unit + slack; };
     const int count = int(cells.size());
     std::fill(cells.begin(), cells.end(), kernel::unsure);
     for (std::size_t g = 0; g < bands_.size(); ++g) {
@@ -83,13 +119,13 @@ void EntryByCosine::fill_cell_table(std::span<std::int8_t> cells, double per_uni
         int first = 1, last = count - 2;
         if (g > 0) {
             const double below = bands_[g - 1].high;
-            first = std::max(first, int((below + slack - kernel::cell_origin) * per_unit) - 2);
+            first = std::max(first, int((below + slack - origin) * per_unit) - 2);
             while (first <= last && !(a(first) > below))
                 ++first;
         }
         if (g + 1 < bands_.size()) {
             const double above = bands_[g].low;
-            last = std::min(last, int((above - slack - kernel::cell_origin) * per_unit) + 2);
+            last = std::min(last, int((above - slack - origin) * per_unit) + 2);
             while (last >= first && !(b(last) < above))
                 --last;
         }

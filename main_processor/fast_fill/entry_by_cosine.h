@@ -11,6 +11,7 @@
 // same two bands (docs/fast_fill.md, sections 2 and 3).
 #pragma once
 
+#include "fast_fill/kernel.h"
 #include "fast_fill/misfit_steps.h"
 #include "weight_functions.h"
 
@@ -44,10 +45,10 @@ public:
     // kernel::cell_count cells at cosine_tolerance (kernel.h), made
     // at the first call: the grid's own blocks never need them.
     const std::int8_t* cells() const;
-    // The orientation kernels' tables, one after the other, each
-    // kernel::coarse_cell_count cells: at tight_cosine_tolerance,
-    // middle_cosine_tolerance and loose_cosine_tolerance.
-    const std::int8_t* orientation_cells() const { return orientation_cells_.get(); }
+    // The orientation kernels' tables, one after the other, at
+    // tight_cosine_tolerance, middle_cosine_tolerance and
+    // loose_cosine_tolerance, laid out for the steps (kernel.h).
+    const kernel::OrientationCells& orientation_cells() const { return orientation_cells_; }
     // A band of cosines [low, high] and the entry of the cosines below it
     // (above the band before).
     struct Band {
@@ -62,7 +63,8 @@ private:
     // bands() and then an endless band with the entry above the last one,
     // where every search ends.
     std::vector<Band> bands_;
-    std::unique_ptr<std::int8_t[]> orientation_cells_;
+    std::unique_ptr<std::int8_t[]> orientation_cell_memory_;
+    kernel::OrientationCells orientation_cells_;
     mutable std::unique_ptr<std::int8_t[]> cells_;
     mutable std::once_flag cells_made_;
     // first_band_[k]: the first band reaching above the start of the k-th
@@ -73,9 +75,9 @@ private:
     // The first band whose high end is at or above q (the endless one when
     // no other is), for q from kernel::cell_origin up to -cell_origin.
     const Band& first_band_reaching(double q) const;
-    // Fills cells, of width 1 / per_unit from kernel::cell_origin, each sure
-    // when the cosines within tolerance of it lie in one gap.
-    void fill_cell_table(std::span<std::int8_t> cells, double per_unit, double tolerance) const;
+    // Fills cells, of width 1 / per_unit from origin, each sure when the
+    // cosines within tolerance of it lie in one gap.
+    void fill_cell_table(std::span<std::int8_t> cells, double origin, double per_unit, double tolerance) const;
 };
 
 } // namespace tarsel

@@ -45,7 +45,8 @@ void prepare_data(FillContext& fill)
     fill.datum_in_range.reserve(data.size());
     for (const FaultSlipDatum& f : data) {
         fill.datums.push_back(kernel::kernel_datum(f));
-        fill.orientation_datums.push_back(kernel::orientation_datum(f));
+        fill.orientation_datums.push_back(
+            kernel::orientation_datum(f, fill.lookup ? fill.lookup->orientation_cells().per_unit : 1.0));
         fill.datum_in_range.push_back(kernel::datum_in_range(f));
     }
 }

@@ -75,16 +75,32 @@ inline constexpr int cell_count = 557056;
 // entry holds this; no entry is below -100.
 inline constexpr std::int8_t unsure = -128;
 
-// The cell tables of the orientation kernels: three tables of
-// coarse_cell_count cells each, one after the other, at three tolerances.
-// Their cosine's bound varies from point to point (most are near 2^-22,
-// a few near the limit), and a table's unsure cells around each step are
-// the cell and twice its tolerance wide: each point reads the tightest
-// table its bound allows, so that few land in an unsure cell.
-inline constexpr double coarse_cells_per_unit = 131072.0;
-inline constexpr int coarse_cell_count = 278528;
+// The cell tables of the orientation kernels: three tables of the same
+// cells, one after the other, at three tolerances. Their cosine's bound
+// varies from point to point (most are near 2^-22, a few near the limit),
+// and a table's unsure cells around each step are the cell and twice its
+// tolerance wide: each point reads the tightest table its bound allows, so
+// that few land in an unsure cell.
+//
+// The cells lie where the weight function's steps do: from an origin below
+// its first step (a multiple of 1/16, at least cell_origin) up to
+// -cell_origin, as finely as a power of 2 per unit allows within
+// max_orientation_cells cells (the tangent's steps all lie above a cosine
+// of 0.7, which gives it cells four times finer than the cosine's). A cosine
+// below the origin reads cell 1, sure only with the entry below the first
+// step; cell 0 and the last cell are always unsure.
 inline constexpr int orientation_table_count = 3;
-inline constexpr double coarse_cell_offset = -cell_origin * coarse_cells_per_unit;
+inline constexpr int max_orientation_cells = 278528;
+inline constexpr double max_orientation_cells_per_unit = 1048576.0;
+struct OrientationCells {
+    const std::int8_t* cells = nullptr; // the three tables, one after the other
+    int count = 0;                      // cells in each
+    double per_unit = 0.0;              // cells per unit of cosine, a power of 2
+    double origin = 0.0;                // where cell 0 starts
+    // -origin per_unit (exact, both dyadic): the cell of a cosine q in
+    // cells is q + offset, cut to an integer.
+    double offset = 0.0;
+};
 // What the reference's roundings, the double evaluation and the approximate
 // 1 / |s| may add to the orientation kernels' cosine besides D / |s|.
 inline constexpr double orientation_rounding_error = 6 * 0x1p-24 + 0x1p-26;
@@ -138,19 +154,20 @@ struct alignas(64) OrientationBlock {
 // angles, finite tensors and ratios); false otherwise.
 bool orientation_block(const StressGridPoint* points, int count, OrientationBlock& b);
 
-// One datum as the orientation kernels read it: v times
-// coarse_cells_per_unit (a power of 2, so exactly), so that their cosine
-// comes out in coarse cells.
+// One datum as the orientation kernels read it: v times cells_per_unit
+// (the tables', a power of 2, so exactly), so that their cosine comes out
+// in cells.
 struct OrientationDatum {
     double n[3];
     double v[3];
     double nv;    // n . v
     double kappa; // 2 - |n|^2
+    double cells_per_unit;
 };
-OrientationDatum orientation_datum(const FaultSlipDatum& datum);
+OrientationDatum orientation_datum(const FaultSlipDatum& datum, double cells_per_unit);
 
-// What an orientation kernel found for every point: its cosine and y G, by
-// ratio i and orientation o. The error bound holds where
+// What an orientation kernel found for every point: its cosine in cells
+// and y G, by ratio i and orientation o. The error bound holds where
 // bound <= orientation_limit; there the cosine is within
 // bound + orientation_rounding_error of the reference's (elsewhere either
 // may be anything, NaN included).
@@ -159,13 +176,13 @@ struct alignas(64) OrientationCosines {
     double bound[ratios_per_orientation][orientations_per_block];
 };
 
-// Scores the block_size points of an orientation block against one datum:
-// writes the entry of every point that its table's cell decides (cells:
-// the orientation_table_count tables one after the other) and
-// `unsure` for the others (entries holds block_size), and every point's
-// cosine and bound, for the points the cells leave.
+// Scores the block_size points of an orientation block against one datum
+// (its v scaled by the cells' per_unit): writes the entry of every point
+// that its table's cell decides and `unsure` for the others (entries holds
+// block_size), and every point's cosine and bound, for the points the cells
+// leave.
 using OrientationKernel = void (*)(const OrientationBlock& block, const OrientationDatum& datum,
-                                   const std::int8_t* cells, std::int8_t* entries, OrientationCosines& found);
+                                   const OrientationCells& cells, std::int8_t* entries, OrientationCosines& found);
 
 // The orientation kernels' cosine of point o * ratios_per_orientation + i
 // with one datum, one point at a time (with an exact 1 / |s|), and its y G
@@ -190,19 +207,19 @@ using BlockKernel = void (*)(const double* tensor_rows, int count, const Datum& 
 // units are compiled for their instruction sets and export nothing else, so
 // that no code of theirs can stand in for code the rest of the program runs.
 namespace plain {
-void score_orientations(const OrientationBlock& block, const OrientationDatum& datum, const std::int8_t* cells,
+void score_orientations(const OrientationBlock& block, const OrientationDatum& datum, const OrientationCells& cells,
                         std::int8_t* entries, OrientationCosines& found);
 void score_block(const double* tensor_rows, int count, const Datum& datum, const std::int8_t* cells,
                  std::int8_t* entries);
 } // namespace plain
 namespace avx2 {
-void score_orientations(const OrientationBlock& block, const OrientationDatum& datum, const std::int8_t* cells,
+void score_orientations(const OrientationBlock& block, const OrientationDatum& datum, const OrientationCells& cells,
                         std::int8_t* entries, OrientationCosines& found);
 void score_block(const double* tensor_rows, int count, const Datum& datum, const std::int8_t* cells,
                  std::int8_t* entries);
 } // namespace avx2
 namespace avx512 {
-void score_orientations(const OrientationBlock& block, const OrientationDatum& datum, const std::int8_t* cells,
+void score_orientations(const OrientationBlock& block, const OrientationDatum& datum, const OrientationCells& cells,
                         std::int8_t* entries, OrientationCosines& found);
 void score_block(const double* tensor_rows, int count, const Datum& datum, const std::int8_t* cells,
                  std::int8_t* entries);

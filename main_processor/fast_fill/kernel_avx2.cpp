@@ -11,7 +11,7 @@ void score_block(const double* rows, int count, const Datum& d, const std::int8_
     kernel::score_block<VectorOps>(rows, count, d, cells, entries);
 }
 
-void score_orientations(const OrientationBlock& b, const OrientationDatum& d, const std::int8_t* cells,
+void score_orientations(const OrientationBlock& b, const OrientationDatum& d, const OrientationCells& cells,
                         std::int8_t* entries, OrientationCosines& found)
 {
     kernel::score_orientations<VectorOps>(b, d, cells, entries, found);

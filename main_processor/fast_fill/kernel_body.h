@@ -3,7 +3,7 @@
 // kernel_avx512.cpp instantiate them, each compiled for its own unit.
 //
 // Ops provides Vector (lanes doubles) and Mask, load / store / set1,
-// add / sub / mul / abs, mul_add (a b + c) / neg_mul_add (c - a b), fused
+// add / sub / mul / abs / max, mul_add (a b + c) / neg_mul_add (c - a b), fused
 // where the unit has them, less_equal / greater_equal / both / select, the float round
 // trip store_as_floats / load_floats, store_cells (cut to int32, 0 where a
 // mask fails) and reciprocal_sqrt (relative error below 2^-27).
@@ -101,11 +101,12 @@ template <class Ops>
 // The orientation kernel (OrientationKernel in kernel.h): for lanes
 // orientations at a time, a, b and the five coefficients once, then for
 // each ratio R the cosine (alpha + R beta) / sqrt(gamma + R (delta2 +
-// R epsilon)) in coarse cells and its bound y G, which picks the table.
-template <class Ops>
-[[gnu::always_inline]] inline void score_orientations(const OrientationBlock& b, const OrientationDatum& d,
-                                                      const std::int8_t* cells, std::int8_t* entries,
-                                                      OrientationCosines& found)
+// R epsilon)) in cells and its bound y G, which picks the table. Below:
+// whether the tables start above the lowest cosines, which then read cell 1.
+template <class Ops, bool Below>
+[[gnu::always_inline]] inline void score_orientations_in(const OrientationBlock& b, const OrientationDatum& d,
+                                                         const OrientationCells& cells, std::int8_t* entries,
+                                                         OrientationCosines& found)
 {
     using Vector = typename Ops::Vector;
     static_assert(orientations_per_block % Ops::lanes == 0, "whole vectors of orientations");
@@ -114,10 +115,16 @@ template <class Ops>
     const Vector nv = Ops::set1(d.nv), kappa = Ops::set1(d.kappa);
     const Vector turn = Ops::set1(shear_turn), ulp = Ops::set1(0x1p-24);
     const Vector tight = Ops::set1(tight_limit), middle = Ops::set1(middle_limit), loose = Ops::set1(loose_limit);
-    // Where each table starts, in cells, with the offset of the origin.
-    const Vector tight_start = Ops::set1(coarse_cell_offset);
-    const Vector middle_start = Ops::set1(coarse_cell_offset + coarse_cell_count);
-    const Vector loose_start = Ops::set1(coarse_cell_offset + 2.0 * coarse_cell_count);
+    // Where each table starts, in cells, with the offset of the origin, and
+    // the cosine in cells below which cell 1 is read.
+    const Vector tight_start = Ops::set1(cells.offset);
+    const Vector middle_start = Ops::set1(cells.offset + cells.count);
+    const Vector loose_start = Ops::set1(cells.offset + 2.0 * cells.count);
+    [[maybe_unused]] const Vector lowest = Ops::set1(1.0 - cells.offset);
+
+    // In a local: the entries' byte stores could otherwise change it, for
+    // all the compiler knows.
+    const std::int8_t* const table = cells.cells;
 
     // Cells first, lane by lane, then the table: the two loops overlap
     // better apart than interleaved.
@@ -145,16 +152,32 @@ template <class Ops>
             Ops::store(&found.bound[i][o], bound);
             // Ordered comparisons: NaN (no shear, or a tensor not its
             // orientation's) fails them and goes to cell 0, which is unsure;
-            // the cells of the others are in range by the bound.
+            // the cells of the others are in range by the bound (max keeps
+            // a NaN cosine, its second operand, for the same mask).
             const Vector start = Ops::select(Ops::less_equal(bound, tight), tight_start,
                                              Ops::select(Ops::less_equal(bound, middle), middle_start, loose_start));
-            Ops::store_cells(&cell[i][o], Ops::add(q, start), Ops::less_equal(bound, loose));
+            Vector in_cells = q;
+            if constexpr (Below)
+                in_cells = Ops::max(lowest, q);
+            Ops::store_cells(&cell[i][o], Ops::add(in_cells, start), Ops::less_equal(bound, loose));
         }
     }
     for (int o = 0; o < orientations_per_block; ++o)
 #pragma GCC unroll 11
         for (int i = 0; i < ratios_per_orientation; ++i)
-            entries[o * ratios_per_orientation + i] = cells[cell[i][o]];
+            entries[o * ratios_per_orientation + i] = table[cell[i][o]];
+}
+
+// Tables over every cosine spare the kernel its max.
+template <class Ops>
+[[gnu::always_inline]] inline void score_orientations(const OrientationBlock& b, const OrientationDatum& d,
+                                                      const OrientationCells& cells, std::int8_t* entries,
+                                                      OrientationCosines& found)
+{
+    if (cells.origin > cell_origin)
+        score_orientations_in<Ops, true>(b, d, cells, entries, found);
+    else
+        score_orientations_in<Ops, false>(b, d, cells, entries, found);
 }
 
 } // namespace

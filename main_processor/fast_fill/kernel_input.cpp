@@ -22,14 +22,15 @@ kernel::Datum kernel::kernel_datum(const FaultSlipDatum& f)
             2.0 - (n[0] * n[0] + n[1] * n[1] + n[2] * n[2])};
 }
 
-kernel::OrientationDatum kernel::orientation_datum(const FaultSlipDatum& f)
+kernel::OrientationDatum kernel::orientation_datum(const FaultSlipDatum& f, double cells_per_unit)
 {
     const DirectionCosines u = normalize_vector(f.slip);
-    // The slip in coarse cells: times a power of 2, so exactly.
+    // The slip in cells: times a power of 2, so exactly.
     OrientationDatum d{{f.normal.x, f.normal.y, f.normal.z},
-                       {u.x * coarse_cells_per_unit, u.y * coarse_cells_per_unit, u.z * coarse_cells_per_unit},
+                       {u.x * cells_per_unit, u.y * cells_per_unit, u.z * cells_per_unit},
                        0.0,
-                       0.0};
+                       0.0,
+                       cells_per_unit};
     d.nv = d.n[0] * d.v[0] + d.n[1] * d.v[1] + d.n[2] * d.v[2];
     d.kappa = 2.0 - (d.n[0] * d.n[0] + d.n[1] * d.n[1] + d.n[2] * d.n[2]);
     return d;

@@ -5,6 +5,7 @@
 // counts on it.
 #include "fast_fill/kernel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -67,22 +68,24 @@ double orientation_cosine(const OrientationBlock& b, const OrientationDatum& d, 
     const double R = b.ratio[i][o];
     const double y = 1.0 / std::sqrt(gamma + R * (delta2 + R * epsilon));
     bound = y * G;
-    return (alpha + R * beta) * y / coarse_cells_per_unit;
+    return (alpha + R * beta) * y / d.cells_per_unit;
 }
 
-void plain::score_orientations(const OrientationBlock& b, const OrientationDatum& d, const std::int8_t* cells,
+void plain::score_orientations(const OrientationBlock& b, const OrientationDatum& d, const OrientationCells& cells,
                                std::int8_t* entries, OrientationCosines& found)
 {
+    // A cosine below the origin reads cell 1.
+    const double lowest = 1.0 - cells.offset;
     for (int o = 0; o < orientations_per_block; ++o)
         for (int i = 0; i < ratios_per_orientation; ++i) {
             double& bound = found.bound[i][o];
-            const double q = orientation_cosine(b, d, o, i, bound) * coarse_cells_per_unit;
+            const double q = orientation_cosine(b, d, o, i, bound) * d.cells_per_unit;
             found.cosine[i][o] = q;
             // The tightest table the bound allows; written so that a NaN
             // fails every limit, and the cell is in range where one holds.
             const int table = bound <= tight_limit ? 0 : bound <= middle_limit ? 1 : 2;
             entries[o * ratios_per_orientation + i] =
-                cells[bound <= loose_limit ? int(q + coarse_cell_offset) + table * coarse_cell_count : 0];
+                cells.cells[bound <= loose_limit ? int(std::max(q, lowest) + cells.offset) + table * cells.count : 0];
         }
 }
 

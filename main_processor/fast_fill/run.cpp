@@ -139,7 +139,7 @@ std::int8_t settle_point(const FillContext& fill, const StressGridPoint* block, 
         const double bound = found.bound[i][o];
         std::int8_t e = kernel::unsure;
         if (bound <= kernel::orientation_limit)
-            e = fill.lookup->sure_entry(found.cosine[i][o] / kernel::coarse_cells_per_unit,
+            e = fill.lookup->sure_entry(found.cosine[i][o] / fill.lookup->orientation_cells().per_unit,
                                         bound + kernel::orientation_rounding_error);
         if (e != kernel::unsure)
             return e;

@@ -38,6 +38,8 @@ struct VectorOps {
     static Vector mul_add(Vector a, Vector b, Vector c) { return add(mul(a, b), c); }
     static Vector neg_mul_add(Vector a, Vector b, Vector c) { return sub(c, mul(a, b)); }
     static Vector abs(Vector a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
+    // The larger of a and b, and b where either is NaN.
+    static Vector max(Vector a, Vector b) { return _mm256_max_pd(a, b); }
 
     // Ordered comparisons: false where either side is NaN.
     static Mask less_equal(Vector a, Vector b) { return _mm256_cmp_pd(a, b, _CMP_LE_OQ); }

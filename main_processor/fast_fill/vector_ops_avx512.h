@@ -34,6 +34,9 @@ struct VectorOps {
     static Vector sub(Vector a, Vector b) { return _mm512_sub_pd(a, b); }
     static Vector mul(Vector a, Vector b) { return _mm512_mul_pd(a, b); }
     static Vector abs(Vector a) { return _mm512_abs_pd(a); }
+    // The larger of a and b, and b where either is NaN. Masked with every
+    // lane set, as reciprocal_sqrt below.
+    static Vector max(Vector a, Vector b) { return _mm512_maskz_max_pd(0xFF, a, b); }
     // a b + c and c - a b, rounded once: written out where a bound allows
     // them, since the build never contracts on its own.
     static Vector mul_add(Vector a, Vector b, Vector c) { return _mm512_fmadd_pd(a, b, c); }

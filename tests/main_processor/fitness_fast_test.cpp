@@ -343,32 +343,35 @@ TEST(EntryByCosine, ArccosineErrsFarLessThanTheBandHalfWidth)
 }
 
 // A sure cell holds the entry of every cosine within its table's tolerance
-// of it, in the block kernels' table and the orientation kernels' three.
+// of it, in the block kernels' table and the orientation kernels' three;
+// cell 1 of the orientation tables, which every cosine below their origin
+// reads, holds the entry of all of those.
 TEST(EntryByCosine, SureCellsHoldTheEntryOfEveryCosineNearThem)
 {
     struct Table {
         const char* name;
+        const std::int8_t* cells;
         int count;
-        double per_unit, tolerance;
-        const std::int8_t* (*cells)(const EntryByCosine&);
+        double origin, per_unit, tolerance;
     };
-    const Table tables[] = {
-        {"cells", kernel::cell_count, kernel::cells_per_unit, kernel::cosine_tolerance,
-         [](const EntryByCosine& e) { return e.cells(); }},
-        {"tight orientation cells", kernel::coarse_cell_count, kernel::coarse_cells_per_unit,
-         kernel::tight_cosine_tolerance, [](const EntryByCosine& e) { return e.orientation_cells(); }},
-        {"middle orientation cells", kernel::coarse_cell_count, kernel::coarse_cells_per_unit,
-         kernel::middle_cosine_tolerance,
-         [](const EntryByCosine& e) { return e.orientation_cells() + kernel::coarse_cell_count; }},
-        {"loose orientation cells", kernel::coarse_cell_count, kernel::coarse_cells_per_unit,
-         kernel::loose_cosine_tolerance,
-         [](const EntryByCosine& e) { return e.orientation_cells() + 2 * kernel::coarse_cell_count; }}};
     for (int number = 1; number <= weight_function_count; ++number) {
         const WeightFunction w = weight_function(number);
         const EntryByCosine lookup(*find_misfit_steps(w), w);
+        const kernel::OrientationCells& o = lookup.orientation_cells();
+        EXPECT_LE(o.count, kernel::max_orientation_cells);
+        EXPECT_EQ(o.offset, -o.origin * o.per_unit);
+        EXPECT_EQ(o.origin + o.count / o.per_unit, -kernel::cell_origin) << "function " << number;
+        const Table tables[] = {
+            {"cells", lookup.cells(), kernel::cell_count, kernel::cell_origin, kernel::cells_per_unit,
+             kernel::cosine_tolerance},
+            {"tight orientation cells", o.cells, o.count, o.origin, o.per_unit, kernel::tight_cosine_tolerance},
+            {"middle orientation cells", o.cells + o.count, o.count, o.origin, o.per_unit,
+             kernel::middle_cosine_tolerance},
+            {"loose orientation cells", o.cells + 2 * o.count, o.count, o.origin, o.per_unit,
+             kernel::loose_cosine_tolerance}};
         std::vector<int> unsure;
         for (const Table& t : tables) {
-            const std::int8_t* cells = t.cells(lookup);
+            const std::int8_t* cells = t.cells;
             EXPECT_EQ(cells[0], kernel::unsure) << t.name;
             EXPECT_EQ(cells[t.count - 1], kernel::unsure) << t.name;
             int sure = 0;
@@ -376,8 +379,8 @@ TEST(EntryByCosine, SureCellsHoldTheEntryOfEveryCosineNearThem)
                 if (cells[c] == kernel::unsure)
                     continue;
                 ++sure;
-                const double a = kernel::cell_origin + c / t.per_unit - t.tolerance;
-                const double b = kernel::cell_origin + (c + 1) / t.per_unit + t.tolerance;
+                const double a = t.origin + c / t.per_unit - t.tolerance;
+                const double b = t.origin + (c + 1) / t.per_unit + t.tolerance;
                 for (double q : {a, (a + b) / 2, b})
                     ASSERT_EQ(cells[c], reference_entry(w, std::clamp(q, -1.0, 1.0)))
                         << t.name << ", function " << number << ", cell " << c << ", cosine " << q;
@@ -386,11 +389,23 @@ TEST(EntryByCosine, SureCellsHoldTheEntryOfEveryCosineNearThem)
             EXPECT_GT(sure, t.count * 9 / 10) << t.name << ", function " << number;
             unsure.push_back(t.count - sure);
         }
+        for (int t = 1; t < 4; ++t) {
+            ASSERT_NE(tables[t].cells[1], kernel::unsure) << tables[t].name << ", function " << number;
+            for (double q = -1.0; q < o.origin; q += 1.0 / 1024)
+                ASSERT_EQ(tables[t].cells[1], reference_entry(w, q)) << tables[t].name << ", cosine " << q;
+        }
         // The tighter a table, the fewer cells it leaves unsure: what the
         // orientation kernels gain by reading the tightest their bound allows.
         EXPECT_LT(unsure[1], unsure[2]) << "function " << number;
         EXPECT_LT(unsure[2], unsure[3]) << "function " << number;
     }
+    // A weight function whose steps all lie at misfits below 45 degrees
+    // (the tangent's) gets finer cells, which leave fewer cosines unsure.
+    const EntryByCosine linear(*find_misfit_steps(weight_function(2)), weight_function(2));
+    const EntryByCosine tangent(*find_misfit_steps(weight_function(3)), weight_function(3));
+    EXPECT_EQ(linear.orientation_cells().origin, kernel::cell_origin);
+    EXPECT_GT(tangent.orientation_cells().origin, 0.5);
+    EXPECT_GE(tangent.orientation_cells().per_unit, 4 * linear.orientation_cells().per_unit);
 }
 
 // sure_entry gives an entry only when every cosine within the tolerance has
@@ -612,7 +627,7 @@ TEST(FastFitness, OrientationCosineWithinItsBound)
     std::size_t within = 0, pairs = 0;
     for (const auto& [k0, block] : orientation_blocks(1))
         for (const FaultSlipDatum& f : data) {
-            const kernel::OrientationDatum d = kernel::orientation_datum(f);
+            const kernel::OrientationDatum d = kernel::orientation_datum(f, 1.0);
             for (int l = 0; l < kernel::block_size; ++l) {
                 ++pairs;
                 double bound;
@@ -653,7 +668,7 @@ TEST(FastFitness, OrientationBlocksMeasureTheirTensors)
     EXPECT_GT(block.mismatch[0], 1.5 * 0x1p-24 * std::fabs(moved));
     EXPECT_GT(block.mismatch[2], 0.05);
     // Every point of orientation 2 goes past the limit.
-    const kernel::OrientationDatum d = kernel::orientation_datum(datum(30, 60, 100, 20, 'N'));
+    const kernel::OrientationDatum d = kernel::orientation_datum(datum(30, 60, 100, 20, 'N'), 1.0);
     for (int i = 0; i < kernel::ratios_per_orientation; ++i) {
         double bound;
         kernel::orientation_cosine(block, d, 2, i, bound);
@@ -669,19 +684,18 @@ TEST(FastFitness, OrientationBlocksMeasureTheirTensors)
 // bound picks: with the cells of the three tables numbered (table t, cell c
 // as 33 t + c mod 33), every point it scores read the tightest table its
 // bound allows, at a cell within that table's tolerance of the reference's
-// cosine. And the cosine and bound it leaves for the other points keep the
-// bound wherever it is within the limit.
+// cosine, or cell 1 where that lies below the tables' origin; in the layout
+// of the cosine's steps over the whole range and in that of steps at small
+// misfits only. And the cosine and bound it leaves for the other points keep
+// the bound wherever it is within the limit.
 TEST(FastFitness, OrientationKernelsReadTheCellOfTheCosine)
 {
     constexpr int per_table = 33;
-    std::vector<std::int8_t> numbered(std::size_t(kernel::orientation_table_count) * kernel::coarse_cell_count);
-    for (std::size_t k = 0; k < numbered.size(); ++k)
-        numbered[k] = std::int8_t(int(k / kernel::coarse_cell_count) * per_table +
-                                  int(k % kernel::coarse_cell_count) % per_table);
-    for (int t = 0; t < kernel::orientation_table_count; ++t) {
-        numbered[std::size_t(t) * kernel::coarse_cell_count] = kernel::unsure;
-        numbered[std::size_t(t + 1) * kernel::coarse_cell_count - 1] = kernel::unsure;
-    }
+    struct Layout {
+        const char* name;
+        double origin, per_unit;
+    };
+    const Layout layouts[] = {{"whole range", kernel::cell_origin, 131072.0}, {"small misfits", 0.6875, 524288.0}};
     const double tolerances[] = {kernel::tight_cosine_tolerance, kernel::middle_cosine_tolerance,
                                  kernel::loose_cosine_tolerance};
     const auto kernels = available_kernels<kernel::OrientationKernel>(
@@ -691,43 +705,64 @@ TEST(FastFitness, OrientationKernelsReadTheCellOfTheCosine)
     const auto blocks = orientation_blocks(5);
     std::int8_t entries[kernel::block_size];
     kernel::OrientationCosines found;
-    const auto cell = [](double c) { return int((c - kernel::cell_origin) * kernel::coarse_cells_per_unit); };
-    for (const auto& k : kernels) {
-        std::size_t read = 0, pairs = 0;
-        std::size_t read_from[kernel::orientation_table_count] = {};
-        double worst = 0.0;
-        for (const auto& [k0, block] : blocks)
-            for (const FaultSlipDatum& f : data) {
-                k.score(*block, kernel::orientation_datum(f), numbered.data(), entries, found);
-                for (int l = 0; l < kernel::block_size; ++l) {
-                    ++pairs;
-                    const float* tensor = the_grid()[k0 + std::size_t(l)].tensor;
-                    const double q = misfit_cosine(predicted_slip_direction(tensor, f.normal), f.slip);
-                    const int o = l / kernel::ratios_per_orientation, i = l % kernel::ratios_per_orientation;
-                    const double bound = found.bound[i][o];
-                    if (bound <= kernel::orientation_limit)
-                        worst = std::max(worst, std::fabs(found.cosine[i][o] / kernel::coarse_cells_per_unit - q) /
-                                                    (bound + kernel::orientation_rounding_error));
-                    if (entries[l] == kernel::unsure)
-                        continue;
-                    ++read;
-                    const int table = entries[l] / per_table;
-                    const int expected = bound <= kernel::tight_limit ? 0 : bound <= kernel::middle_limit ? 1 : 2;
-                    ASSERT_LE(bound, kernel::loose_limit) << vector_unit_name(k.unit);
-                    ASSERT_EQ(table, expected) << vector_unit_name(k.unit) << ": bound " << bound;
-                    ++read_from[table];
-                    bool reached = false;
-                    for (int c = cell(q - tolerances[table]); c <= cell(q + tolerances[table]); ++c)
-                        reached = reached || entries[l] % per_table == c % per_table;
-                    ASSERT_TRUE(reached) << vector_unit_name(k.unit) << ": cell " << int(entries[l])
-                                         << " (table and cell mod 33) for cosine " << q;
+    for (const Layout& layout : layouts) {
+        kernel::OrientationCells cells;
+        cells.origin = layout.origin;
+        cells.per_unit = layout.per_unit;
+        cells.count = int((-kernel::cell_origin - layout.origin) * layout.per_unit);
+        cells.offset = -layout.origin * layout.per_unit;
+        std::vector<std::int8_t> numbered(std::size_t(kernel::orientation_table_count) * std::size_t(cells.count));
+        for (std::size_t k = 0; k < numbered.size(); ++k)
+            numbered[k] = std::int8_t(int(k / std::size_t(cells.count)) * per_table +
+                                      int(k % std::size_t(cells.count)) % per_table);
+        for (int t = 0; t < kernel::orientation_table_count; ++t) {
+            numbered[std::size_t(t) * std::size_t(cells.count)] = kernel::unsure;
+            numbered[std::size_t(t + 1) * std::size_t(cells.count) - 1] = kernel::unsure;
+        }
+        cells.cells = numbered.data();
+        const auto cell = [&](double c) { return std::max(1, int((c - layout.origin) * layout.per_unit)); };
+        for (const auto& k : kernels) {
+            const std::string name = std::string(vector_unit_name(k.unit)) + ", " + layout.name;
+            std::size_t read = 0, pairs = 0, below_origin = 0;
+            std::size_t read_from[kernel::orientation_table_count] = {};
+            double worst = 0.0;
+            for (const auto& [k0, block] : blocks)
+                for (const FaultSlipDatum& f : data) {
+                    k.score(*block, kernel::orientation_datum(f, layout.per_unit), cells, entries, found);
+                    for (int l = 0; l < kernel::block_size; ++l) {
+                        ++pairs;
+                        const float* tensor = the_grid()[k0 + std::size_t(l)].tensor;
+                        const double q = misfit_cosine(predicted_slip_direction(tensor, f.normal), f.slip);
+                        const int o = l / kernel::ratios_per_orientation, i = l % kernel::ratios_per_orientation;
+                        const double bound = found.bound[i][o];
+                        if (bound <= kernel::orientation_limit)
+                            worst = std::max(worst, std::fabs(found.cosine[i][o] / layout.per_unit - q) /
+                                                        (bound + kernel::orientation_rounding_error));
+                        if (entries[l] == kernel::unsure)
+                            continue;
+                        ++read;
+                        const int table = entries[l] / per_table;
+                        const int expected = bound <= kernel::tight_limit ? 0 : bound <= kernel::middle_limit ? 1 : 2;
+                        ASSERT_LE(bound, kernel::loose_limit) << name;
+                        ASSERT_EQ(table, expected) << name << ": bound " << bound;
+                        ++read_from[table];
+                        bool reached = false;
+                        for (int c = cell(q - tolerances[table]); c <= cell(q + tolerances[table]); ++c)
+                            reached = reached || entries[l] % per_table == c % per_table;
+                        ASSERT_TRUE(reached)
+                            << name << ": cell " << int(entries[l]) << " (table and cell mod 33) for cosine " << q;
+                        below_origin += q + tolerances[table] < layout.origin;
+                    }
                 }
+            EXPECT_GT(double(read) / double(pairs), 0.98) << name;
+            // Data near the axes give every table points to read.
+            for (std::size_t count : read_from)
+                EXPECT_GT(count, 0u) << name;
+            if (layout.origin > kernel::cell_origin) {
+                EXPECT_GT(below_origin, pairs / 10) << name;
             }
-        EXPECT_GT(double(read) / double(pairs), 0.98) << vector_unit_name(k.unit);
-        // Data near the axes give every table points to read.
-        for (std::size_t count : read_from)
-            EXPECT_GT(count, 0u) << vector_unit_name(k.unit);
-        EXPECT_LT(worst, 1.0) << vector_unit_name(k.unit);
+            EXPECT_LT(worst, 1.0) << name;
+        }
     }
 }
 
