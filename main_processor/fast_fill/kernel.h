@@ -14,7 +14,7 @@
 //   with y their 1 / |s| and G = shear_turn (Delta + 2^-24 (|a| + Rmax |b|))
 //   (Delta: how far the point's float tensor lies from its orientation's
 //   ideal one). They read the cells of the tightest of their three tables
-//   (2^-19, 2^-17, 2^-16) whose limit y G keeps.
+//   (2^-20, 2^-18, 2^-16) whose limit y G keeps.
 // - Block kernels: within 7.25 2^-24 under their guard, within
 //   cosine_tolerance (2^-20) with a factor 2.2 to spare.
 // - Pair kernel: within 7 2^-24, within pair_cosine_tolerance (2^-21).
@@ -108,8 +108,8 @@ inline constexpr double orientation_rounding_error = 6 * 0x1p-24 + 0x1p-26;
 inline constexpr double orientation_limit = 0x1p-16 - orientation_rounding_error;
 // The tables' tolerances, tightest first, and the largest y G that may read
 // each.
-inline constexpr double tight_cosine_tolerance = 0x1p-19;
-inline constexpr double middle_cosine_tolerance = 0x1p-17;
+inline constexpr double tight_cosine_tolerance = 0x1p-20;
+inline constexpr double middle_cosine_tolerance = 0x1p-18;
 inline constexpr double loose_cosine_tolerance = 0x1p-16;
 inline constexpr double tight_limit = tight_cosine_tolerance - orientation_rounding_error;
 inline constexpr double middle_limit = middle_cosine_tolerance - orientation_rounding_error;
