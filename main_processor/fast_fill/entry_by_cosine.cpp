@@ -14,10 +14,10 @@ namespace {
 // Where the orientation cells lie for steps whose lowest band starts at the
 // cosine lowest: from a multiple of 1/16 at least 2^-8 below it (far more
 // than two cells and the loose tolerance) up to -cell_origin, the finer the
-// narrower that is. A weight function whose steps all lie at small misfits has fewer
-// cosines near a step per cell, so fewer open points. Where that gives
-// cells no finer, they start at cell_origin, and the kernels need send no
-// cosine to cell 1. The cells themselves are not laid out yet.
+// narrower that is. A weight function whose steps all lie at small misfits
+// has fewer cosines near a step per cell, so fewer open points. Where that
+// gives cells no finer, they start at cell_origin, and the kernels need
+// send no cosine to cell 1. The cells themselves are not made here.
 kernel::OrientationCells orientation_layout(double lowest)
 {
     constexpr double coarsest = 131072.0, above = -kernel::cell_origin;

@@ -3,10 +3,11 @@
 // kernel_avx512.cpp instantiate them, each compiled for its own unit.
 //
 // Ops provides Vector (lanes doubles) and Mask, load / store / set1,
-// add / sub / mul / abs / max, mul_add (a b + c) / neg_mul_add (c - a b), fused
-// where the unit has them, less_equal / greater_equal / both / select, the float round
-// trip store_as_floats / load_floats, store_cells (cut to int32, 0 where a
-// mask fails) and reciprocal_sqrt (relative error below 2^-27).
+// add / sub / mul / abs / max, mul_add (a b + c) / neg_mul_add (c - a b),
+// fused where the unit has them, less_equal / greater_equal / both /
+// select, the float round trip store_as_floats / load_floats, store_cells
+// (cut to int32, 0 where a mask fails) and reciprocal_sqrt (relative error
+// below 2^-27).
 //
 // Internal linkage throughout, and nothing from the standard library: a
 // template or inline function shared with the rest of the program, left
