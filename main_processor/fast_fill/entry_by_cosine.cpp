@@ -69,8 +69,8 @@ EntryByCosine::EntryByCosine(const MisfitSteps& steps, WeightFunction w) : w_(w)
             ++g;
         first_band_.push_back(std::uint16_t(g));
     }
+    orientation_cells_ = orientation_layout(bands_.front().low);
     kernel::OrientationCells& layout = orientation_cells_;
-    layout = orientation_layout(bands_.front().low);
 
     // Each table made in place and mapped at once: fresh memory is dear (a
     // page fault a page), a copy would map it twice.
@@ -81,11 +81,10 @@ EntryByCosine::EntryByCosine(const MisfitSteps& steps, WeightFunction w) : w_(w)
     map_at_once(table, size);
     for (double tolerance :
          {kernel::tight_cosine_tolerance, kernel::middle_cosine_tolerance, kernel::loose_cosine_tolerance}) {
+        // Cell 1 stands for every cosine below the origin too: the table
+        // gives it no entry but the one beneath the first band, and that
+        // only where it lies wholly beneath that band.
         fill_cell_table({table, std::size_t(layout.count)}, layout.origin, layout.per_unit, tolerance);
-        // Cell 1 stands for every cosine below the origin too: sure only
-        // with the entry beneath the first band.
-        if (!(layout.origin + 2.0 / layout.per_unit + tolerance + 0x1p-40 < bands_.front().low))
-            table[1] = kernel::unsure;
         table += layout.count;
     }
 }

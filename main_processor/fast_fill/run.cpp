@@ -138,9 +138,12 @@ std::int8_t settle_point(const FillContext& fill, const StressGridPoint* block, 
         const int o = l / kernel::ratios_per_orientation, i = l % kernel::ratios_per_orientation;
         const double bound = found.bound[i][o];
         std::int8_t e = kernel::unsure;
-        if (bound <= kernel::orientation_limit)
-            e = fill.lookup->sure_entry(found.cosine[i][o] / fill.lookup->orientation_cells().per_unit,
+        if (bound <= kernel::orientation_limit) {
+            // Times the cell's width (a power of 2, so exactly), which the
+            // processor has at hand before the findings arrive.
+            e = fill.lookup->sure_entry(found.cosine[i][o] * (1.0 / fill.lookup->orientation_cells().per_unit),
                                         bound + kernel::orientation_rounding_error);
+        }
         if (e != kernel::unsure)
             return e;
         ++tally.pair_kernel;
