@@ -246,6 +246,37 @@ TEST_F(Figures, AllFourFilesOrAnErrorNamingTheOneThatCouldNotBeWritten)
     std::filesystem::remove_all(folder);
 }
 
+// A million resamples drew three million dots, SVGs of 743 MB: the clouds
+// draw every k-th resample, at most cloud_points of them, and all of the
+// default 1000. An answer of 100003 resamples draws exactly the figures of
+// the answer that holds only every 51st of them.
+TEST_F(Figures, TheCloudsDrawAFixedShareOfManyResamples)
+{
+    const std::pair<std::size_t, std::size_t> strides[] = {{0, 1},    {1000, 1},    {2000, 1},
+                                                           {2001, 2}, {100003, 51}, {1000000, 500}};
+    for (const auto& [resamples, stride] : strides)
+        EXPECT_EQ(cloud_stride(resamples), stride) << resamples;
+    answer::Answer many = *answer_;
+    answer::Answer thinned = *answer_;
+    many.resampled.clear();
+    thinned.resampled.clear();
+    for (std::size_t r = 0; r < 100003; ++r) {
+        // Every resample its own, so a dot left out or added shows.
+        answer::StressState s = answer_->resampled[r % answer_->resampled.size()];
+        const double turn = 1e-5 * double(r);
+        s.sigma1 = geometry::unit(s.sigma1 + Vector{turn, 0.0, 0.0});
+        many.resampled.push_back(s);
+        if (r % 51 == 0)
+            thinned.resampled.push_back(s);
+    }
+    ASSERT_EQ(thinned.resampled.size(), 1961u);
+    for (Figure figure : {Figure::net, Figure::poles}) {
+        const std::vector<std::uint8_t> svg = draw_figure(figure, Format::svg, source, many);
+        EXPECT_TRUE(svg == draw_figure(figure, Format::svg, source, thinned)) << suffix_of(figure);
+        EXPECT_LT(svg.size(), 3'000'000u) << suffix_of(figure);
+    }
+}
+
 TEST(Formats, NamedByTheirWordOnly)
 {
     EXPECT_EQ(format_named("png"), Format::png);
