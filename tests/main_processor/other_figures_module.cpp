@@ -49,12 +49,14 @@ void draw(Figure, Format, const PlotSource&, const tarsel::answer::Answer&, cons
     sink.fail(sink.context, "the drawing surface could not be made (out of memory)");
 }
 constexpr std::uint64_t interface = TARSEL_FIGURES_INTERFACE;
-#else
+#elif defined(TARSEL_OTHER_INTERFACE)
 void draw(Figure, Format, const PlotSource&, const tarsel::answer::Answer&, const FigureSink&) noexcept
 {
     std::abort();
 }
 constexpr std::uint64_t interface = TARSEL_FIGURES_INTERFACE ^ 1u;
+#else
+#error "which module: TARSEL_OLD_FIGURES, TARSEL_OTHER_INTERFACE or TARSEL_FAILING_FIGURES"
 #endif
 
 } // namespace
