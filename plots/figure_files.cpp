@@ -1,6 +1,5 @@
 #include "plots/figure_files.h"
 
-#include "answer/answer.h"
 #include "common/atomic_file.h"
 #include "common/error.h"
 
@@ -117,10 +116,6 @@ std::vector<std::uint8_t> draw_with_module(Figure figure, Format format, const P
         throw Error(outcome.failure);
     return std::move(outcome.bytes);
 }
-
-} // namespace
-
-namespace {
 
 std::string hex(std::uint64_t n)
 {
