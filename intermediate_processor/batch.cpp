@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "common/error.h"
+#include "hsv_picture.h"
 #include "net_state.h"
 #include "open_command.h"
 
@@ -141,6 +142,7 @@ int run_batch(const std::vector<std::string>& args, const std::string& template_
     bool all_saved = true;
     for (const std::string& file : words->files)
         all_saved = open_file(*state, file, words->projection, view, out, err) && all_saved;
+    tell_missing_glyphs(err);
     return all_saved ? 0 : 1;
 }
 

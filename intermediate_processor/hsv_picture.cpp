@@ -213,6 +213,13 @@ std::vector<std::uint8_t> png_of(const RgbPicture& picture)
     return bytes;
 }
 
+void tell_missing_glyphs(std::ostream& err)
+{
+    const std::string warning = plots::missing_glyphs_warning("the pictures");
+    if (!warning.empty())
+        err << "TarselIP: " << warning << '\n';
+}
+
 RgbPicture DrawHsvPicture(const NetState& state, const Picture& hue, const Picture& sat)
 {
     RgbPicture picture = combine_pictures(state, hue, sat, file_name_part(state.CdmFileName));

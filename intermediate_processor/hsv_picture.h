@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ RgbPicture combine_pictures(const NetState& state, const Picture& hue, const Pic
 
 // The picture as PNG bytes.
 std::vector<std::uint8_t> png_of(const RgbPicture& picture);
+
+// Tells err, the first time there is something to tell in a run, which
+// characters of the pictures' text the fonts found lack (plots/drawing.h):
+// one line, a warning; the pictures are whole, with boxes for them.
+void tell_missing_glyphs(std::ostream& err);
 
 // Combines, saves it to state.HsvFileName (whole or not at all) and
 // returns it. Throws Error when it cannot be saved.

@@ -16,8 +16,10 @@
 #include <QStatusBar>
 
 #include <exception>
+#include <iostream>
 
 #include "common/error.h"
+#include "hsv_picture.h"
 #include "open_command.h"
 
 namespace tarsel::ip {
@@ -190,6 +192,7 @@ bool TFormMain::open_file(const QString& cdm_file_name)
     try {
         const Projection projection = MenuWulff->isChecked() ? Projection::wulff : Projection::schmidt;
         run_open_command(FormNet.state(), to_core(QFileInfo(cdm_file_name).absoluteFilePath()), projection, *this);
+        tell_missing_glyphs(std::cerr);
         return true;
     } catch (const Error& e) {
         if (e.shown == Shown::as_message)

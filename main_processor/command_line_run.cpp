@@ -361,6 +361,8 @@ bool run_one(const CommandLine& c, const Outputs& o, std::ostream& out, std::ost
                             (ec ? ec.message() : std::string("a file of that name exists")));
             plots::write_figures(c.plots, *plots::format_named(c.plot_format),
                                  {o.data, c.weight_number, c.misfit_limit}, first, plots::module_drawing());
+            if (const std::optional<std::string> boxes = plots::figures_warning())
+                err << "Tarsel: " << *boxes << "\n";
         }
         return true;
     } catch (const Error& e) {

@@ -125,10 +125,12 @@ void draw_symbol_key(cairo_t* cr, Point p, double misfit_limit, bool dashed_key)
 void draw_axes(cairo_t* cr, const Net& net, const answer::Answer& answer)
 {
     cairo_save(cr);
+    const std::size_t stride = cloud_stride(answer.resampled.size());
     for (int i = 0; i < 3; ++i) {
         const Colour c = sigma_colours[i];
         cairo_set_source_rgba(cr, c.red, c.green, c.blue, 0.25);
-        for (const answer::StressState& s : answer.resampled) {
+        for (std::size_t r = 0; r < answer.resampled.size(); r += stride) {
+            const answer::StressState& s = answer.resampled[r];
             const Vector v = i == 0 ? s.sigma1 : i == 1 ? s.sigma2 : s.sigma3;
             const Point p = net.at(v);
             cairo_new_path(cr);
@@ -440,6 +442,11 @@ void draw_misfit_figure(cairo_t* cr, const PlotSource& source, const answer::Ans
 }
 
 } // namespace
+
+std::size_t cloud_stride(std::size_t resamples)
+{
+    return resamples <= cloud_points ? 1 : (resamples + cloud_points - 1) / cloud_points;
+}
 
 FigureSize size_of(Figure figure)
 {

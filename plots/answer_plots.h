@@ -36,6 +36,18 @@ namespace tarsel::plots {
 // Above this many data the net shows the poles' density, not each plane.
 inline constexpr std::size_t dense_data_count = 2000;
 
+// The resamples' clouds of axes draw at most this many of them: every
+// cloud_stride-th, from the first. A dot is 1.1 points across at a quarter
+// of its colour, so where sixteen overlap the colour is within 1 % of full:
+// a thousand or two dots already show a cloud's core as dark as it gets
+// and its outline as far as it reaches, and more only swell the files (a
+// million resamples made SVGs of 743 MB). The resamples are independent
+// draws, so every k-th of them is as fair a sample as any, and it is
+// fixed: the same answer gives the same bytes. The default 1000 resamples
+// are all drawn.
+inline constexpr std::size_t cloud_points = 2000;
+std::size_t cloud_stride(std::size_t resamples);
+
 // The bytes of a figure's file. Throws Error when cairo fails.
 std::vector<std::uint8_t> draw_figure(Figure figure, Format format, const PlotSource& source,
                                       const answer::Answer& answer);

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
+#include <mutex>
 
 namespace tarsel::plots {
 
@@ -131,11 +133,176 @@ void set_colour(cairo_t* cr, Colour c)
     cairo_set_source_rgb(cr, c.red, c.green, c.blue);
 }
 
-void text(cairo_t* cr, Point p, const std::string& utf8, double size, double anchor_x, bool middle, bool bold)
+namespace {
+
+// The length of the well-formed UTF-8 sequence at bytes[i], or 0 (the
+// shortest form only, no surrogates, nothing beyond U+10FFFF).
+std::size_t utf8_length(const std::string& bytes, std::size_t i)
 {
+    const auto at = [&](std::size_t k) { return k < bytes.size() ? static_cast<unsigned char>(bytes[k]) : 0u; };
+    const unsigned b = at(i);
+    const auto follows = [&](std::size_t k, unsigned low, unsigned high) { return at(k) >= low && at(k) <= high; };
+    if (b < 0x80)
+        return 1;
+    if (b >= 0xC2 && b <= 0xDF)
+        return follows(i + 1, 0x80, 0xBF) ? 2 : 0;
+    if (b >= 0xE0 && b <= 0xEF) {
+        const unsigned low = b == 0xE0 ? 0xA0 : 0x80, high = b == 0xED ? 0x9F : 0xBF;
+        return follows(i + 1, low, high) && follows(i + 2, 0x80, 0xBF) ? 3 : 0;
+    }
+    if (b >= 0xF0 && b <= 0xF4) {
+        const unsigned low = b == 0xF0 ? 0x90 : 0x80, high = b == 0xF4 ? 0x8F : 0xBF;
+        return follows(i + 1, low, high) && follows(i + 2, 0x80, 0xBF) && follows(i + 3, 0x80, 0xBF) ? 4 : 0;
+    }
+    return 0;
+}
+
+void append_utf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+char32_t code_point(const std::string& utf8, std::size_t i, std::size_t length)
+{
+    const auto b = [&](std::size_t k) { return char32_t(static_cast<unsigned char>(utf8[i + k])); };
+    switch (length) {
+    case 1:
+        return b(0);
+    case 2:
+        return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+    case 3:
+        return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+    default:
+        return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
+    }
+}
+
+// The characters drawn without a glyph, in the order first met, and
+// whether they were told. Both programs may draw on more than one thread.
+struct MissingGlyphs {
+    std::mutex mutex;
+    std::vector<char32_t> characters;
+    bool told = false;
+};
+MissingGlyphs& missing_glyphs()
+{
+    static MissingGlyphs missing;
+    return missing;
+}
+
+// Notes the characters of text (UTF-8) the context's font draws as its
+// glyph 0, the box of a missing character.
+void note_missing_glyphs(cairo_t* cr, const std::string& utf8)
+{
+    cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+    cairo_glyph_t* glyphs = nullptr;
+    int glyph_count = 0;
+    cairo_text_cluster_t* clusters = nullptr;
+    int cluster_count = 0;
+    cairo_text_cluster_flags_t flags{};
+    if (cairo_scaled_font_text_to_glyphs(font, 0.0, 0.0, utf8.data(), int(utf8.size()), &glyphs, &glyph_count,
+                                         &clusters, &cluster_count, &flags) != CAIRO_STATUS_SUCCESS)
+        return;
+    std::vector<char32_t> lacking;
+    std::size_t byte = 0;
+    int glyph = 0;
+    for (int c = 0; c < cluster_count; ++c) {
+        bool missing = false;
+        for (int g = 0; g < clusters[c].num_glyphs && glyph + g < glyph_count; ++g)
+            missing = missing || glyphs[glyph + g].index == 0;
+        if (missing)
+            for (std::size_t k = byte; k < byte + std::size_t(clusters[c].num_bytes);) {
+                const std::size_t length = std::max<std::size_t>(1, utf8_length(utf8, k));
+                const char32_t ch = code_point(utf8, k, std::min(length, utf8.size() - k));
+                if (ch > 0x20)
+                    lacking.push_back(ch);
+                k += length;
+            }
+        byte += std::size_t(clusters[c].num_bytes);
+        glyph += clusters[c].num_glyphs;
+    }
+    cairo_glyph_free(glyphs);
+    cairo_text_cluster_free(clusters);
+    if (lacking.empty())
+        return;
+    MissingGlyphs& m = missing_glyphs();
+    const std::lock_guard<std::mutex> lock(m.mutex);
+    for (char32_t ch : lacking)
+        if (std::find(m.characters.begin(), m.characters.end(), ch) == m.characters.end())
+            m.characters.push_back(ch);
+}
+
+} // namespace
+
+std::string drawable_text(const std::string& bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t length = utf8_length(bytes, i);
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x20 || b == 0x7F || (length == 0 && b < 0xA0)) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned(b));
+            out += escaped;
+            ++i;
+        } else if (length == 0) {
+            append_utf8(out, char32_t(b));
+            ++i;
+        } else {
+            out.append(bytes, i, length);
+            i += length;
+        }
+    }
+    return out;
+}
+
+std::string missing_glyphs_warning(const std::string& drawings)
+{
+    MissingGlyphs& m = missing_glyphs();
+    const std::lock_guard<std::mutex> lock(m.mutex);
+    if (m.told || m.characters.empty())
+        return "";
+    m.told = true;
+    // The first few name the trouble; with no font at all the list would
+    // be the alphabet.
+    constexpr std::size_t named = 8;
+    std::string list;
+    for (std::size_t i = 0; i < m.characters.size() && i < named; ++i) {
+        char code[16];
+        std::snprintf(code, sizeof code, " (U+%04X)", unsigned(m.characters[i]));
+        if (i > 0)
+            list += ", ";
+        append_utf8(list, m.characters[i]);
+        list += code;
+    }
+    if (m.characters.size() > named)
+        list += " and " + std::to_string(m.characters.size() - named) + " more";
+    return "warning: the fonts found have no glyph for " + list + ": " + drawings +
+           " show boxes in their place (install fonts-dejavu-core)";
+}
+
+void text(cairo_t* cr, Point p, const std::string& words, double size, double anchor_x, bool middle, bool bold)
+{
+    const std::string utf8 = drawable_text(words);
     cairo_select_font_face(cr, font_family, CAIRO_FONT_SLANT_NORMAL,
                            bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, size);
+    note_missing_glyphs(cr, utf8);
     cairo_text_extents_t e;
     cairo_text_extents(cr, utf8.c_str(), &e);
     // The height of a capital, for centring on a point whatever the text.

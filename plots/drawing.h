@@ -64,9 +64,24 @@ void save(Drawing& drawing, const std::string& path);
 void set_colour(cairo_t* cr, Colour c);
 // Text with its reference point at p: anchor_x 0 left end, 0.5 middle, 1
 // right end; the baseline at p.y, or (middle true) the middle of the
-// letters' height there.
-void text(cairo_t* cr, Point p, const std::string& utf8, double size, double anchor_x = 0.0, bool middle = false,
+// letters' height there. The words are bytes as drawable_text reads them,
+// so a file's name in any encoding is drawn. Characters the font has no
+// glyph for (drawn as boxes) are noted for missing_glyphs_warning.
+void text(cairo_t* cr, Point p, const std::string& words, double size, double anchor_x = 0.0, bool middle = false,
           bool bold = false);
+
+// Bytes as UTF-8 text that shows each of them: well-formed UTF-8 as it is;
+// any other byte from 0xA0 up as its Latin-1 character (the usual encoding
+// of a file name that is not UTF-8); control bytes, and 0x80 to 0x9F
+// outside UTF-8, as a visible \xNN. cairo refuses text that is not UTF-8,
+// and the whole drawing with it.
+std::string drawable_text(const std::string& bytes);
+
+// The line that tells which characters drawn so far the fonts found have no
+// glyph for, and that the drawings ("the figures") show boxes for them,
+// without the program's name; empty when every character had its glyph, and
+// after it was given once (once a run).
+std::string missing_glyphs_warning(const std::string& drawings);
 // A line from a to b ending in a filled head of length head at b.
 void arrow(cairo_t* cr, Point a, Point b, double head, double line_width, Colour c);
 // Filled symbols of radius r (to their corners) outlined in black.

@@ -1,6 +1,5 @@
 #include "plots/figure_files.h"
 
-#include "answer/answer.h"
 #include "common/atomic_file.h"
 #include "common/error.h"
 
@@ -118,13 +117,50 @@ std::vector<std::uint8_t> draw_with_module(Figure figure, Format format, const P
     return std::move(outcome.bytes);
 }
 
+std::string hex(std::uint64_t n)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text(16, '0');
+    for (int i = 15; i >= 0; --i, n >>= 4)
+        text[std::size_t(i)] = digits[n & 15];
+    return text;
+}
+
+// The module's entry, or why the module at path is not this program's. Only
+// the interface number is read before it is known to be this build's: an
+// older module, whose entry has another name and another layout, is never
+// called, nor is the drawing of one whose number differs.
+const FiguresModule* entry_of(void* handle, const fs::path& path, std::string& reason)
+{
+    using Entry = const FiguresModule* (*)();
+    const auto entry = reinterpret_cast<Entry>(::dlsym(handle, "tarsel_figures_entry"));
+    const std::string other = "the figures module " + path.string() + " is not this program's (another build";
+    const std::string remedy = "; install Tarsel and its module from one build)";
+    if (!entry) {
+        reason = other + (::dlsym(handle, "tarsel_figures_module") ? ", older than its interface number" : "") + remedy;
+        return nullptr;
+    }
+    const FiguresModule* module = entry();
+    if (!module) {
+        reason = other + remedy;
+        return nullptr;
+    }
+    if (module->interface != TARSEL_FIGURES_INTERFACE) {
+        reason = other + ": interface " + hex(module->interface) + ", this program's " + hex(TARSEL_FIGURES_INTERFACE) +
+                 remedy;
+        return nullptr;
+    }
+    return module;
+}
+
 } // namespace
 
 DrawFigure module_drawing()
 {
     if (loaded)
         return &draw_with_module;
-    std::string reason = "not found beside the program nor in its library folder";
+    std::string reason = std::string("the figures cannot be drawn: their module ") + TARSEL_FIGURES_MODULE +
+                         ": not found beside the program nor in its library folder";
     for (const fs::path& candidate : module_candidates()) {
         std::error_code ec;
         if (!fs::exists(candidate, ec))
@@ -132,20 +168,27 @@ DrawFigure module_drawing()
         void* const handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
             const char* why = ::dlerror();
-            reason = why ? why : candidate.string() + " cannot be loaded";
+            reason = std::string("the figures cannot be drawn: their module ") + TARSEL_FIGURES_MODULE + ": " +
+                     (why ? why : candidate.string() + " cannot be loaded");
             break;
         }
-        using Entry = const FiguresModule* (*)();
-        const auto entry = reinterpret_cast<Entry>(::dlsym(handle, "tarsel_figures_module"));
-        const FiguresModule* module = entry ? entry() : nullptr;
-        if (!module || module->answer_size != sizeof(answer::Answer) || module->source_size != sizeof(PlotSource)) {
-            reason = candidate.string() + " is not this program's";
+        const FiguresModule* module = entry_of(handle, candidate, reason);
+        if (!module) {
+            ::dlclose(handle);
             break;
         }
         loaded = module;
         return &draw_with_module;
     }
-    throw Error(std::string("the figures cannot be drawn: their module ") + TARSEL_FIGURES_MODULE + ": " + reason);
+    throw Error(reason);
+}
+
+std::optional<std::string> figures_warning()
+{
+    const char* line = loaded && loaded->missing_glyphs ? loaded->missing_glyphs() : nullptr;
+    if (!line)
+        return std::nullopt;
+    return std::string(line);
 }
 
 void write_figures(const std::string& folder, Format format, const PlotSource& source, const answer::Answer& answer,

@@ -54,16 +54,27 @@ struct FigureSink {
 using DrawFigureInto = void (*)(Figure figure, Format format, const PlotSource& source, const answer::Answer& answer,
                                 const FigureSink& sink) noexcept;
 // What the figures module gives, from its one exported function
-// "tarsel_figures_module". The sizes guard against a module of another
-// build, whose answer would not be laid out as this program's.
+// "tarsel_figures_entry". Its first field is the interface number of the
+// build (TARSEL_FIGURES_INTERFACE, a hash of the headers whose layouts
+// cross between the two), and stays first in every build to come: the
+// program reads it, and nothing else, before it trusts the rest to be laid
+// out as its own. A module older than the number exports only
+// "tarsel_figures_module", which the program never calls.
 struct FiguresModule {
-    std::size_t answer_size, source_size;
+    std::uint64_t interface;
     DrawFigureInto draw;
+    // The line that tells which characters the module's fonts lack, once
+    // a run (drawing.h: missing_glyphs_warning); null when there is none.
+    const char* (*missing_glyphs)() noexcept;
 };
 // The figures module's drawing, loaded at the first call from beside the
 // program (a build) or from the program's library folder (an install), and
-// kept. Throws Error when it cannot be loaded.
+// kept. Throws Error when it cannot be loaded or is of another build.
 DrawFigure module_drawing();
+// The module's warning that its fonts lack characters the figures drew, the
+// first time there is one; nothing before the module is loaded, afterwards,
+// or when every character had its glyph.
+std::optional<std::string> figures_warning();
 
 // Every figure into folder (which must exist), each whole or not at all.
 // Throws Error naming the file that could not be written.

@@ -9,6 +9,7 @@
 
 #include <exception>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -32,11 +33,23 @@ void draw_into(Figure figure, Format format, const PlotSource& source, const tar
     }
 }
 
-const FiguresModule module{sizeof(tarsel::answer::Answer), sizeof(PlotSource), &draw_into};
+// The missing characters' line, kept here for the program to copy.
+const char* missing_glyphs() noexcept
+{
+    static std::string line;
+    try {
+        line = missing_glyphs_warning("the figures");
+    } catch (...) {
+        return nullptr;
+    }
+    return line.empty() ? nullptr : line.c_str();
+}
+
+const FiguresModule module{TARSEL_FIGURES_INTERFACE, &draw_into, &missing_glyphs};
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) const tarsel::plots::FiguresModule* tarsel_figures_module()
+extern "C" __attribute__((visibility("default"))) const tarsel::plots::FiguresModule* tarsel_figures_entry()
 {
     return &module;
 }

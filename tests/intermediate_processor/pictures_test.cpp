@@ -442,6 +442,22 @@ TEST_F(OpenCommandTest, CombinedPictureHasTheHueAndSaturationOfTheTwoPictures)
     }
 }
 
+// A file's name is bytes: one in Latin-1, not UTF-8, titles the combined
+// picture in its Latin-1 characters, pixel for pixel as the same name in
+// UTF-8 does (cairo dropped the title, and the text after it).
+TEST_F(OpenCommandTest, ALatin1FileNameTitlesTheCombinedPictureInItsCharacters)
+{
+    copy_real_templates();
+    std::vector<std::vector<std::uint8_t>> combined;
+    for (const char* name : {"d\xe9p\xf4t.cdm", "d\u00e9p\u00f4t.cdm", "depot.cdm"}) {
+        test::write_cdm_file(folder / name, test::synthetic_run());
+        run_open_command(*state, folder / name, Projection::schmidt, view);
+        combined.push_back(test::read_bytes(state->HsvFileName));
+    }
+    EXPECT_TRUE(combined[0] == combined[1]);
+    EXPECT_FALSE(combined[1] == combined[2]);
+}
+
 TEST(HsvColours, RoundTripToTheNearestLevel)
 {
     // The six primaries and secondaries, and greys.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -166,6 +167,30 @@ TEST(TarselIPBatch, WritesBothPicturesBesideEachFileTheSameEveryTime)
     EXPECT_NE(pictures[0], pictures[4]);
     EXPECT_NE(pictures[0], pictures[1]);
     EXPECT_EQ(folder.file_names(), std::vector<std::string>{"a.b"});
+}
+
+// With no font to be found (fontconfig given a configuration without any),
+// the combined pictures' sigma and Phi are boxes: one warning a run names
+// them and the mend; the pictures are whole and the status stays 0.
+TEST(TarselIPBatch, PicturesWithoutFontsSayOnceThatTheyShowBoxes)
+{
+    test::ScratchFolder folder;
+    test::write_cdm_file(folder / "one.cdm", test::synthetic_run());
+    test::write_cdm_file(folder / "two.cdm", test::synthetic_run());
+    test::write_text_file(
+        folder / "no_fonts.conf",
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig></fontconfig>\n");
+    const Outcome r = tarsel_ip({"--batch", "one.cdm", "two.cdm"}, folder, false,
+                                "FONTCONFIG_FILE=" + quote(folder / "no_fonts.conf") + " ");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.rfind("TarselIP: warning: the fonts found have no glyph for ", 0), 0u) << r.err;
+    for (const char* named : {"\u03c3 (U+03C3)", "\u03a6 (U+03A6)"})
+        EXPECT_TRUE(contains(r.err, named)) << named << " in " << r.err;
+    const std::string end = ": the pictures show boxes in their place (install fonts-dejavu-core)\n";
+    EXPECT_EQ(r.err.find(end), r.err.size() - end.size()) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    for (const char* name : {"one_hsv.png", "two_hsv.png"})
+        EXPECT_GT(test::read_bytes(folder / name).size(), 1000u) << name;
 }
 
 TEST(TarselIPBatch, EachFailingFileIsToldAndTheOthersStillDrawn)

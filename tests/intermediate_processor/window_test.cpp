@@ -23,6 +23,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -244,6 +245,7 @@ private slots:
     void about_box();
     void closed_picture_window_still_draws();
     void file_given_at_start();
+    void missing_glyphs_told_on_standard_error();
     void program_ends_data();
     void program_ends();
 };
@@ -849,6 +851,30 @@ void WindowTest::file_given_at_start()
     QCOMPARE(p.form_main().CdmFileName, q(data / "run.cdm"));
     QCOMPARE(p.form_main().windowTitle(), QString("Post Processor for CDM [ run.cdm ]"));
     QCOMPARE(data.file_names(), (std::vector<std::string>{"run.cdm", "run_hsv.png", "run_hue.bmp", "run_sat.bmp"}));
+}
+
+// A character the font lacks, here in the file's name, which titles the
+// combined picture: the window's open tells it on standard error, once a
+// run, and the pictures are saved as usual.
+void WindowTest::missing_glyphs_told_on_standard_error()
+{
+    test::ScratchFolder data;
+    const std::string name = "site \U000F0000";
+    test::write_cdm_file(data / (name + ".cdm"), two_lines);
+    Program p;
+    std::ostringstream told;
+    std::streambuf* const standard_error = std::cerr.rdbuf(told.rdbuf());
+    const bool first = p.form_main().open_file(q(data / (name + ".cdm")));
+    const std::string after_first = told.str();
+    const bool second = p.form_main().open_file(q(data / (name + ".cdm")));
+    std::cerr.rdbuf(standard_error);
+    QVERIFY(first && second);
+    QVERIFY(p.errors.isEmpty());
+    QCOMPARE(told.str(), after_first);
+    QCOMPARE(after_first, std::string("TarselIP: warning: the fonts found have no glyph for \U000F0000 (U+F0000): the "
+                                      "pictures show boxes in their place (install fonts-dejavu-core)\n"));
+    QCOMPARE(data.file_names(),
+             (std::vector<std::string>{name + ".cdm", name + "_hsv.png", name + "_hue.bmp", name + "_sat.bmp"}));
 }
 
 void WindowTest::program_ends_data()

@@ -1,33 +1,70 @@
 // Figures modules that are not the program's own, for the tests of its
-// guards: one of another build, which gives the function the program looks
-// for with sizes that are not the program's; and, built with
-// TARSEL_FAILING_FIGURES, one of this build whose drawing fails, as cairo
-// may, and says why.
+// guards, one a build:
+//
+// - TARSEL_OLD_FIGURES: an older build's, from before the interface number.
+//   It exports only tarsel_figures_module, whose struct the sizes of this
+//   build's Answer and PlotSource open, as an old module of the same
+//   layouts would, but whose drawing has the old signature. Called through
+//   the program's, it would misread its arguments: it ends the program, so
+//   any call shows.
+// - TARSEL_OTHER_INTERFACE: this build's form with another interface
+//   number; its drawing, too, ends the program if called.
+// - TARSEL_FAILING_FIGURES: this build's, whose drawing fails, as cairo may,
+//   and says why.
 #include "plots/figure_files.h"
 
-#ifdef TARSEL_FAILING_FIGURES
 #include "answer/answer.h"
+
+#include <cstdlib>
 
 namespace {
 
-void fail_to_draw(tarsel::plots::Figure, tarsel::plots::Format, const tarsel::plots::PlotSource&,
-                  const tarsel::answer::Answer&, const tarsel::plots::FigureSink& sink) noexcept
+using namespace tarsel::plots;
+
+#if defined(TARSEL_OLD_FIGURES)
+
+std::vector<std::uint8_t> old_draw(Figure, Format, const PlotSource&, const tarsel::answer::Answer&)
 {
-    sink.fail(sink.context, "the drawing surface could not be made (out of memory)");
+    std::abort();
 }
+
+struct OldFiguresModule {
+    std::size_t answer_size, source_size;
+    DrawFigure draw;
+};
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) const tarsel::plots::FiguresModule* tarsel_figures_module()
+extern "C" __attribute__((visibility("default"))) const OldFiguresModule* tarsel_figures_module()
 {
-    static const tarsel::plots::FiguresModule failing{sizeof(tarsel::answer::Answer), sizeof(tarsel::plots::PlotSource),
-                                                      &fail_to_draw};
-    return &failing;
+    static const OldFiguresModule old{sizeof(tarsel::answer::Answer), sizeof(PlotSource), &old_draw};
+    return &old;
 }
+
 #else
-extern "C" __attribute__((visibility("default"))) const tarsel::plots::FiguresModule* tarsel_figures_module()
+
+#if defined(TARSEL_FAILING_FIGURES)
+void draw(Figure, Format, const PlotSource&, const tarsel::answer::Answer&, const FigureSink& sink) noexcept
 {
-    static const tarsel::plots::FiguresModule other{1, 1, nullptr};
-    return &other;
+    sink.fail(sink.context, "the drawing surface could not be made (out of memory)");
 }
+constexpr std::uint64_t interface = TARSEL_FIGURES_INTERFACE;
+#elif defined(TARSEL_OTHER_INTERFACE)
+void draw(Figure, Format, const PlotSource&, const tarsel::answer::Answer&, const FigureSink&) noexcept
+{
+    std::abort();
+}
+constexpr std::uint64_t interface = TARSEL_FIGURES_INTERFACE ^ 1u;
+#else
+#error "which module: TARSEL_OLD_FIGURES, TARSEL_OTHER_INTERFACE or TARSEL_FAILING_FIGURES"
+#endif
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) const FiguresModule* tarsel_figures_entry()
+{
+    static const FiguresModule module{interface, &draw, nullptr};
+    return &module;
+}
+
 #endif

@@ -281,9 +281,12 @@ TEST_F(TarselCommandLine, PlotsIntoABadFolderFailAfterTheResults)
 }
 
 // The figures are drawn by a module the program loads at its first figure.
-// Without it, or with another build's in its place, the result
-// file and the report stay, one line says why, and the status is 1; a run
-// without figures does not need it.
+// Without it, or with another build's in its place, the result file and the
+// report stay, one line says why, and the status is 1; a run without
+// figures does not need it. An older module whose answer and source sizes
+// are this program's but whose drawing has another signature is refused by
+// its missing interface number before anything of it is called (a call
+// ended the program with SIGABRT), as is one of another interface number.
 TEST_F(TarselCommandLine, FiguresWithoutTheirModule)
 {
     const fs::path bin = folder / "bin", program = bin / "Tarsel";
@@ -294,15 +297,21 @@ TEST_F(TarselCommandLine, FiguresWithoutTheirModule)
     struct Case {
         const char* what;
         const char* in_place; // a library standing in for the module, or nullptr
-        std::string error;
+        std::string error;    // the whole of standard error, or its start
+        bool whole = true;
     };
-    const std::string unloaded = "Tarsel: tym.fdt: the figures cannot be drawn: their module libtarsel_figures.so: ";
-    const Case cases[] = {{"no module", nullptr, unloaded + "not found beside the program nor in its library folder\n"},
-                          {"another build's", TARSEL_OTHER_FIGURES_MODULE,
-                           unloaded + bin.string() + "/libtarsel_figures.so is not this program's\n"},
-                          // The module's reason crosses back to the program, which reports it.
-                          {"a drawing that fails", TARSEL_FAILING_FIGURES_MODULE,
-                           "Tarsel: tym.fdt: the drawing surface could not be made (out of memory)\n"}};
+    const std::string other = "Tarsel: tym.fdt: the figures module " + bin.string() +
+                              "/libtarsel_figures.so is not this program's (another build";
+    const std::string remedy = "; install Tarsel and its module from one build)\n";
+    const Case cases[] = {
+        {"no module", nullptr,
+         "Tarsel: tym.fdt: the figures cannot be drawn: their module libtarsel_figures.so: not found beside the "
+         "program nor in its library folder\n"},
+        {"an older build's", TARSEL_OLD_FIGURES_MODULE, other + ", older than its interface number" + remedy},
+        {"another interface", TARSEL_OTHER_FIGURES_MODULE, other + ": interface ", false},
+        // The module's reason crosses back to the program, which reports it.
+        {"a drawing that fails", TARSEL_FAILING_FIGURES_MODULE,
+         "Tarsel: tym.fdt: the drawing surface could not be made (out of memory)\n"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(bin / "libtarsel_figures.so");
@@ -312,13 +321,50 @@ TEST_F(TarselCommandLine, FiguresWithoutTheirModule)
         fs::remove(folder / "tym.cdm");
         const Outcome r = run_in_shell("", {"-f", "--bootstrap", "0", "--plots", "figs", "tym.fdt"}, "", program);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, c.error);
+        if (c.whole) {
+            EXPECT_EQ(r.err, c.error);
+        } else {
+            EXPECT_EQ(r.err.rfind(c.error, 0), 0u) << r.err;
+            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+            EXPECT_NE(r.err.find(remedy), std::string::npos) << r.err;
+        }
         EXPECT_NE(r.out.find("Refined state"), std::string::npos);
         EXPECT_TRUE(fs::exists(folder / "tym.cdm"));
         EXPECT_TRUE(fs::is_empty(folder / "figs"));
     }
     fs::remove(folder / "tym.cdm");
     EXPECT_EQ(run_in_shell("", {"-q", "--bootstrap", "0", "tym.fdt"}, "", program).status, 0);
+}
+
+// With no font to be found (fontconfig given a configuration without any),
+// the sigma, Phi and degree signs of the figures are boxes: one warning a
+// run names them and the mend, after the figures, which are whole, and the
+// status stays 0. With the fonts, standard error stays empty.
+TEST_F(TarselCommandLine, FiguresWithoutFontsSayOnceThatTheyShowBoxes)
+{
+    fs::copy_file(data, folder / "two.fdt");
+    const fs::path conf = folder / "no_fonts.conf";
+    std::ofstream(conf)
+        << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig></fontconfig>\n";
+    for (const bool fonts : {true, false}) {
+        SCOPED_TRACE(fonts ? "fonts" : "no fonts");
+        fs::remove_all(folder / "figs");
+        const Outcome r = run_in_shell(fonts ? "" : "FONTCONFIG_FILE=" + quote(conf.string()) + " ",
+                                       {"-q", "-f", "--bootstrap", "20", "--plots", "figs", "tym.fdt", "two.fdt"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        for (const char* name : {"tym_net.png", "tym_misfit.png", "two_net.png", "two_misfit.png"})
+            EXPECT_GT(fs::file_size(folder / "figs" / name), 1000u) << name;
+        if (fonts) {
+            EXPECT_EQ(r.err, "");
+            continue;
+        }
+        EXPECT_EQ(r.err.rfind("Tarsel: warning: the fonts found have no glyph for ", 0), 0u) << r.err;
+        for (const char* named : {"\u03c3 (U+03C3)", "\u03a6 (U+03A6)", "\u00b0 (U+00B0)"})
+            EXPECT_NE(r.err.find(named), std::string::npos) << named << " in " << r.err;
+        const std::string end = ": the figures show boxes in their place (install fonts-dejavu-core)\n";
+        EXPECT_EQ(r.err.find(end), r.err.size() - end.size()) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
 }
 
 // A data error names the file and the line where the datum stands.

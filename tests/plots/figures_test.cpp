@@ -246,6 +246,103 @@ TEST_F(Figures, AllFourFilesOrAnErrorNamingTheOneThatCouldNotBeWritten)
     std::filesystem::remove_all(folder);
 }
 
+// A million resamples drew three million dots, SVGs of 743 MB: the clouds
+// draw every k-th resample, at most cloud_points of them, and all of the
+// default 1000. An answer of 100003 resamples draws exactly the figures of
+// the answer that holds only every 51st of them.
+TEST_F(Figures, TheCloudsDrawAFixedShareOfManyResamples)
+{
+    const std::pair<std::size_t, std::size_t> strides[] = {{0, 1},    {1000, 1},    {2000, 1},
+                                                           {2001, 2}, {100003, 51}, {1000000, 500}};
+    for (const auto& [resamples, stride] : strides)
+        EXPECT_EQ(cloud_stride(resamples), stride) << resamples;
+    answer::Answer many = *answer_;
+    answer::Answer thinned = *answer_;
+    many.resampled.clear();
+    thinned.resampled.clear();
+    for (std::size_t r = 0; r < 100003; ++r) {
+        // Every resample its own, so a dot left out or added shows.
+        answer::StressState s = answer_->resampled[r % answer_->resampled.size()];
+        const double turn = 1e-5 * double(r);
+        s.sigma1 = geometry::unit(s.sigma1 + Vector{turn, 0.0, 0.0});
+        many.resampled.push_back(s);
+        if (r % 51 == 0)
+            thinned.resampled.push_back(s);
+    }
+    ASSERT_EQ(thinned.resampled.size(), 1961u);
+    for (Figure figure : {Figure::net, Figure::poles}) {
+        const std::vector<std::uint8_t> svg = draw_figure(figure, Format::svg, source, many);
+        EXPECT_TRUE(svg == draw_figure(figure, Format::svg, source, thinned)) << suffix_of(figure);
+        EXPECT_LT(svg.size(), 3'000'000u) << suffix_of(figure);
+    }
+}
+
+// A data file's name is bytes: one in Latin-1, not UTF-8, titles the
+// figures as its Latin-1 characters (cairo refused the whole figure), and
+// what is neither is shown as escapes, never dropped.
+TEST(DrawableText, UTF8AsItIsOtherBytesAsLatin1OrEscaped)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"site_7.fdt", "site_7.fdt"},
+        {"d\u00e9p\u00f4t \u03c31 \u2265 \U0001F600", "d\u00e9p\u00f4t \u03c31 \u2265 \U0001F600"},
+        {"d\xe9p\xf4t.fdt", "d\u00e9p\u00f4t.fdt"},
+        {"\xff\xa0", "\u00ff\u00a0"},
+        {"a\x85"
+         "b",
+         "a\\x85b"},
+        {"tab\there\n", "tab\\x09here\\x0A"},
+        {"\xc0\xaf", "\u00c0\u00af"},                  // an overlong '/'
+        {"\xed\xa0\x80", "\u00ed\u00a0\\x80"},         // a surrogate, not a character
+        {"\xe2\x82", "\u00e2\\x82"},                   // a sequence cut short
+        {"\xf4\x90\x80\x80", "\u00f4\\x90\\x80\\x80"}, // beyond U+10FFFF
+    };
+    for (const auto& [bytes, shown] : cases)
+        EXPECT_EQ(drawable_text(bytes), shown) << bytes;
+}
+
+TEST_F(Figures, ALatin1FileNameTitlesTheFiguresInItsCharacters)
+{
+    const PlotSource latin1{"/somewhere/d\xe9p\xf4t.fdt", 2, 30.0};
+    const PlotSource utf8{"/somewhere/d\u00e9p\u00f4t.fdt", 2, 30.0};
+    for (Figure figure : all_figures)
+        for (Format format : {Format::png, Format::svg, Format::pdf}) {
+            std::vector<std::uint8_t> drawn;
+            try {
+                drawn = draw_figure(figure, format, latin1, *answer_);
+            } catch (const Error& e) {
+                ADD_FAILURE() << e.message;
+            }
+            EXPECT_TRUE(drawn == draw_figure(figure, format, utf8, *answer_))
+                << suffix_of(figure) << extension_of(format);
+        }
+}
+
+// A character the font has no glyph for is drawn as a box; the characters
+// so found are told once, a few by name. The figures' own text has them all
+// in DejaVu Sans, which the machine must have for this test; characters of
+// a private use plane have a glyph in hardly any font.
+TEST(MissingGlyphs, ToldOnceWithTheFirstFewNamed)
+{
+    Drawing drawing(Format::png, 100.0, 50.0);
+    text(drawing.cr(), {5.0, 20.0}, "\u03c31 \u03c32 \u03c33 \u03a6 30\u00b0 \u2265 \u00d7 d\xe9p\xf4t", 9.0);
+    EXPECT_EQ(missing_glyphs_warning("the figures"), "") << "is DejaVu Sans installed?";
+    std::string unusual;
+    for (char32_t c = 0xF0000; c < 0xF000A; ++c) {
+        unusual += char(0xF3);
+        unusual += char(0xB0);
+        unusual += char(0x80);
+        unusual += char(0x80 + (c - 0xF0000));
+    }
+    text(drawing.cr(), {5.0, 40.0}, "a" + unusual + unusual, 9.0, 0.0, false, true);
+    EXPECT_EQ(missing_glyphs_warning("the figures"),
+              "warning: the fonts found have no glyph for \U000F0000 (U+F0000), \U000F0001 (U+F0001), \U000F0002 "
+              "(U+F0002), \U000F0003 (U+F0003), \U000F0004 (U+F0004), \U000F0005 (U+F0005), \U000F0006 (U+F0006), "
+              "\U000F0007 (U+F0007) and 2 more: the figures show boxes in their place (install fonts-dejavu-core)");
+    text(drawing.cr(), {5.0, 40.0}, "\U000F0010", 9.0);
+    EXPECT_EQ(missing_glyphs_warning("the figures"), "");
+    EXPECT_FALSE(drawing.finish().empty());
+}
+
 TEST(Formats, NamedByTheirWordOnly)
 {
     EXPECT_EQ(format_named("png"), Format::png);
