@@ -166,16 +166,18 @@ TEST_F(TarselFilesSafe, TwoRunsWritingOneNameAtOnce)
             SCOPED_TRACE(race.shared);
             const int status[2] = {exit_status(wait_for(runs[r][0])), exit_status(wait_for(runs[r][1]))};
             const std::string err[2] = {error_of(race.shared + "a"), error_of(race.shared + "b")};
-            ASSERT_TRUE((status[0] == 0 && status[1] == 1) || (status[0] == 1 && status[1] == 0))
-                << status[0] << " " << err[0] << "\n"
-                << status[1] << " " << err[1];
+            if (!((status[0] == 0 && status[1] == 1) || (status[0] == 1 && status[1] == 0))) {
+                ADD_FAILURE() << "not one winner: " << status[0] << " " << err[0] << "\n" << status[1] << " " << err[1];
+                continue;
+            }
             const int winner = status[0] == 0 ? 0 : 1, loser = 1 - winner;
             EXPECT_EQ(err[winner], "");
             const std::string line = "Tarsel: " + race.shared;
             EXPECT_TRUE(err[loser] == line + " exists; --force replaces it\n" ||
                         err[loser] == line + " was made while this run went on; --force replaces it\n")
                 << err[loser];
-            EXPECT_TRUE(contents(work / race.shared) == race.alone[winner]) << "the winner is " << "ab"[winner];
+            EXPECT_TRUE(contents(work / race.shared) == race.alone[winner]) << "the winner is "
+                                                                            << "ab"[winner];
         }
         EXPECT_EQ(temporaries(), 0);
     }
@@ -196,14 +198,16 @@ TEST_F(TarselFilesSafe, OutputMadeWhileTheRunGoesOn)
         bool force;
         std::vector<std::string> kept; // the run's outputs then in place
     };
-    const std::vector<std::string> all{"r.cdm",         "r.json",          "r.csv",          "conv/a.fdt",
+    const std::vector<std::string> all{"r.cdm",          "r.json",           "r.csv",           "conv/a.fdt",
                                        "figs/a_net.png", "figs/a_poles.png", "figs/a_mohr.png", "figs/a_misfit.png"};
     const Case cases[] = {
         {"r.json", "r.cdm", false, {"r.cdm"}},
         {"r.csv", "r.cdm", false, {"r.cdm", "r.json"}},
         {"conv/a.fdt", "r.cdm", false, {"r.cdm", "r.json", "r.csv"}},
-        {"figs/a_mohr.png", "figs/a_net.png", false, {"r.cdm", "r.json", "r.csv", "conv/a.fdt", "figs/a_net.png",
-                                                      "figs/a_poles.png"}},
+        {"figs/a_mohr.png",
+         "figs/a_net.png",
+         false,
+         {"r.cdm", "r.json", "r.csv", "conv/a.fdt", "figs/a_net.png", "figs/a_poles.png"}},
         {"r.csv", "r.cdm", true, {"r.cdm", "r.json", "r.csv", "conv/a.fdt"}},
     };
     for (const Case& c : cases) {
@@ -212,8 +216,8 @@ TEST_F(TarselFilesSafe, OutputMadeWhileTheRunGoesOn)
             fs::remove_all(work / name);
         // The resamples keep the run on for a while after its result file;
         // the figures take a while each.
-        std::vector<std::string> args{"-q",    "--bootstrap", "1000",  "-o",     "r.cdm", "--json",
-                                      "r.json", "--faults",   "r.csv", "--convert", "conv", "a.fdt"};
+        std::vector<std::string> args{"-q",     "--bootstrap", "1000",  "-o",        "r.cdm", "--json",
+                                      "r.json", "--faults",    "r.csv", "--convert", "conv",  "a.fdt"};
         if (c.made.rfind("figs/", 0) == 0) {
             args[2] = "0";
             args.insert(args.end() - 1, {"--plots", "figs"});
@@ -271,16 +275,21 @@ TEST_F(TarselFilesSafe, SignalsRemoveTheTemporaryFiles)
         How how;
     };
     const Case cases[] = {
-        {SIGPIPE, How::closed_error_pipe}, {SIGXCPU, How::processor_time_limit}, {SIGALRM, How::sent},
-        {SIGUSR1, How::sent},              {SIGUSR2, How::sent},                 {SIGQUIT, How::sent},
-        {SIGTERM, How::sent},              {SIGRTMIN + 2, How::sent},
+        {SIGPIPE, How::closed_error_pipe},
+        {SIGXCPU, How::processor_time_limit},
+        {SIGALRM, How::sent},
+        {SIGUSR1, How::sent},
+        {SIGUSR2, How::sent},
+        {SIGQUIT, How::sent},
+        {SIGTERM, How::sent},
+        {SIGRTMIN + 2, How::sent},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(strsignal(c.signal_number));
         fs::remove_all(work / "out");
         // A run far longer than the test: a million resamples.
-        const std::vector<std::string> args{"-q",         "--bootstrap", "1000000",  "-o",       "out/w.cdm",
-                                            "--json",     "out/w.json",  "--faults", "out/w.csv", "w.fdt"};
+        const std::vector<std::string> args{"-q",     "--bootstrap", "1000000",  "-o",        "out/w.cdm",
+                                            "--json", "out/w.json",  "--faults", "out/w.csv", "w.fdt"};
         fs::create_directory(work / "out");
         std::function<void()> prepare;
         if (c.how == How::closed_error_pipe)
