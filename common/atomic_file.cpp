@@ -8,13 +8,21 @@
 #include <fcntl.h>
 #include <iterator>
 #include <mutex>
+#include <pthread.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tarsel {
 
 namespace {
+
+int rename_without_replacing(const char* from, const char* to)
+{
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
 
 int open_folder_for_sync(const char* path)
 {
@@ -41,25 +49,60 @@ extern "C" void remove_temporaries_and_end(int signal_number)
     for (LiveTemporary& t : live_temporaries)
         if (t.live.load())
             ::unlink(t.name);
-    // The handler was reset to the default action on entry: the signal,
-    // raised again, ends the process as the shell that sent it expects.
+    // The handler was reset to the default action on entry, and every
+    // signal is held while it runs: the signal, raised again and then let
+    // through, ends the process at once, as the shell that sent it expects.
     ::raise(signal_number);
+    sigset_t this_one;
+    ::sigemptyset(&this_one);
+    ::sigaddset(&this_one, signal_number);
+    ::pthread_sigmask(SIG_UNBLOCK, &this_one, nullptr);
 }
 
-// Interrupting the program (Ctrl+C, a terminal closed, a kill) removes its
-// temporary files. Signals that are ignored (as nohup ignores SIGHUP) or
-// that have a handler of someone else's are left alone.
+// The signals whose default action ends the process, with or without a
+// core: an interruption (Ctrl+C, Ctrl+\, a terminal closed, a kill), a
+// reader gone (SIGPIPE), a limit of time (SIGXCPU), a timer or a signal of
+// a script's own (SIGALRM, SIGUSR1, the real-time ones), and a fault of the
+// program itself. SIGXFSZ is among them, but both programs ignore it before
+// they write, so that a file-size limit makes the write fail and is told as
+// such.
+std::vector<int> ending_signals()
+{
+    std::vector<int> signals{SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGSEGV, SIGUSR1,
+                             SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS};
+#ifdef SIGSTKFLT
+    signals.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGPWR
+    signals.push_back(SIGPWR);
+#endif
+#ifdef SIGEMT
+    signals.push_back(SIGEMT);
+#endif
+#ifdef SIGLOST
+    signals.push_back(SIGLOST);
+#endif
+    // SIGPOLL is SIGIO where both exist.
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
+        signals.push_back(s);
+    return signals;
+}
+
+// A signal that ends the program removes its temporary files first.
+// Signals that are ignored (as nohup ignores SIGHUP) or that have a handler
+// of someone else's (a sanitizer's, say) are left alone.
 void remove_temporaries_on_signals()
 {
     static std::once_flag installed;
     std::call_once(installed, [] {
-        for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        for (int signal_number : ending_signals()) {
             struct sigaction old {};
-            if (::sigaction(signal_number, nullptr, &old) != 0 || old.sa_handler != SIG_DFL)
+            if (::sigaction(signal_number, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 ||
+                old.sa_handler != SIG_DFL)
                 continue;
             struct sigaction action {};
             action.sa_handler = remove_temporaries_and_end;
-            ::sigemptyset(&action.sa_mask);
+            ::sigfillset(&action.sa_mask);
             action.sa_flags = SA_RESETHAND;
             ::sigaction(signal_number, &action, nullptr);
         }
@@ -117,7 +160,8 @@ mode_t new_file_mode()
 
 FileSystemCalls system_file_calls()
 {
-    return {::mkstemp, ::pwrite, ::fchmod, ::fsync, ::close, ::rename, open_folder_for_sync};
+    return {::mkstemp,           ::pwrite, ::fchmod, ::fsync, ::close, ::rename, rename_without_replacing, ::link,
+            open_folder_for_sync};
 }
 
 FileSystemCallsOverride::FileSystemCallsOverride(const FileSystemCalls& replacement) : saved_(calls())
@@ -135,7 +179,11 @@ std::string write_failure_text(const std::string& target, int error_number)
     return "File " + target + " could not be written: " + std::strerror(error_number) + ".";
 }
 
-AtomicFile::AtomicFile(std::string target) : target_(std::move(target))
+TargetExists::TargetExists(std::string target_name)
+    : Error(write_failure_text(target_name, EEXIST)), target(std::move(target_name))
+{}
+
+AtomicFile::AtomicFile(std::string target, Existing existing) : target_(std::move(target)), existing_(existing)
 {
     // A target that could not be opened for writing is refused as it stands,
     // before anything is written: a folder, a device, a read-only file.
@@ -227,8 +275,7 @@ void AtomicFile::commit()
     fd_ = -1;
     if (calls().close(fd) != 0)
         fail(errno);
-    if (calls().rename(temporary_.c_str(), target_.c_str()) != 0)
-        fail(errno);
+    put_in_place();
     committed_ = true;
     unregister_temporary(signal_slot_);
     signal_slot_ = -1;
@@ -242,9 +289,40 @@ void AtomicFile::commit()
     }
 }
 
-void write_file_atomically(const std::string& target, const void* data, std::size_t size)
+void AtomicFile::put_in_place()
 {
-    AtomicFile file(target);
+    const char* const from = temporary_.c_str();
+    const char* const to = target_.c_str();
+    if (existing_ == Existing::replace) {
+        if (calls().rename(from, to) != 0)
+            fail(errno);
+        return;
+    }
+    // Whether a file is at the target is decided by the same step that puts
+    // the new one there, never by a look beforehand that another run could
+    // overtake.
+    if (calls().rename_no_replace(from, to) == 0)
+        return;
+    if (errno == EEXIST)
+        throw TargetExists(target_);
+    // A file system that takes no such rename (EINVAL; ENOSYS on an old
+    // kernel): a second name, which is made only where no file is, then the
+    // temporary name removed. Where no second name can be made either (a
+    // file system without them), the write fails rather than replace.
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        fail(errno);
+    if (calls().link(from, to) != 0) {
+        if (errno == EEXIST)
+            throw TargetExists(target_);
+        fail(errno);
+    }
+    // The file is in place under both names: only the temporary one goes.
+    ::unlink(from);
+}
+
+void write_file_atomically(const std::string& target, const void* data, std::size_t size, Existing existing)
+{
+    AtomicFile file(target, existing);
     file.write(data, size);
     file.commit();
 }

@@ -63,10 +63,10 @@ Error file_io_error(const Error& why)
 
 } // namespace
 
-std::unique_ptr<AtomicFile> open_result_file(const std::string& result_file_name)
+std::unique_ptr<AtomicFile> open_result_file(const std::string& result_file_name, Existing existing)
 {
     try {
-        return std::make_unique<AtomicFile>(result_file_name);
+        return std::make_unique<AtomicFile>(result_file_name, existing);
     } catch (const Error& why) {
         throw file_io_error(why);
     }
@@ -130,6 +130,9 @@ void write_result_lines(AtomicFile& file, const PutLine& put_line)
         if (other_failure)
             std::rethrow_exception(other_failure);
         file.commit();
+    } catch (const TargetExists&) {
+        // Not a failed write: the caller tells it in its own terms.
+        throw;
     } catch (const Error& why) {
         throw file_io_error(why);
     }

@@ -32,11 +32,13 @@ struct GridRanking {
 // The result file's temporary file, made as soon as the file is chosen so
 // that a place that takes no file is told before the run. Throws Error
 // ("CDM_save_results", "File I/O error") with the system's reason as its
-// detail.
-std::unique_ptr<AtomicFile> open_result_file(const std::string& result_file_name);
+// detail. With Existing::keep the file is put in place only where none is.
+std::unique_ptr<AtomicFile> open_result_file(const std::string& result_file_name,
+                                             Existing existing = Existing::replace);
 // Writes the whole file, atomically (common/atomic_file.h): a failure never
-// leaves a half-written or emptied result file. Throws Error as above, or
-// std::bad_alloc. The grid is ranked and shifted (sort_grid_points,
+// leaves a half-written or emptied result file. Throws Error as above,
+// TargetExists as it stands (a file that may not be replaced came to be
+// there), or std::bad_alloc. The grid is ranked and shifted (sort_grid_points,
 // shift_fitness): line k is grid[k].
 void CDM_save_results(AtomicFile& result_file, const StressGrid& ranked);
 void CDM_save_results(const std::string& result_file_name, const StressGrid& ranked);

@@ -138,7 +138,9 @@ std::string error_line(const std::string& data_file, const Error& e)
     return e.detail.empty() ? at + e.message : e.detail;
 }
 
-// The outputs that exist and may not be replaced.
+// The outputs that exist and may not be replaced, told before the run's
+// work. Only a look: an output another run makes meanwhile is found when
+// it is put in place (Existing::keep).
 std::optional<std::string> existing_output(const Outputs& o, bool force)
 {
     if (force)
@@ -155,16 +157,21 @@ struct OpenOutputs {
     std::unique_ptr<AtomicFile> result, json, faults, converted;
 };
 
-OpenOutputs open_outputs(const Outputs& o)
+Existing existing_files(const CommandLine& c)
+{
+    return c.force ? Existing::replace : Existing::keep;
+}
+
+OpenOutputs open_outputs(const Outputs& o, Existing existing)
 {
     OpenOutputs files;
-    files.result = open_result_file(o.result);
+    files.result = open_result_file(o.result, existing);
     if (!o.json.empty())
-        files.json = std::make_unique<AtomicFile>(o.json);
+        files.json = std::make_unique<AtomicFile>(o.json, existing);
     if (!o.faults.empty())
-        files.faults = std::make_unique<AtomicFile>(o.faults);
+        files.faults = std::make_unique<AtomicFile>(o.faults, existing);
     if (!o.converted.empty())
-        files.converted = std::make_unique<AtomicFile>(o.converted);
+        files.converted = std::make_unique<AtomicFile>(o.converted, existing);
     return files;
 }
 
@@ -315,7 +322,11 @@ bool run_one(const CommandLine& c, const Outputs& o, std::ostream& out, std::ost
     }
     try {
         Progress shown(err, progress, o.data);
-        OpenOutputs files = open_outputs(o);
+        // The outputs are put in place in a fixed order: the result file,
+        // the JSON report, the CSV, the converted data, the figures. The
+        // first that finds a file in its place (without --force) ends the
+        // run; those before it stay.
+        OpenOutputs files = open_outputs(o, existing_files(c));
         shown.stage("reading the data");
         CheckedData read = read_checked(c, o.data);
         std::vector<std::string> warnings;
@@ -360,11 +371,14 @@ bool run_one(const CommandLine& c, const Outputs& o, std::ostream& out, std::ost
                 throw Error("the folder " + c.plots + " for the figures cannot be made: " +
                             (ec ? ec.message() : std::string("a file of that name exists")));
             plots::write_figures(c.plots, *plots::format_named(c.plot_format),
-                                 {o.data, c.weight_number, c.misfit_limit}, first, plots::module_drawing());
+                                 {o.data, c.weight_number, c.misfit_limit}, first, plots::module_drawing(),
+                                 existing_files(c));
             if (const std::optional<std::string> boxes = plots::figures_warning())
                 err << "Tarsel: " << *boxes << "\n";
         }
         return true;
+    } catch (const TargetExists& e) {
+        err << "Tarsel: " << e.target << " was made while this run went on; --force replaces it\n";
     } catch (const Error& e) {
         err << "Tarsel: " << error_line(o.data, e) << "\n";
     } catch (const std::bad_alloc&) {

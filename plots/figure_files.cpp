@@ -192,11 +192,12 @@ std::optional<std::string> figures_warning()
 }
 
 void write_figures(const std::string& folder, Format format, const PlotSource& source, const answer::Answer& answer,
-                   DrawFigure draw)
+                   DrawFigure draw, Existing existing)
 {
     for (Figure figure : all_figures) {
         const std::vector<std::uint8_t> bytes = draw(figure, format, source, answer);
-        write_file_atomically(figure_path(folder, source.data_file, figure, format), bytes.data(), bytes.size());
+        write_file_atomically(figure_path(folder, source.data_file, figure, format), bytes.data(), bytes.size(),
+                              existing);
     }
 }
 

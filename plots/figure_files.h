@@ -5,6 +5,8 @@
 // spares every start about 3 ms.
 #pragma once
 
+#include "common/atomic_file.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -76,9 +78,11 @@ DrawFigure module_drawing();
 // or when every character had its glyph.
 std::optional<std::string> figures_warning();
 
-// Every figure into folder (which must exist), each whole or not at all.
-// Throws Error naming the file that could not be written.
+// Every figure into folder (which must exist), each whole or not at all, in
+// the order of all_figures. Throws Error naming the file that could not be
+// written; with Existing::keep, TargetExists for the first figure that a
+// file stands in the place of when it is put there (those before it stay).
 void write_figures(const std::string& folder, Format format, const PlotSource& source, const answer::Answer& answer,
-                   DrawFigure draw);
+                   DrawFigure draw, Existing existing = Existing::replace);
 
 } // namespace tarsel::plots

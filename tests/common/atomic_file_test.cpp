@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -187,16 +188,28 @@ TEST_F(AtomicFileTest, AnyFailedCallLeavesTheOldFileAndNoTemporaryFile)
 
 // A signal in the middle of the write (here raised by the write itself):
 // the process ends by that signal, as the shell that sent it expects, and
-// the temporary file is gone; the old file stays.
+// the temporary file is gone; the old file stays. Every signal whose
+// default action ends the process: an interruption, a reader gone, a limit
+// of time, a timer, a script's own signals, a fault. Under the sanitizers
+// the faults are theirs to report.
 TEST_F(AtomicFileTest, SignalDuringTheWriteRemovesTheTemporaryFile)
 {
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    std::vector<int> signals{SIGHUP,  SIGINT,  SIGQUIT,   SIGABRT, SIGUSR1,   SIGUSR2,      SIGPIPE,
+                             SIGALRM, SIGTERM, SIGXCPU,   SIGXFSZ, SIGVTALRM, SIGPROF,      SIGIO,
+                             SIGSYS,  SIGTRAP, SIGSTKFLT, SIGPWR,  SIGRTMIN,  SIGRTMIN + 5, SIGRTMAX};
+#ifndef TARSEL_SANITIZED
+    signals.insert(signals.end(), {SIGILL, SIGBUS, SIGFPE, SIGSEGV});
+#endif
+    for (const int signal_number : signals) {
         SCOPED_TRACE(signal_number);
         std::ofstream(target) << "old";
         failing_call = signal_number;
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            // The faults' default action dumps a core, which is not wanted here.
+            const rlimit no_core{0, 0};
+            ::setrlimit(RLIMIT_CORE, &no_core);
             FileSystemCalls calls = system_file_calls();
             calls.write_at = [](int, const void*, std::size_t, off_t) -> ssize_t {
                 ::raise(failing_call);
@@ -224,6 +237,98 @@ TEST_F(AtomicFileTest, FolderThatCannotBeFlushedIsNoFailure)
     FileSystemCallsOverride override(calls);
     write_file_atomically(target, "new", 3);
     EXPECT_EQ(contents(target), "new");
+}
+
+// A file that may not replace another is put in place only where none is
+// at that moment: by the rename that refuses to replace, or, on a file
+// system that takes no such rename, by a second name, which is made only
+// where no file is. A file made at the target between the start of the
+// write and its commit (another run's) stays as it is, and no temporary
+// file is left.
+TEST_F(AtomicFileTest, KeptFileMadeMeanwhileIsNotReplaced)
+{
+    struct Case {
+        const char* way;
+        int rename_error; // of the rename that refuses to replace; 0: it works
+    };
+    const Case cases[] = {{"the rename that refuses to replace", 0},
+                          {"a second name, where the file system refuses the flag", EINVAL},
+                          {"a second name, where the kernel has no such rename", ENOSYS}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        fs::remove(target);
+        FileSystemCalls calls = system_file_calls();
+        failing_call = c.rename_error;
+        if (c.rename_error != 0)
+            calls.rename_no_replace = [](const char*, const char*) { return errno = failing_call, -1; };
+        // Replacing would be wrong whichever way the file is put in place.
+        calls.rename = [](const char*, const char*) { return errno = EPERM, -1; };
+        FileSystemCallsOverride override(calls);
+
+        const mode_t mask = ::umask(022);
+        write_file_atomically(target, "new", 3, Existing::keep);
+        ::umask(mask);
+        EXPECT_EQ(contents(target), "new");
+        EXPECT_EQ(fs::status(target).permissions(), fs::perms(0644));
+        EXPECT_EQ(names(), std::vector<std::string>{"result.cdm"});
+
+        fs::remove(target);
+        {
+            AtomicFile file(target, Existing::keep);
+            file.write("new", 3);
+            std::ofstream(target) << "another run's";
+            try {
+                file.commit();
+                ADD_FAILURE() << "replaced";
+            } catch (const TargetExists& e) {
+                EXPECT_EQ(e.target, target);
+                EXPECT_EQ(e.message, "File " + target + " could not be written: File exists.");
+            }
+        }
+        EXPECT_EQ(contents(target), "another run's");
+        EXPECT_EQ(names(), std::vector<std::string>{"result.cdm"});
+    }
+}
+
+// Where neither way can be had (a file system without second names) the
+// write fails rather than replace; any other failure of the rename is a
+// failed write. Nothing is left at the target nor beside it.
+TEST_F(AtomicFileTest, KeptFileThatCannotBePutInPlaceSafelyIsAFailedWrite)
+{
+    struct Case {
+        int rename_error, link_error;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {EINVAL, EPERM, "Operation not permitted"},
+        {EINVAL, EIO, "Input/output error"},
+        {EIO, 0, "Input/output error"},
+        {EXDEV, 0, "Invalid cross-device link"},
+    };
+    static int rename_error = 0, link_error = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        rename_error = c.rename_error;
+        link_error = c.link_error;
+        FileSystemCalls calls = system_file_calls();
+        calls.rename_no_replace = [](const char*, const char*) { return errno = rename_error, -1; };
+        calls.link = [](const char*, const char*) {
+            if (link_error == 0)
+                ADD_FAILURE() << "a second name after a rename that failed for another reason";
+            return errno = link_error, -1;
+        };
+        calls.rename = [](const char*, const char*) { return errno = EPERM, -1; };
+        FileSystemCallsOverride override(calls);
+        try {
+            write_file_atomically(target, "new", 3, Existing::keep);
+            ADD_FAILURE() << "no error";
+        } catch (const TargetExists&) {
+            ADD_FAILURE() << "told as a file in the way";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message, "File " + target + " could not be written: " + c.reason + ".");
+        }
+        EXPECT_TRUE(names().empty());
+    }
 }
 
 } // namespace
