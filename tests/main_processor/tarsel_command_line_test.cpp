@@ -523,6 +523,12 @@ TEST_F(TarselCommandLine, ConvertWritesTheDataFilesNotation)
     const Outcome replaced = run({"-q", "-f", "--bootstrap", "0", "--convert", "conv", "plain.fdt"});
     ASSERT_EQ(replaced.status, 0) << replaced.err;
     EXPECT_EQ(contents(folder / "conv" / "plain.fdt"), "137 61 117 59.5 N site 1\n128 59 146.9 57.6 N\n");
+
+    // Lines ended by a lone CR: each datum with its own line's remark.
+    std::ofstream(folder / "mac.fdt", std::ios::binary) << "137 61 117 59.5 n site 1\r128,59,146.9,57.6,N\r";
+    const Outcome mac = run({"-q", "--bootstrap", "0", "--convert", "conv", "mac.fdt"});
+    ASSERT_EQ(mac.status, 0) << mac.err;
+    EXPECT_EQ(contents(folder / "conv" / "mac.fdt"), "137 61 117 59.5 N site 1\n128 59 146.9 57.6 N\n");
 }
 
 } // namespace
