@@ -1,5 +1,7 @@
 #include "decimal_number.h"
 
+#include "error.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -69,6 +71,14 @@ std::optional<float> decimal_to_float(std::string_view text, ExponentLetters let
     if (std::isinf(result))
         return std::nullopt;
     return result;
+}
+
+std::string not_a_float_reason(std::string_view what, std::string_view text, ExponentLetters letters)
+{
+    const std::string value = std::string("the ") + std::string(what) + " \"" + printable(text) + "\"";
+    if (is_decimal_number(text, letters))
+        return value + " is not a number Tarsel can hold (larger than 3.4e38 in size)";
+    return value + " is no number";
 }
 
 } // namespace tarsel

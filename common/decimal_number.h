@@ -8,6 +8,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tarsel {
@@ -23,5 +24,10 @@ enum class ExponentLetters { e_only, e_or_d };
 bool is_decimal_number(std::string_view text, ExponentLetters letters);
 // The float value of such a number, or nothing.
 std::optional<float> decimal_to_float(std::string_view text, ExponentLetters letters);
+// Why text, the value named what, has no such float, as a clause for a
+// reader's message: `the dip "2O" is no number`, or for a decimal number
+// too large for a float, `the dip "1e308" is not a number Tarsel can hold
+// (larger than 3.4e38 in size)`. The text is shown with printable().
+std::string not_a_float_reason(std::string_view what, std::string_view text, ExponentLetters letters);
 
 } // namespace tarsel

@@ -17,6 +17,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace tarsel {
@@ -42,7 +43,17 @@ public:
     Shown shown = Shown::as_error;
     // The system's reason, with the file's name; empty when there is none.
     std::string detail;
+    // Where the message is one of the console program's fixed texts, what
+    // exactly was wrong, as a clause a one-line message may end with (`the
+    // dip "2O" is no number`); empty when the message says it all.
+    std::string reason;
 };
+
+// Bytes read from a file as a message line may show them: each control
+// byte, and each byte that is no part of a UTF-8 character, as \xHH, so
+// that no data file can move the terminal's cursor, change its colours or
+// cut the line. Printable ASCII and UTF-8 characters stay as they are.
+std::string printable(std::string_view text);
 
 // The console program's report of memory that could not be had in a stage.
 Error memory_error(std::string routine);

@@ -67,20 +67,25 @@ private:
 };
 
 // The lines of a text held in memory, as views, the way TextFile gives a
-// file's with LineEnds::lf: a byte-order mark (some spreadsheet exports
-// write one) is skipped, a CR before each LF dropped, and at_end tells
-// whether any character is still unread.
+// file's with the same line ends: a byte-order mark (some spreadsheet
+// exports write one) is skipped, and at_end tells whether any character is
+// still unread.
 class TextLines {
 public:
-    explicit TextLines(std::string_view text) : text_(text), pos_(text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0) {}
+    TextLines(std::string_view text, LineEnds ends)
+        : text_(text), ends_(ends), pos_(text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0)
+    {}
     std::optional<std::string_view> next_line()
     {
         if (pos_ >= text_.size())
             return std::nullopt;
-        const std::size_t end = std::min(text_.find('\n', pos_), text_.size());
+        const std::size_t end =
+            std::min(text_.find_first_of(ends_ == LineEnds::lf ? "\n" : "\r\n", pos_), text_.size());
         std::string_view line = text_.substr(pos_, end - pos_);
         pos_ = end + 1;
-        if (!line.empty() && line.back() == '\r')
+        if (end < text_.size() && text_[end] == '\r' && pos_ < text_.size() && text_[pos_] == '\n')
+            ++pos_; // CR LF is one line end
+        if (ends_ == LineEnds::lf && !line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         ++line_number_;
         return line;
@@ -91,6 +96,7 @@ public:
 
 private:
     std::string_view text_;
+    LineEnds ends_;
     std::size_t pos_;
     std::int64_t line_number_ = 0;
 };

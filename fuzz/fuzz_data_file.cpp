@@ -1,5 +1,6 @@
 // The fault-slip data reader on any bytes, as a file on disk: every datum it
-// accepts is prepared; anything else must be one of its reports.
+// accepts is prepared; anything else must be one of its reports, whose
+// reason shows no byte a terminal would act on.
 #include "common/error.h"
 #include "fault_data.h"
 
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (read.size() > std::size_t(tarsel::max_data_count))
             __builtin_trap();
     } catch (const tarsel::Error& e) {
-        if (e.routine != "read_data_file")
+        if (e.routine != "read_data_file" || tarsel::printable(e.reason) != e.reason)
             __builtin_trap();
     }
     return 0;

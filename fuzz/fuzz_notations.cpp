@@ -3,7 +3,8 @@
 // (bits 3 to 6) and whether the text is read from memory or from a file
 // (bit 7). Whatever a reader accepts must pass the checks' range test,
 // and its conversion to the data file's notation must read back, datum for
-// datum; anything else must be one of the readers' reports.
+// datum; anything else must be one of the readers' reports, in one line
+// with no byte a terminal would act on.
 #include "common/error.h"
 #include "notations/notations.h"
 
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         first = read(text, notation, declination, (data[0] & 0x80) != 0);
     } catch (const tarsel::Error& e) {
-        if (e.routine != "read_notation" || e.message.empty())
+        if (e.routine != "read_notation" || e.message.empty() || tarsel::printable(e.message) != e.message)
             __builtin_trap();
         return 0;
     }

@@ -126,9 +126,12 @@ std::string error_line(const std::string& data_file, const Error& e)
     if (e.line)
         at.append(":").append(std::to_string(*e.line));
     at.append(": ");
-    if (e.message == "Invalid data at line number")
-        return at + "datum " + std::to_string(e.number.value_or(0)) +
-               " cannot be read (five values are needed: dip direction, dip, slip azimuth, slip plunge, sense)";
+    if (e.message == "Invalid data at line number") {
+        const std::string datum = "datum " + std::to_string(e.number.value_or(0)) + " cannot be read";
+        if (!e.reason.empty())
+            return at + datum + ": " + e.reason;
+        return at + datum + " (five values are needed: dip direction, dip, slip azimuth, slip plunge, sense)";
+    }
     if (e.message == "Invalid sense in the line number")
         return at + "datum " + std::to_string(e.number.value_or(0)) + " has a sense other than N, R, D or S";
     if (e.message.rfind("Line longer", 0) == 0)
@@ -229,7 +232,7 @@ struct CheckedData {
 // data file's reader leaves it unread.
 void add_remarks(const std::string& file, std::vector<notations::Datum>& data)
 {
-    TextFile text(file, LineEnds::lf, true);
+    TextFile text(file, LineEnds::cr_or_lf, true); // the lines as the data file's reader counts them
     for (notations::Datum& d : data) {
         std::optional<std::string_view> line;
         while (std::int64_t(text.line_number()) < d.line && (line = text.next_line()))

@@ -1,5 +1,6 @@
 #include "fault_data.h"
 
+#include "common/decimal_number.h"
 #include "common/error.h"
 #include "common/text_file.h"
 #include "console.h"
@@ -19,10 +20,15 @@ bool is_valid_sense(char c)
     return c != '\0' && std::strchr("NRSDnrsd", c) != nullptr;
 }
 
-// One datum, starting at the next line; false when it cannot be read. Each
-// value is converted as soon as it is scanned, while its line is at hand.
+// The datum's values in file order, as the command line names them.
+constexpr const char* value_names[5] = {"dip direction", "dip", "slip azimuth", "slip plunge", "sense"};
+
+// One datum, starting at the next line; false when it cannot be read, with
+// the first value that does not convert in reason (empty when the input
+// ends first). Each value is converted as soon as it is scanned, while its
+// line is at hand.
 template <class Lines>
-bool read_datum(Lines& lines, FaultSlipDatum& datum, std::int64_t& first_line)
+bool read_datum(Lines& lines, FaultSlipDatum& datum, std::int64_t& first_line, std::string& reason)
 {
     std::optional<float> reals[4];
     std::optional<char> sense;
@@ -30,15 +36,18 @@ bool read_datum(Lines& lines, FaultSlipDatum& datum, std::int64_t& first_line)
     const auto take = [&](const FreeFormValueView& value) {
         if (taken == 0)
             first_line = std::int64_t(lines.line_number());
-        if (taken < 4)
-            reals[taken] = view_to_real(value);
-        else
-            sense = view_to_character(value);
+        const bool converts = taken < 4 ? (reals[taken] = view_to_real(value)).has_value()
+                                        : (sense = view_to_character(value)).has_value();
+        if (!converts && reason.empty())
+            reason = value.null ? std::string("the ") + value_names[taken] + " is missing (nothing between two commas)"
+                                : not_a_float_reason(value_names[taken], value_text(value), ExponentLetters::e_or_d);
         ++taken;
     };
     if (!scan_values(
-            5, [&] { return lines.next_line(); }, take))
+            5, [&] { return lines.next_line(); }, take)) {
+        reason.clear(); // the input ended: the datum is incomplete whatever its values
         return false;
+    }
     if (!reals[0] || !reals[1] || !reals[2] || !reals[3] || !sense)
         return false;
     datum.dip_direction = *reals[0];
@@ -70,9 +79,13 @@ FaultSlipData read_fault_slip_lines(Lines& lines, std::vector<std::int64_t>* fir
         std::int64_t first_line = 0;
         // Compatibility: the reports give the datum's ordinal as its "line number".
         const std::int32_t number = std::int32_t(data.size()) + 1;
-        if (!read_datum(lines, datum, first_line))
-            throw datum_error("Invalid data at line number", number,
-                              first_line > 0 ? first_line : std::int64_t(lines.line_number()));
+        std::string reason;
+        if (!read_datum(lines, datum, first_line, reason)) {
+            Error error = datum_error("Invalid data at line number", number,
+                                      first_line > 0 ? first_line : std::int64_t(lines.line_number()));
+            error.reason = reason;
+            throw error;
+        }
         if (!is_valid_sense(datum.sense))
             throw datum_error("Invalid sense in the line number", number, first_line);
         if (data.size() == std::size_t(max_data_count))
@@ -88,14 +101,15 @@ FaultSlipData read_fault_slip_lines(Lines& lines, std::vector<std::int64_t>* fir
 
 FaultSlipData read_fault_slip_text(const std::string& text, std::vector<std::int64_t>* first_lines)
 {
-    TextLines lines(text);
+    TextLines lines(text, LineEnds::cr_or_lf);
     return read_fault_slip_lines(lines, first_lines);
 }
 
 FaultSlipData read_data_file(const std::string& data_file_name, std::vector<std::int64_t>* first_lines)
 {
     try {
-        TextFile file(data_file_name, LineEnds::lf, true);
+        // A lone CR ends a line too, as in files from older Macintosh programs.
+        TextFile file(data_file_name, LineEnds::cr_or_lf, true);
         return read_fault_slip_lines(file, first_lines);
     } catch (const Error& e) {
         if (!e.routine.empty())

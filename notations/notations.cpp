@@ -114,7 +114,7 @@ double number(std::string_view text, const char* what)
 {
     const std::optional<float> value = decimal_to_float(text, ExponentLetters::e_or_d);
     if (!value)
-        fail(std::string("the ") + what + " \"" + std::string(text) + "\" is no number");
+        fail(not_a_float_reason(what, text, ExponentLetters::e_or_d));
     return double(*value);
 }
 
@@ -135,7 +135,7 @@ char sense_of(std::string_view text)
 {
     const std::optional<char> s = sense_letter(unquoted(text));
     if (!s)
-        fail("the sense \"" + std::string(text) +
+        fail("the sense \"" + printable(text) +
              "\" is none of N, normal, R, reverse, thrust, inverse, D, dextral, S, sinistral");
     return *s;
 }
@@ -196,6 +196,16 @@ std::pair<std::string_view, std::string_view> split_letters(std::string_view tex
     return {text.substr(0, k), text.substr(k)};
 }
 
+// The same for the value named what, which must hold a number: without a
+// digit before its letters (nan, -inf) it is no number, named as written.
+std::pair<std::string_view, std::string_view> number_and_letters(std::string_view text, const char* what)
+{
+    const auto parts = split_letters(text);
+    if (parts.first.find_first_of("0123456789") == std::string_view::npos)
+        fail(not_a_float_reason(what, text, ExponentLetters::e_or_d));
+    return parts;
+}
+
 double turned(double azimuth, double declination)
 {
     return geo::azimuth_in_turn(azimuth + declination);
@@ -241,7 +251,7 @@ double side_of(std::string_view letters, const char* what)
 {
     const std::optional<double> a = compass_azimuth(letters);
     if (!a)
-        fail(std::string("the ") + what + " letter \"" + std::string(letters) +
+        fail(std::string("the ") + what + " letter \"" + printable(letters) +
              "\" is none of N, NE, E, SE, S, SW, W, NW");
     return *a;
 }
@@ -258,16 +268,16 @@ std::pair<Datum, std::size_t> strike_quadrant_pitch_datum(const std::vector<Valu
     need(v, 4, layout);
     std::size_t i = 0;
     const double strike = strike_of(v[i++].text);
-    auto [dip_text, side_text] = split_letters(v[i++].text);
+    auto [dip_text, side_text] = number_and_letters(v[i++].text, "dip");
     if (side_text.empty() && i < v.size() && is_compass(v[i].text))
         side_text = v[i++].text;
     if (side_text.empty())
-        fail("the dip \"" + std::string(dip_text) + "\" has no letter of the side the plane dips to");
+        fail("the dip \"" + printable(dip_text) + "\" has no letter of the side the plane dips to");
     const double dip = number(dip_text, "dip");
     check_range(dip, 0.0, 90.0, "dip");
     const double side = side_of(side_text, "dip side");
     need(v, i + 2, layout);
-    auto [pitch_text, end_text] = split_letters(v[i++].text);
+    auto [pitch_text, end_text] = number_and_letters(v[i++].text, "pitch");
     // A separate letter after the pitch is its end only when a sense
     // follows it; otherwise it is the sense itself.
     if (end_text.empty() && i + 1 < v.size() && is_compass(v[i].text) && sense_letter(v[i + 1].text))
@@ -394,7 +404,7 @@ CsvLayout csv_layout(std::string_view header)
         const auto known =
             std::find_if(column_names.begin(), column_names.end(), [&](const ColumnName& c) { return key == c.name; });
         if (known == column_names.end())
-            fail("the column \"" + std::string(field) + "\" is none Tarsel reads; it reads " + recognised_columns);
+            fail("the column \"" + printable(field) + "\" is none Tarsel reads; it reads " + recognised_columns);
         layout.columns.push_back(known->column);
         ++counts[int(known->column)];
     }
@@ -542,7 +552,8 @@ std::vector<Datum> read_lines(Lines& lines, Notation notation, double declinatio
 // A file a line at a time, each line's number as the text reader counts.
 class FileLines {
 public:
-    explicit FileLines(const std::string& path) : file_(path, LineEnds::lf, true) {}
+    // A lone CR ends a line too, as in files from older Macintosh programs.
+    explicit FileLines(const std::string& path) : file_(path, LineEnds::cr_or_lf, true) {}
     std::optional<std::string_view> next_line() { return file_.next_line(); }
     std::int64_t line_number() const { return std::int64_t(file_.line_number()); }
 
@@ -667,7 +678,7 @@ Lineation lineation_of_trend(double dip_direction, double dip, double trend)
 
 std::vector<Datum> read_notation_text(std::string_view text, Notation notation, double declination)
 {
-    TextLines lines(text);
+    TextLines lines(text, LineEnds::cr_or_lf);
     return read_lines(lines, notation, declination);
 }
 

@@ -63,12 +63,30 @@ TEST_F(TextFileTest, LineEnds)
         {"a\r\n\r\n", {"a", ""}, {"a", ""}},
         {"\n", {""}, {""}},
         {"a\r", {"a"}, {"a"}},
+        {"a\rb\r\nc\nd", {"a\rb", "c", "d"}, {"a", "b", "c", "d"}},
+        {"\r\r", {"\r"}, {"", ""}},
+        {"a\r\r\n", {"a\r"}, {"a", ""}},
+        {"\xEF\xBB\xBF"
+         "a\rb",
+         {"a\rb"},
+         {"a", "b"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.text));
         write(c.text);
-        EXPECT_EQ(lines(LineEnds::lf), c.lf);
-        EXPECT_EQ(lines(LineEnds::cr_or_lf), c.cr_or_lf);
+        EXPECT_EQ(lines(LineEnds::lf, true), c.lf);
+        EXPECT_EQ(lines(LineEnds::cr_or_lf, true), c.cr_or_lf);
+        // The same text in memory gives the same lines, numbered alike.
+        for (const LineEnds ends : {LineEnds::lf, LineEnds::cr_or_lf}) {
+            TextLines text(c.text, ends);
+            Lines all;
+            while (const auto line = text.next_line()) {
+                all.emplace_back(*line);
+                EXPECT_EQ(text.line_number(), std::int64_t(all.size()));
+            }
+            EXPECT_TRUE(text.at_end());
+            EXPECT_EQ(all, ends == LineEnds::lf ? c.lf : c.cr_or_lf);
+        }
     }
 }
 

@@ -89,7 +89,8 @@ TEST(ReadFaultSlipText, LineWhereEachDatumStarts)
 
 // The report gives the datum's ordinal; the error also carries the line of
 // the file where the datum stands, which differs where empty lines come
-// before it.
+// before it, and the first value that does not convert, with its name, for
+// the command line's one line (nothing when the values run out).
 TEST(ReadFaultSlipText, Defects)
 {
     struct Case {
@@ -98,18 +99,37 @@ TEST(ReadFaultSlipText, Defects)
         const char* message;
         int number;
         std::int64_t line;
+        std::string reason;
     };
+    const char* const invalid = "Invalid data at line number";
+    const char* const sense = "Invalid sense in the line number";
+    const std::string too_large = "\" is not a number Tarsel can hold (larger than 3.4e38 in size)";
     const Case cases[] = {
-        {"header line", "dipdir dip trend plunge sense\n120 60 210 30 N\n", "Invalid data at line number", 1, 1},
-        {"empty line after the last datum", "120 60 210 30 N\n10 20 30 40 R\n\n", "Invalid data at line number", 3, 3},
-        {"blank line after the last datum", "120 60 210 30 N\n  \n", "Invalid data at line number", 2, 2},
-        {"truncated last datum", "120 60 210 30 N\n10 20 30\n", "Invalid data at line number", 2, 2},
-        {"value that does not convert", "120 60 210 30 N\n10 2O 30 40 N\n", "Invalid data at line number", 2, 2},
-        {"null value", "120,,210,30,N\n", "Invalid data at line number", 1, 1},
-        {"overflowing value", "1e39 60 210 30 N\n", "Invalid data at line number", 1, 1},
-        {"bad sense on the third", "1 2 3 4 N\n1 2 3 4 D\n1 2 3 4 x\n", "Invalid sense in the line number", 3, 3},
-        {"number in the sense", "1 2 3 4 5\n", "Invalid sense in the line number", 1, 1},
-        {"after empty lines", "\n\n1 2 3 4 N\n\n1 2 3 4 x\n", "Invalid sense in the line number", 2, 5},
+        {"header line", "dipdir dip trend plunge sense\n120 60 210 30 N\n", invalid, 1, 1,
+         "the dip direction \"dipdir\" is no number"},
+        {"empty line after the last datum", "120 60 210 30 N\n10 20 30 40 R\n\n", invalid, 3, 3, ""},
+        {"blank line after the last datum", "120 60 210 30 N\n  \n", invalid, 2, 2, ""},
+        {"truncated last datum", "120 60 210 30 N\n10 20 30\n", invalid, 2, 2, ""},
+        {"value that does not convert", "120 60 210 30 N\n10 2O 30 40 N\n", invalid, 2, 2,
+         "the dip \"2O\" is no number"},
+        {"null value", "120,,210,30,N\n", invalid, 1, 1, "the dip is missing (nothing between two commas)"},
+        {"null sense", "120,60,210,30,,\n", invalid, 1, 1, "the sense is missing (nothing between two commas)"},
+        {"overflowing value", "1e39 60 210 30 N\n", invalid, 1, 1, "the dip direction \"1e39" + too_large},
+        {"1e308 in the slip plunge", "120 60 210 1e308 N\n", invalid, 1, 1, "the slip plunge \"1e308" + too_large},
+        {"-1d308 in the slip azimuth", "120 60 -1d308 30 N\n", invalid, 1, 1, "the slip azimuth \"-1d308" + too_large},
+        {"nan in the dip", "120 nan 210 30 N\n", invalid, 1, 1, "the dip \"nan\" is no number"},
+        {"inf in the dip direction", "inf 60 210 30 N\n", invalid, 1, 1, "the dip direction \"inf\" is no number"},
+        {"the first of two", "120 nan 210 inf N\n", invalid, 1, 1, "the dip \"nan\" is no number"},
+        {"on a datum's second line", "120 60\n'x' 30 N\n", invalid, 1, 1, "the slip azimuth \"x\" is no number"},
+        {"ESC and NUL in a value", std::string("120 6\x1b[2J") + '\0' + "0 210 30 N\n", invalid, 1, 1,
+         "the dip \"6\\x1b[2J\\x000\" is no number"},
+        {"bad sense on the third", "1 2 3 4 N\n1 2 3 4 D\n1 2 3 4 x\n", sense, 3, 3, ""},
+        {"number in the sense", "1 2 3 4 5\n", sense, 1, 1, ""},
+        {"after empty lines", "\n\n1 2 3 4 N\n\n1 2 3 4 x\n", sense, 2, 5, ""},
+        // A lone CR ends a line, and is counted as one.
+        {"after CR-ended empty lines", "\r\r1 2 3 4 N\r\r1 2 3 4 x\r", sense, 2, 5, ""},
+        {"after mixed line ends", "1 2 3 4 N\r\n1 2 3 4 N\r\r\n1 2 3 x N\n", invalid, 3, 4,
+         "the slip plunge \"x\" is no number"},
     };
     for (const Case& c : cases) {
         const ReadResult r = read_text(c.text);
@@ -118,7 +138,51 @@ TEST(ReadFaultSlipText, Defects)
         EXPECT_EQ(r.error->message, c.message) << c.name;
         EXPECT_EQ(r.error->number, c.number) << c.name;
         EXPECT_EQ(r.error->line, c.line) << c.name;
+        EXPECT_EQ(r.error->reason, c.reason) << c.name;
     }
+}
+
+// Line ends of every kind, LF, CR LF, a lone CR (older Macintosh programs)
+// and a mixture, give the same data, each datum's first line counted alike,
+// from memory and from a file.
+TEST(ReadDataFile, EveryLineEnd)
+{
+    const fs::path folder = fs::temp_directory_path() / ("tarsel-data-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const std::string path = (folder / "data.fdt").string();
+    const std::vector<std::string> lines = {"", "", "120 60 210 30 N", "10 20", "30 40 r", "", " 5 6 7 8 D remark"};
+    const auto joined = [&](std::vector<std::string> ends) {
+        std::string text;
+        for (std::size_t k = 0; k < lines.size(); ++k)
+            text += lines[k] + ends[k % ends.size()];
+        return text;
+    };
+    const std::string reference = joined({"\n"});
+    std::vector<std::int64_t> reference_lines;
+    const FaultSlipData expected = read_fault_slip_text(reference, &reference_lines);
+    ASSERT_EQ(expected.size(), 3u);
+    ASSERT_EQ(reference_lines, (std::vector<std::int64_t>{3, 4, 7}));
+    for (const std::string& text : {joined({"\r"}), joined({"\r\n"}), joined({"\r", "\r\n", "\n"}),
+                                    joined({"\n", "\r"}), joined({"\r"}).substr(0, reference.size() - 1)}) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        std::ofstream(path, std::ios::binary) << text;
+        std::vector<std::int64_t> in_memory, in_file;
+        const FaultSlipData from_memory = read_fault_slip_text(text, &in_memory);
+        const FaultSlipData from_file = read_data_file(path, &in_file);
+        for (const FaultSlipData* data : {&from_memory, &from_file}) {
+            ASSERT_EQ(data->size(), expected.size());
+            for (std::size_t k = 0; k < expected.size(); ++k) {
+                EXPECT_EQ((*data)[k].dip_direction, expected[k].dip_direction);
+                EXPECT_EQ((*data)[k].dip, expected[k].dip);
+                EXPECT_EQ((*data)[k].slip_azimuth, expected[k].slip_azimuth);
+                EXPECT_EQ((*data)[k].slip_plunge, expected[k].slip_plunge);
+                EXPECT_EQ((*data)[k].sense, expected[k].sense);
+            }
+        }
+        EXPECT_EQ(in_memory, reference_lines);
+        EXPECT_EQ(in_file, reference_lines);
+    }
+    fs::remove_all(folder);
 }
 
 TEST(ReadFaultSlipText, MoreThan32767DataAreRefused)

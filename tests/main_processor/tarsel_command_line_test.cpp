@@ -367,14 +367,66 @@ TEST_F(TarselCommandLine, FiguresWithoutFontsSayOnceThatTheyShowBoxes)
     }
 }
 
-// A data error names the file and the line where the datum stands.
+// A data error names the file and the line where the datum stands (a lone
+// CR ends a line as LF does) and the value at fault; bytes of the data a
+// terminal would act on are shown escaped.
 TEST_F(TarselCommandLine, DataErrorsNameTheLine)
 {
-    std::ofstream(folder / "bad.fdt") << "120 60 210 30 N\n\n10 20 30 40 X\n";
-    const Outcome r = run({"bad.fdt"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Tarsel: bad.fdt:3: datum 2 has a sense other than N, R, D or S\n");
-    EXPECT_FALSE(fs::exists(folder / "bad.cdm"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string text, err;
+    };
+    const std::string esc_nul = std::string("\x1b[2J") + '\0';
+    const std::string too_large = "\" is not a number Tarsel can hold (larger than 3.4e38 in size)\n";
+    const Case cases[] = {
+        {{}, "120 60 210 30 N\n\n10 20 30 40 X\n", "Tarsel: bad.fdt:3: datum 2 has a sense other than N, R, D or S\n"},
+        {{}, "120 60 210 30 N\r\r10 20 30 40 X\r", "Tarsel: bad.fdt:3: datum 2 has a sense other than N, R, D or S\n"},
+        {{},
+         "120 60 210 30 N\r\n120 60 210 30 N\r\r\n10 20 30 40 X\n",
+         "Tarsel: bad.fdt:4: datum 3 has a sense other than N, R, D or S\n"},
+        {{},
+         "120 60 210 30 N\n10 20 30 1e308 N\n",
+         "Tarsel: bad.fdt:2: datum 2 cannot be read: the slip plunge \"1e308" + too_large},
+        {{}, "120 nan 210 30 N\n", "Tarsel: bad.fdt:1: datum 1 cannot be read: the dip \"nan\" is no number\n"},
+        {{},
+         "120 60 210 30 N\n\ninf 60 210 30 N\n",
+         "Tarsel: bad.fdt:3: datum 2 cannot be read: the dip direction \"inf\" is no number\n"},
+        {{},
+         "120,60,,30,N\n",
+         "Tarsel: bad.fdt:1: datum 1 cannot be read: the slip azimuth is missing (nothing between two commas)\n"},
+        {{},
+         "120 60 210\n",
+         "Tarsel: bad.fdt:1: datum 1 cannot be read (five values are needed: dip direction, dip, slip azimuth, slip "
+         "plunge, sense)\n"},
+        {{},
+         "120 60 210 3" + esc_nul + "0 N\n",
+         "Tarsel: bad.fdt:1: datum 1 cannot be read: the slip plunge \"3\\x1b[2J\\x000\" is no number\n"},
+        {{"--format", "dipdir"},
+         "120 60 210 30 " + esc_nul + "N\n",
+         "Tarsel: bad.fdt:1: the sense \"\\x1b[2J\\x00N\" is none of N, normal, R, reverse, thrust, inverse, D, "
+         "dextral, S, sinistral\n"},
+        {{"--format", "dipdir"}, "120 60 210 1e308 N\n", "Tarsel: bad.fdt:1: the slip plunge \"1e308" + too_large},
+        {{"--format", "rhr-rake"},
+         "47 61 -95\r\r47 61 -181\r",
+         "Tarsel: bad.fdt:3: the rake -181 is outside -180 to 180\n"},
+        {{"--format", "csv"},
+         "dd,dip,rake\r1,2,3\r\r1,2\r",
+         "Tarsel: bad.fdt:4: the row holds 2 fields; the header names 3\n"},
+        {{"--format", "strike-quadrant-pitch"},
+         "047 61" + esc_nul + " 80E N\n",
+         "Tarsel: bad.fdt:1: the dip \"61\\x1b[2J\\x00\" has no letter of the side the plane dips to\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        std::ofstream(folder / "bad.fdt", std::ios::binary) << c.text;
+        std::vector<std::string> args = c.args;
+        args.push_back("bad.fdt");
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.err.find_first_of(std::string("\x1b\r", 2) + '\0'), std::string::npos);
+        EXPECT_FALSE(fs::exists(folder / "bad.cdm"));
+    }
 }
 
 // No run keeps a fitness table of the whole grid: the result file needs the
@@ -517,6 +569,12 @@ TEST_F(TarselCommandLine, ConvertWritesTheDataFilesNotation)
     const Outcome replaced = run({"-q", "-f", "--bootstrap", "0", "--convert", "conv", "plain.fdt"});
     ASSERT_EQ(replaced.status, 0) << replaced.err;
     EXPECT_EQ(contents(folder / "conv" / "plain.fdt"), "137 61 117 59.5 N site 1\n128 59 146.9 57.6 N\n");
+
+    // Lines ended by a lone CR: each datum with its own line's remark.
+    std::ofstream(folder / "mac.fdt", std::ios::binary) << "137 61 117 59.5 n site 1\r128,59,146.9,57.6,N\r";
+    const Outcome mac = run({"-q", "--bootstrap", "0", "--convert", "conv", "mac.fdt"});
+    ASSERT_EQ(mac.status, 0) << mac.err;
+    EXPECT_EQ(contents(folder / "conv" / "mac.fdt"), "137 61 117 59.5 N site 1\n128 59 146.9 57.6 N\n");
 }
 
 } // namespace

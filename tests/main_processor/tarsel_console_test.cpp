@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -145,6 +146,31 @@ TEST_F(TarselConsole, ExampleMatchesTheGoldenResultFiles)
     }
 }
 
+// The example with each line ended by a lone CR (older Macintosh
+// programs), by CR LF, or by a mixture of the three: the same dialogue and
+// the same result file, byte for byte.
+TEST_F(TarselConsole, EveryLineEndOfTheDataFile)
+{
+    const std::string example = contents(TARSEL_EXAMPLE_DATA);
+    const ConsoleRun reference = run(data + "\n" + result + "\n2\n");
+    ASSERT_EQ(reference.status, 0);
+    const std::string golden = std::string(TARSEL_GOLDEN_DIR) + "/TYM_weight2.cdm.gz";
+    const std::vector<std::vector<std::string>> endings = {{"\r"}, {"\r\n"}, {"\r", "\n", "\r\n"}};
+    for (const std::vector<std::string>& ends : endings) {
+        std::string text;
+        std::size_t k = 0;
+        for (const char c : example)
+            text += c == '\n' ? ends[k++ % ends.size()] : std::string(1, c);
+        SCOPED_TRACE(testing::PrintToString(text.substr(0, 40)));
+        write_file(data, text);
+        fs::remove(result);
+        const ConsoleRun r = run(data + "\n" + result + "\n2\n");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.output, reference.output);
+        EXPECT_EQ(std::system(("gzip -dc '" + golden + "' | cmp -s - '" + result + "'").c_str()), 0);
+    }
+}
+
 TEST_F(TarselConsole, RelativeNamesDefaultExtensionAndNewResultFile)
 {
     // Relative names are taken in the current folder; "out" gets ".txt".
@@ -241,6 +267,8 @@ TEST_F(TarselConsole, FatalErrorReports)
          "  Invalid data at line number         3"},
         {"empty line after the data", "1 2 3 4 N\n\n", "2", true, "read_data_file",
          "  Invalid data at line number         2"},
+        {"CR-ended lines", "1 2 3 4 N\r1 2 3 4 N\r1 2 3 4 x\r", "2", true, "read_data_file",
+         "  Invalid sense in the line number         3"},
     };
     write_file(result, "old");
     for (const Case& c : cases) {

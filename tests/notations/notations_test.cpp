@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -268,6 +270,18 @@ TEST(Errors, LineAndReason)
         {Notation::csv, "strike,dd,dip,rake\n", 1, "the header must name the plane"},
         {Notation::csv, "dd,dip,rake\n1,2,3\n1,2\n", 3, "the row holds 2 fields; the header names 3"},
         {Notation::csv, "# nothing\n", 0, "the file has no header row"},
+        // A lone CR ends a line and is counted as one.
+        {Notation::dipdir, "137 61 117 59.5 N\r\r# note\r137 95 117 59.5 N\r", 4, "the dip 95 is outside 0 to 90"},
+        {Notation::csv, "dd,dip,rake\r\n1,2,3\r1,2\n", 3, "the row holds 2 fields; the header names 3"},
+        {Notation::strike_quadrant_pitch, "047 61S 80E N\r\n\r047 61S 95E N", 3, "the pitch 95 is outside 0 to 90"},
+        // Bytes a terminal acts on are shown escaped.
+        {Notation::csv, "dd,\x1b[31mdip\n", 1, "the column \"\\x1b[31mdip\" is none Tarsel reads"},
+        {Notation::strike_quadrant_pitch, "047 61S 80E \x1b]0;title\x07\n", 1,
+         "the sense \"\\x1b]0;title\\x07\" is none of"},
+        {Notation::strike_quadrant_pitch,
+         "047 61S 80\x7f"
+         "E N\n",
+         1, "the pitch \"80\\x7f\" is no number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -278,9 +292,74 @@ TEST(Errors, LineAndReason)
             EXPECT_EQ(e.routine, "read_notation");
             EXPECT_EQ(e.line.value_or(0), c.line);
             EXPECT_EQ(e.message.rfind(c.says, 0), 0u) << e.message;
-            EXPECT_EQ(e.message.find('\n'), std::string::npos);
+            EXPECT_TRUE(std::none_of(e.message.begin(), e.message.end(), [](char b) {
+                return (b >= 0 && b < 0x20) || b == 0x7f;
+            })) << e.message;
         }
     }
+}
+
+// A value that is no number the readers hold (too large for a float, nan,
+// inf) is named by its field in each notation, read from memory or a file.
+TEST(Errors, ValuesThatAreNoNumberNameTheirField)
+{
+    struct Case {
+        Notation notation;
+        const char* line; // @ where the value goes
+        const char* field;
+    };
+    const Case cases[] = {
+        {Notation::dipdir, "@ 61 117 59.5 N", "dip direction"},
+        {Notation::dipdir, "137 @ 117 59.5 N", "dip"},
+        {Notation::dipdir, "137 61 @ 59.5 N", "slip azimuth"},
+        {Notation::dipdir, "137 61 117 @ N", "slip plunge"},
+        {Notation::rhr_rake, "@ 61 -80", "strike"},
+        {Notation::rhr_rake, "47 @ -80", "dip"},
+        {Notation::rhr_rake, "47 61 @", "rake"},
+        {Notation::dipdir_rake, "@ 61 -80", "dip direction"},
+        {Notation::dipdir_rake, "137 @ -80", "dip"},
+        {Notation::dipdir_rake, "137 61 @", "rake"},
+        {Notation::strike_quadrant_pitch, "@ 61S 80E N", "strike"},
+        {Notation::strike_quadrant_pitch, "047 @S 80E N", "dip"},
+        {Notation::strike_quadrant_pitch, "047 @ S 80E N", "dip"},
+        {Notation::strike_quadrant_pitch, "047 61S @E N", "pitch"},
+        {Notation::strike_quadrant_pitch, "047 61S @ E N", "pitch"},
+        {Notation::csv, "dd,dip,trend,plunge,sense\n@,61,117,59.5,N", "dip direction"},
+        {Notation::csv, "dd,dip,trend,plunge,sense\n137,@,117,59.5,N", "dip"},
+        {Notation::csv, "dd,dip,trend,plunge,sense\n137,61,@,59.5,N", "slip azimuth"},
+        {Notation::csv, "dd,dip,trend,plunge,sense\n137,61,117,@,N", "slip plunge"},
+        {Notation::csv, "strike;dip;rake\n@;61;-80", "strike"},
+        {Notation::csv, "strike;dip;rake\n47;@;-80", "dip"},
+        {Notation::csv, "strike;dip;rake\n47;61;@", "rake"},
+    };
+    const std::string path = testing::TempDir() + "tarsel_no_number.txt";
+    for (const Case& c : cases) {
+        for (const std::string value : {"1e308", "-1e39", "nan", "inf", "-inf", "NaN"}) {
+            std::string text = c.line;
+            text.replace(text.find('@'), 1, value);
+            SCOPED_TRACE(text);
+            std::ofstream(path, std::ios::binary) << text << "\n";
+            for (const bool from_file : {false, true}) {
+                try {
+                    if (from_file)
+                        read_notation_file(path, c.notation);
+                    else
+                        read_notation_text(text, c.notation);
+                    ADD_FAILURE() << "read";
+                } catch (const Error& e) {
+                    const bool number_form = std::isdigit(static_cast<unsigned char>(value.back())) != 0;
+                    EXPECT_EQ(e.routine, "read_notation");
+                    EXPECT_EQ(e.line.value_or(0), c.notation == Notation::csv ? 2 : 1);
+                    EXPECT_EQ(e.message.rfind(std::string("the ") + c.field + " \"" + value, 0), 0u) << e.message;
+                    const std::string end =
+                        number_form ? "is not a number Tarsel can hold (larger than 3.4e38 in size)" : "is no number";
+                    EXPECT_EQ(e.message.substr(e.message.size() - std::min(e.message.size(), end.size())), end)
+                        << e.message;
+                }
+            }
+        }
+    }
+    std::remove(path.c_str());
 }
 
 // A file's own faults: a line too long for any datum names its line; a

@@ -106,7 +106,9 @@ double axis_angle(const nlohmann::json& a, const nlohmann::json& b)
     return std::acos(std::min(1.0, c)) / rad;
 }
 
-TEST_F(SameAnswer, EveryNotationGivesTheExamplesAnswer)
+// The example in every notation, as text, with the format that reads it
+// ("" for the dialogue's own reader).
+std::vector<std::pair<std::string, std::string>> example_in_every_notation()
 {
     const std::vector<Fault> faults = example_faults();
     const char* const words[] = {"normal", "Reverse", "DEXTRAL", "sinistral"};
@@ -120,23 +122,57 @@ TEST_F(SameAnswer, EveryNotationGivesTheExamplesAnswer)
         csv_lineation += fixed(f.dip_direction, true) + ";" + fixed(f.dip, true) + ";" + fixed(f.trend, true) + ";" +
                          fixed(f.plunge, true) + ";" + word(f.sense) + "\n";
     }
-    const nlohmann::json reference = answer(TARSEL_EXAMPLE_DATA, "");
-    const std::pair<std::string, std::string> runs[] = {
-        {TARSEL_EXAMPLE_DATA, "dipdir"},
-        {write("rhr.txt", rhr), "rhr-rake"},
-        {write("dipdir_rake.txt", dipdir_rake), "dipdir-rake"},
-        {write("rake.csv", csv_rake), "csv"},
-        {write("lineation.csv", csv_lineation), "csv"},
-        {TARSEL_NOTATIONS_DATA "/TYM_strike_quadrant_pitch.txt", "strike-quadrant-pitch"},
+    const auto text_of = [](const char* path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
     };
-    for (const auto& [file, format] : runs) {
-        SCOPED_TRACE(file);
-        const nlohmann::json j = answer(file, format);
+    return {
+        {text_of(TARSEL_EXAMPLE_DATA), ""},
+        {text_of(TARSEL_EXAMPLE_DATA), "dipdir"},
+        {rhr, "rhr-rake"},
+        {dipdir_rake, "dipdir-rake"},
+        {csv_rake, "csv"},
+        {csv_lineation, "csv"},
+        {text_of(TARSEL_NOTATIONS_DATA "/TYM_strike_quadrant_pitch.txt"), "strike-quadrant-pitch"},
+    };
+}
+
+TEST_F(SameAnswer, EveryNotationGivesTheExamplesAnswer)
+{
+    const nlohmann::json reference = answer(TARSEL_EXAMPLE_DATA, "");
+    for (const auto& [text, format] : example_in_every_notation()) {
+        SCOPED_TRACE(format);
+        const nlohmann::json j = answer(write("data.txt", text), format);
         EXPECT_EQ(j["data_count"], 38);
         EXPECT_EQ(j["best_grid"], reference["best_grid"]);
         for (const char* axis : {"sigma1", "sigma2", "sigma3"})
             EXPECT_LE(axis_angle(j["best"][axis], reference["best"][axis]), 0.5) << axis;
         EXPECT_NEAR(double(j["best"]["phi"]), double(reference["best"]["phi"]), 0.02);
+    }
+}
+
+// Each notation's file with its lines ended by a lone CR (older Macintosh
+// programs), by CR LF or by a mixture: the same answer as with LF, each
+// datum and warning on the same line.
+TEST_F(SameAnswer, EveryLineEndGivesTheSameAnswer)
+{
+    const std::vector<std::vector<std::string>> endings = {{"\r"}, {"\r\n"}, {"\n", "\r", "\r\n"}};
+    for (const auto& [text, format] : example_in_every_notation()) {
+        SCOPED_TRACE(format);
+        nlohmann::json reference = answer(write("data.txt", text), format);
+        reference.erase("data_file");
+        for (const std::vector<std::string>& ends : endings) {
+            std::string other;
+            std::size_t k = 0;
+            for (const char c : text)
+                other += c == '\n' ? ends[k++ % ends.size()] : std::string(1, c);
+            SCOPED_TRACE(testing::PrintToString(ends));
+            nlohmann::json j = answer(write("other.txt", other), format);
+            j.erase("data_file");
+            EXPECT_EQ(j, reference);
+        }
     }
 }
 
