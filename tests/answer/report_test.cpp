@@ -19,7 +19,8 @@ TEST(JsonString, BytesThatAreNotUtf8AreSurrogateEscapes)
     const Case cases[] = {
         {"plain", "field.fdt", "\"field.fdt\""},
         {"empty", "", "\"\""},
-        {"two, three and four bytes", "\xc3\xa9\xe2\x82\xac\xf0\x9d\x84\x9e", "\"\xc3\xa9\xe2\x82\xac\xf0\x9d\x84\x9e\""},
+        {"two, three and four bytes", "\xc3\xa9\xe2\x82\xac\xf0\x9d\x84\x9e",
+         "\"\xc3\xa9\xe2\x82\xac\xf0\x9d\x84\x9e\""},
         {"the last code point", "\xf4\x8f\xbf\xbf", "\"\xf4\x8f\xbf\xbf\""},
         {"a Latin-1 byte", "d\xe9p\xf4t.fdt", "\"d\\udce9p\\udcf4t.fdt\""},
         {"bytes 80 and ff", "\x80\xff", "\"\\udc80\\udcff\""},
