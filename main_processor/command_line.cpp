@@ -129,21 +129,22 @@ std::optional<std::string> checked_values(const CLI::App& app, const Given& give
         const std::string& text;
         std::uint64_t low, high;
         const char* range;
+        std::uint64_t* into;
     };
     std::uint64_t weight = std::uint64_t(c.weight_number), bootstrap = std::uint64_t(c.bootstrap);
-    const std::pair<Whole, std::uint64_t*> wholes[] = {
-        {{"--weight", given.weight, 1, 4, "a whole number from 1 to 4"}, &weight},
-        {{"--bootstrap", given.bootstrap, 0, most_resamples, "a whole number from 0 to 1000000"}, &bootstrap},
-        {{"--seed", given.seed, 0, UINT64_MAX, "a whole number in decimal digits from 0 to 18446744073709551615"},
+    const Whole wholes[] = {
+        {"--weight", given.weight, 1, 4, "a whole number from 1 to 4", &weight},
+        {"--bootstrap", given.bootstrap, 0, most_resamples, "a whole number from 0 to 1000000", &bootstrap},
+        {"--seed", given.seed, 0, UINT64_MAX, "a whole number in decimal digits from 0 to 18446744073709551615",
          &c.seed},
     };
-    for (const auto& [w, into] : wholes) {
+    for (const Whole& w : wholes) {
         if (app.count(w.option) == 0)
             continue;
         const std::optional<std::uint64_t> v = decimal(w.text);
         if (!v || *v < w.low || *v > w.high)
             return not_a(w.option, w.text, w.range);
-        *into = *v;
+        *w.into = *v;
     }
     c.weight_number = int(weight);
     c.bootstrap = int(bootstrap);
