@@ -178,6 +178,27 @@ std::size_t utf8_length(const std::string& text, std::size_t at)
     return 0;
 }
 
+// JSON's escape of a control character: its short form where it has one.
+std::string control_escape(unsigned char b)
+{
+    switch (b) {
+    case '\b':
+        return "\\b";
+    case '\f':
+        return "\\f";
+    case '\n':
+        return "\\n";
+    case '\r':
+        return "\\r";
+    case '\t':
+        return "\\t";
+    default:
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04x", b);
+        return escape;
+    }
+}
+
 // The JSON text of j as nlohmann's dump(2) writes it, but every string,
 // key or value, through json_string: dump would throw on a name that is
 // not UTF-8.
@@ -217,26 +238,16 @@ std::string json_string(const std::string& bytes)
         if (length == 0) {
             std::snprintf(escape, sizeof escape, "\\udc%02x", b);
             out += escape;
-        } else if (b == '"' || b == '\\') {
-            out += '\\';
-            out += char(b);
-        } else if (b < 0x20u) {
-            const char* const named = b == '\b'   ? "\\b"
-                                      : b == '\f' ? "\\f"
-                                      : b == '\n' ? "\\n"
-                                      : b == '\r' ? "\\r"
-                                      : b == '\t' ? "\\t"
-                                                  : nullptr;
-            if (named)
-                out += named;
-            else {
-                std::snprintf(escape, sizeof escape, "\\u%04x", b);
-                out += escape;
-            }
-        } else {
-            out.append(bytes, at, length);
+            ++at;
+            continue;
         }
-        at += length == 0 ? 1 : length;
+        if (b == '"' || b == '\\')
+            out.append(1, '\\').append(1, char(b));
+        else if (b < 0x20u)
+            out += control_escape(b);
+        else
+            out.append(bytes, at, length);
+        at += length;
     }
     return out + "\"";
 }
