@@ -78,8 +78,10 @@ Answer answer_question(const Inversion& inversion, const Options& options)
         answer.resampled.reserve(bests.size());
         for (std::int32_t rank : bests)
             answer.resampled.push_back(state_of(ranked[std::size_t(rank)]));
-        answer.quality = quality_class(answer.confidence->shmax_deviation, data.size(), beyond);
+        if (options.resamples >= resamples_for_quality)
+            answer.quality = quality_class(answer.confidence->shmax_deviation, data.size(), beyond);
     }
+    answer.quality_note = quality_withheld(options.resamples).value_or("");
     answer.warnings = warnings_of(data.size(), beyond, options.misfit_limit);
     return answer;
 }

@@ -66,7 +66,8 @@ struct Answer {
     std::string regime;
     std::optional<double> shmax; // degrees in [0, 180); none where the horizontal stresses are equal
     std::optional<Confidence> confidence;
-    std::optional<char> quality; // 'A' to 'E', with the confidence
+    std::optional<char> quality; // 'A' to 'E', with resamples_for_quality resamples or more (quality.h)
+    std::string quality_note;    // why there is no quality; empty when there is one
     // The resamples' best states (grid states), in resample order, with the
     // confidence: the clouds of axes the figures draw.
     std::vector<StressState> resampled;

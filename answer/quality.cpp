@@ -26,6 +26,17 @@ std::optional<double> axial_circular_deviation(const std::vector<std::optional<d
     return 0.5 * doubled / radians_per_degree;
 }
 
+std::optional<std::string> quality_withheld(int resamples)
+{
+    if (resamples >= resamples_for_quality)
+        return std::nullopt;
+    const std::string needed = "the quality needs at least " + std::to_string(resamples_for_quality);
+    if (resamples <= 0)
+        return "no resamples; " + needed;
+    return "only " + std::to_string(resamples) + (resamples == 1 ? " resample" : " resamples") + "; " + needed +
+           ", as the spread of SHmax over fewer says little";
+}
+
 bool mostly_unexplained(std::size_t data_count, std::size_t beyond_limit)
 {
     return 3 * beyond_limit > data_count;

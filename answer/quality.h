@@ -24,6 +24,14 @@ std::optional<double> axial_circular_deviation(const std::vector<std::optional<d
 // SHmax scatter (on random slips they may cluster by chance).
 char quality_class(std::optional<double> deviation, std::size_t data_count, std::size_t beyond_limit);
 
+// The fewest resamples whose spread of SHmax is graded. From fewer the
+// deviation is itself too uncertain to place in a class 5 degrees wide:
+// one resample gives 0, so A, whatever the data.
+inline constexpr int resamples_for_quality = 100;
+// Why an answer from this many resamples has no quality, as a phrase; none
+// when it has one.
+std::optional<std::string> quality_withheld(int resamples);
+
 // More than a third of the data beyond the misfit limit.
 bool mostly_unexplained(std::size_t data_count, std::size_t beyond_limit);
 

@@ -79,7 +79,8 @@ std::string line_list(const std::vector<std::int64_t>& lines)
 
 void write_confidence(std::ostream& out, const Confidence& c)
 {
-    out << "Confidence (" << fixed(c.level, 1) << "%, " << c.resamples << " resamples, seed " << c.seed << "):\n"
+    out << "Confidence (" << fixed(c.level, 1) << "%, " << c.resamples
+        << (c.resamples == 1 ? " resample" : " resamples") << ", seed " << c.seed << "):\n"
         << "  sigma1 within " << fixed(c.sigma1, 0) << " deg, sigma2 within " << fixed(c.sigma2, 0)
         << " deg, sigma3 within " << fixed(c.sigma3, 0) << " deg; Phi " << fixed(c.phi_low, 2) << " to "
         << fixed(c.phi_high, 2);
@@ -98,6 +99,8 @@ void write_answer(std::ostream& out, const Answer& a, double misfit_limit)
         write_confidence(out, *a.confidence);
     if (a.quality)
         out << "Quality: " << *a.quality << " (how well SHmax is constrained)\n";
+    else
+        out << "Quality: none (" << a.quality_note << ")\n";
     const std::vector<std::int64_t> beyond = not_explained(a);
     out << "Not explained (misfit over " << fixed(misfit_limit, 0)
         << " deg): " << (beyond.empty() ? std::string("none") : "lines " + line_list(beyond)) << "\n";
@@ -146,13 +149,108 @@ ordered_json answer_json(const Answer& a, double misfit_limit)
     j["shmax"] = a.shmax ? ordered_json(rounded(*a.shmax, 2)) : ordered_json(nullptr);
     j["confidence"] = a.confidence ? confidence_json(*a.confidence) : ordered_json(nullptr);
     j["quality"] = a.quality ? ordered_json(std::string(1, *a.quality)) : ordered_json(nullptr);
+    j["quality_note"] = a.quality ? ordered_json(nullptr) : ordered_json(a.quality_note);
     j["misfit_limit"] = misfit_limit;
     j["not_explained"] = not_explained(a);
     j["data_count"] = a.data.size();
     return j;
 }
 
+// The length of the valid UTF-8 sequence at text[at], or 0: no overlong
+// form, no surrogate, nothing beyond U+10FFFF.
+std::size_t utf8_length(const std::string& text, std::size_t at)
+{
+    const auto byte = [&](std::size_t k) { return at + k < text.size() ? (unsigned char)text[at + k] : 0u; };
+    const auto continues = [](unsigned b) { return (b & 0xC0u) == 0x80u; };
+    const unsigned lead = byte(0);
+    if (lead < 0x80u)
+        return 1;
+    if (lead >= 0xC2u && lead <= 0xDFu)
+        return continues(byte(1)) ? 2 : 0;
+    if (lead >= 0xE0u && lead <= 0xEFu) {
+        const unsigned low = lead == 0xE0u ? 0xA0u : 0x80u, high = lead == 0xEDu ? 0x9Fu : 0xBFu;
+        return byte(1) >= low && byte(1) <= high && continues(byte(2)) ? 3 : 0;
+    }
+    if (lead >= 0xF0u && lead <= 0xF4u) {
+        const unsigned low = lead == 0xF0u ? 0x90u : 0x80u, high = lead == 0xF4u ? 0x8Fu : 0xBFu;
+        return byte(1) >= low && byte(1) <= high && continues(byte(2)) && continues(byte(3)) ? 4 : 0;
+    }
+    return 0;
+}
+
+// JSON's escape of a control character: its short form where it has one.
+std::string control_escape(unsigned char b)
+{
+    switch (b) {
+    case '\b':
+        return "\\b";
+    case '\f':
+        return "\\f";
+    case '\n':
+        return "\\n";
+    case '\r':
+        return "\\r";
+    case '\t':
+        return "\\t";
+    default:
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04x", b);
+        return escape;
+    }
+}
+
+// The JSON text of j as nlohmann's dump(2) writes it, but every string,
+// key or value, through json_string: dump would throw on a name that is
+// not UTF-8.
+void write_json(const ordered_json& j, int indent, std::string& out)
+{
+    const std::string inner(std::size_t(indent + 2), ' ');
+    if (j.is_object() && !j.empty()) {
+        out += "{\n";
+        for (auto item = j.begin(); item != j.end(); ++item) {
+            out += (item == j.begin() ? "" : ",\n") + inner + json_string(item.key()) + ": ";
+            write_json(*item, indent + 2, out);
+        }
+        out += "\n" + std::string(std::size_t(indent), ' ') + "}";
+    } else if (j.is_array() && !j.empty()) {
+        out += "[\n";
+        for (auto item = j.begin(); item != j.end(); ++item) {
+            out += (item == j.begin() ? "" : ",\n") + inner;
+            write_json(*item, indent + 2, out);
+        }
+        out += "\n" + std::string(std::size_t(indent), ' ') + "]";
+    } else if (j.is_string()) {
+        out += json_string(j.get_ref<const std::string&>());
+    } else {
+        out += j.dump();
+    }
+}
+
 } // namespace
+
+std::string json_string(const std::string& bytes)
+{
+    std::string out = "\"";
+    char escape[8];
+    for (std::size_t at = 0; at < bytes.size();) {
+        const unsigned char b = (unsigned char)bytes[at];
+        const std::size_t length = utf8_length(bytes, at);
+        if (length == 0) {
+            std::snprintf(escape, sizeof escape, "\\udc%02x", b);
+            out += escape;
+            ++at;
+            continue;
+        }
+        if (b == '"' || b == '\\')
+            out.append(1, '\\').append(1, char(b));
+        else if (b < 0x20u)
+            out += control_escape(b);
+        else
+            out.append(bytes, at, length);
+        at += length;
+    }
+    return out + "\"";
+}
 
 std::vector<std::int64_t> not_explained(const Answer& answer)
 {
@@ -194,7 +292,9 @@ std::string json_report(const ReportSource& source, const Answer& answer, const 
     j["warnings"] = warnings;
     if (without_not_explained)
         j["without_not_explained"] = answer_json(*without_not_explained, source.misfit_limit);
-    return j.dump(2) + "\n";
+    std::string text;
+    write_json(j, 0, text);
+    return text + "\n";
 }
 
 std::string csv_of_data(const Answer& answer)

@@ -27,6 +27,14 @@ void write_text_report(std::ostream& out, const ReportSource& source, const Answ
 // under the key of that name.
 std::string json_report(const ReportSource& source, const Answer& answer,
                         const Answer* without_not_explained = nullptr);
+// A string as a JSON string, quotes included, losslessly for bytes that
+// are not UTF-8 (file names on Linux are bytes): valid UTF-8 is written as
+// it is, and each other byte b as the escape \udcXX (XX its hex, 80 to ff),
+// the lone surrogate U+DC00 + b that Python's surrogateescape decodes it
+// to; a reader that encodes the string back with surrogateescape gets the
+// bytes. Quotes, backslashes and control characters are escaped as JSON
+// requires.
+std::string json_string(const std::string& bytes);
 // The header line and a row per datum.
 std::string csv_of_data(const Answer& answer);
 

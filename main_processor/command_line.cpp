@@ -5,7 +5,11 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <sstream>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <optional>
 
 namespace tarsel {
 
@@ -20,54 +24,191 @@ const char* const description =
 const char* const exit_statuses = "Exit status: 0 when every data file gave its results, 1 when any failed,\n"
                                   "2 for a wrong command line.";
 
-void add_options(CLI::App& app, CommandLine& c)
+// The values of the options that take one, as given: CLI11 places them,
+// and checked_values reads them, so that every value is checked alike
+// (CLI11 would read 0x10 as 16, clamp -1 to the largest seed and let nan
+// past a range).
+struct Given {
+    std::string weight, bootstrap, seed, confidence, misfit_limit, declination;
+};
+
+constexpr int most_resamples = 1000000;
+
+void add_options(CLI::App& app, CommandLine& c, Given& given)
 {
-    app.add_option("DATA_FILE", c.data_files, "fault-slip data files, each inverted to results of its own")->required();
-    app.add_option("-w,--weight", c.weight_number,
-                   "weight function of the misfit angle: 1 cosine, 2 linear, 3 tangent, 4 hyperbolic tangent")
-        ->check(CLI::Range(1, 4))
-        ->capture_default_str();
+    app.add_option("DATA_FILE", c.data_files,
+                   "fault-slip data files, each inverted to results of its own (after --, a name may start with -)")
+        ->required();
+    app.add_option("-w,--weight", given.weight,
+                   "weight function of the misfit angle, 1 to 4: 1 cosine, 2 linear, 3 tangent, 4 hyperbolic tangent")
+        ->type_name("N")
+        ->default_str("2");
     app.add_option("-o,--output", c.output,
-                   "the CDM result file (one data file only) [default: the data file's name with .cdm]");
+                   "the CDM result file (one data file only) [default: the data file's name with .cdm]")
+        ->type_name("FILE");
     app.add_flag("-f,--force", c.force, "replace existing output files");
-    app.add_option("--json", c.json, "the report as JSON (a folder when there are several data files)");
-    app.add_option("--faults", c.faults, "one CSV row per datum (a folder when there are several data files)");
-    app.add_option("--bootstrap", c.bootstrap, "resamples for the confidence region (0: none)")
-        ->check(CLI::Range(0, 1000000))
-        ->capture_default_str();
-    app.add_option("--seed", c.seed, "seed of the resampling")->capture_default_str();
-    app.add_option("--confidence", c.confidence, "confidence level in percent")
-        ->check(CLI::Range(1.0, 99.9))
-        ->capture_default_str();
-    app.add_option("--misfit-limit", c.misfit_limit, "a datum whose misfit angle exceeds it (degrees) is flagged")
-        ->check(CLI::Range(0.0, 180.0))
-        ->capture_default_str();
+    app.add_option("--json", c.json, "the report as JSON (a folder when there are several data files)")
+        ->type_name("FILE");
+    app.add_option("--faults", c.faults, "one CSV row per datum (a folder when there are several data files)")
+        ->type_name("FILE");
+    app.add_option("--bootstrap", given.bootstrap,
+                   "resamples for the confidence region, 0 to 1000000 (0: none; below 100: no quality)")
+        ->type_name("N")
+        ->default_str("1000");
+    app.add_option("--seed", given.seed, "seed of the resampling, in decimal digits from 0 to 18446744073709551615")
+        ->type_name("S")
+        ->default_str("1");
+    app.add_option("--confidence", given.confidence, "confidence level in percent, 1 to 99.9")
+        ->type_name("P")
+        ->default_str("95");
+    app.add_option("--misfit-limit", given.misfit_limit,
+                   "a datum whose misfit angle exceeds it (degrees, 0 to 180) is flagged")
+        ->type_name("DEG")
+        ->default_str("30");
     app.add_flag("--drop-not-explained", c.drop_not_explained, "invert again without the flagged data and report both");
     app.add_flag("-q,--quiet", c.quiet, "no report on standard output");
     app.add_option("--format", c.format,
                    std::string("the notation of the data files: ") + notations::notation_names +
                        " [default: dipdir, the data file's own]")
-        ->check(CLI::IsMember({"dipdir", "rhr-rake", "dipdir-rake", "strike-quadrant-pitch", "csv"}));
-    app.add_option("--declination", c.declination,
-                   "magnetic declination in degrees, east positive, added to every azimuth and strike")
-        ->check(CLI::Range(-180.0, 180.0))
-        ->capture_default_str();
+        ->type_name("NAME");
+    app.add_option("--declination", given.declination,
+                   "magnetic declination in degrees, -180 to 180, east positive, added to every azimuth and strike")
+        ->type_name("DEG")
+        ->default_str("0");
     app.add_option("--convert", c.convert,
                    "a folder where each data file is written, after reading and checking, as NAME.fdt in the "
-                   "data file's own notation");
+                   "data file's own notation")
+        ->type_name("DIR");
     app.add_option("--plots", c.plots,
                    "the folder of the figures DATA_net, DATA_poles, DATA_mohr and DATA_misfit (made if missing)")
         ->type_name("DIR");
     app.add_option("--plot-format", c.plot_format, "the figures' format: png, svg or pdf")
         ->type_name("FORMAT")
-        ->check(CLI::IsMember({"png", "svg", "pdf"}))
-        ->capture_default_str();
+        ->default_str("png");
+}
+
+// Decimal digits alone: no sign, no base prefix, nothing after them, and
+// no more than the type holds.
+std::optional<std::uint64_t> decimal(const std::string& text)
+{
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](unsigned char ch) { return std::isdigit(ch); }))
+        return std::nullopt;
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// A finite number, written in decimal with nothing after it: not nan, not
+// inf, and not beyond a double (1e999).
+std::optional<double> real(const std::string& text)
+{
+    const char* begin = text.data();
+    const char* const end = begin + text.size();
+    if (begin != end && *begin == '+' && end - begin > 1 && begin[1] != '-')
+        ++begin;
+    double value = 0.0;
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    if (begin == end || error != std::errc() || stop != end || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::string not_a(const char* option, const std::string& text, const std::string& range)
+{
+    return std::string(option) + ": '" + text + "' is not " + range;
+}
+
+// Why the options' values cannot be, or nothing; each value given becomes
+// the run's.
+std::optional<std::string> checked_values(const CLI::App& app, const Given& given, CommandLine& c)
+{
+    struct Whole {
+        const char* option;
+        const std::string& text;
+        std::uint64_t low, high;
+        const char* range;
+        std::uint64_t* into;
+    };
+    std::uint64_t weight = std::uint64_t(c.weight_number), bootstrap = std::uint64_t(c.bootstrap);
+    const Whole wholes[] = {
+        {"--weight", given.weight, 1, 4, "a whole number from 1 to 4", &weight},
+        {"--bootstrap", given.bootstrap, 0, most_resamples, "a whole number from 0 to 1000000", &bootstrap},
+        {"--seed", given.seed, 0, UINT64_MAX, "a whole number in decimal digits from 0 to 18446744073709551615",
+         &c.seed},
+    };
+    for (const Whole& w : wholes) {
+        if (app.count(w.option) == 0)
+            continue;
+        const std::optional<std::uint64_t> v = decimal(w.text);
+        if (!v || *v < w.low || *v > w.high)
+            return not_a(w.option, w.text, w.range);
+        *w.into = *v;
+    }
+    c.weight_number = int(weight);
+    c.bootstrap = int(bootstrap);
+
+    struct Real {
+        const char* option;
+        const std::string& text;
+        double low, high;
+        const char* range;
+        double* into;
+    };
+    const Real reals[] = {
+        {"--confidence", given.confidence, 1.0, 99.9, "a percentage from 1 to 99.9", &c.confidence},
+        {"--misfit-limit", given.misfit_limit, 0.0, 180.0, "a number of degrees from 0 to 180", &c.misfit_limit},
+        {"--declination", given.declination, -180.0, 180.0, "a number of degrees from -180 to 180", &c.declination},
+    };
+    for (const Real& r : reals) {
+        if (app.count(r.option) == 0)
+            continue;
+        const std::optional<double> v = real(r.text);
+        if (!v || !(*v >= r.low && *v <= r.high))
+            return not_a(r.option, r.text, r.range);
+        *r.into = *v;
+    }
+
+    // An empty name would otherwise be read as no output at all.
+    struct Name {
+        const char* option;
+        const std::string& name;
+        const char* what;
+    };
+    const Name names[] = {
+        {"--output", c.output, "it names the result file"},
+        {"--json", c.json, "it names a file, or a folder with several data files"},
+        {"--faults", c.faults, "it names a file, or a folder with several data files"},
+        {"--convert", c.convert, "it names a folder"},
+        {"--plots", c.plots, "it names a folder"},
+    };
+    for (const Name& n : names)
+        if (app.count(n.option) > 0 && n.name.empty())
+            return std::string(n.option) + ": the name is empty; " + n.what;
+    if (app.count("--format") > 0 && !notations::notation_named(c.format))
+        return not_a("--format", c.format, std::string("a notation: ") + notations::notation_names);
+    if (c.plot_format != "png" && c.plot_format != "svg" && c.plot_format != "pdf")
+        return not_a("--plot-format", c.plot_format, "png, svg or pdf");
+    return std::nullopt;
 }
 
 // The one line a wrong command line gets.
-ParsedCommandLine wrong(const std::string& why)
+ParsedCommandLine wrong(std::string why)
 {
+    // A value given with a line end in it stays on the one line.
+    std::replace(why.begin(), why.end(), '\n', ' ');
+    std::replace(why.begin(), why.end(), '\r', ' ');
     return {std::nullopt, "Tarsel: " + why + " (Tarsel --help tells more)\n", 2};
+}
+
+// The first word CLI11 took for an unknown option, or nothing.
+std::optional<std::string> unknown_option(const CLI::App& app)
+{
+    for (const std::string& word : app.remaining())
+        if (word.size() > 1 && word[0] == '-')
+            return word;
+    return std::nullopt;
 }
 
 } // namespace
@@ -75,12 +216,23 @@ ParsedCommandLine wrong(const std::string& why)
 ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
 {
     CommandLine c;
+    Given given;
     CLI::App app(description, "Tarsel");
     app.footer(exit_statuses);
     app.set_version_flag("--version", "Tarsel 1.0");
-    add_options(app, c);
-    // CLI11 takes the words last first.
-    std::vector<std::string> words(args.rbegin(), args.rend());
+    add_options(app, c, given);
+    // CLI11 takes the words last first. It reads --json= as --json
+    // without its value and takes the next word for it: given apart, the
+    // empty value is checked as any other.
+    std::vector<std::string> words;
+    const auto options_end = std::find(args.begin(), args.end(), "--");
+    for (auto word = args.rbegin(); word != args.rend(); ++word) {
+        const bool empty_value =
+            word.base() <= options_end && word->size() > 3 && word->rfind("--", 0) == 0 && word->back() == '=';
+        if (empty_value)
+            words.push_back("");
+        words.push_back(empty_value ? word->substr(0, word->size() - 1) : *word);
+    }
     try {
         app.parse(words);
     } catch (const CLI::CallForHelp&) {
@@ -88,12 +240,18 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
     } catch (const CLI::CallForVersion& e) {
         return {std::nullopt, std::string(e.what()) + "\n", 0};
     } catch (const CLI::ParseError& e) {
+        // A data file whose name starts with '-' is read as an option; say
+        // how to give it.
+        if (auto word = unknown_option(app))
+            return wrong("unknown option " + *word +
+                         "; -- ends the options, so a data file named so goes after it: Tarsel -- " + *word);
         std::string why = e.what();
-        std::replace(why.begin(), why.end(), '\n', ' ');
         if (c.data_files.empty() && why.find("DATA_FILE") != std::string::npos)
             why = "no data file given";
         return wrong(why);
     }
+    if (auto why = checked_values(app, given, c))
+        return wrong(*why);
     if (!c.output.empty() && c.data_files.size() > 1)
         return wrong("--output names the result file of one data file; " + std::to_string(c.data_files.size()) +
                      " are given");

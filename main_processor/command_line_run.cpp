@@ -97,6 +97,37 @@ std::optional<std::string> refusal(const CommandLine& c, const std::vector<Outpu
     return std::nullopt;
 }
 
+bool is_folder(const std::string& name)
+{
+    std::error_code ec;
+    return fs::is_directory(name, ec);
+}
+
+// Why an output of the run cannot be, for a file where a folder is meant
+// or a folder where a file is, or nothing.
+std::optional<std::string> folder_refusal(const CommandLine& c, const std::vector<Outputs>& plan)
+{
+    const std::pair<const char*, const std::string*> reports[] = {{"--json", &c.json}, {"--faults", &c.faults}};
+    for (const auto& [option, name] : reports) {
+        if (name->empty())
+            continue;
+        std::error_code ec;
+        if (plan.size() == 1 && is_folder(*name))
+            return std::string(option) + " " + *name + " is a folder: with one data file, " + option +
+                   " names the file to write (with several, the folder of their files)";
+        if (plan.size() > 1 && fs::exists(*name, ec) && !is_folder(*name))
+            return std::string(option) + " " + *name + " is a file: with several data files, " + option +
+                   " names the folder of their files";
+    }
+    if (!c.output.empty() && is_folder(c.output))
+        return "--output " + c.output + " is a folder: --output names the result file";
+    for (const Outputs& o : plan)
+        for (const std::string& name : output_names(o))
+            if (is_folder(name))
+                return name + " would be written, but it is a folder";
+    return std::nullopt;
+}
+
 // The folders the reports of several data files go to, and the one of
 // the converted data.
 std::optional<std::string> make_report_folders(const CommandLine& c)
@@ -386,6 +417,9 @@ bool run_one(const CommandLine& c, const Outputs& o, std::ostream& out, std::ost
         err << "Tarsel: " << error_line(o.data, e) << "\n";
     } catch (const std::bad_alloc&) {
         err << "Tarsel: " << o.data << ": not enough memory to invert it\n";
+    } catch (const std::exception& e) {
+        // Any other failure, a library's, ends this data file alone, named.
+        err << "Tarsel: " << o.data << ": " << e.what() << "\n";
     }
     return false;
 }
@@ -396,6 +430,10 @@ int run_command_line(const CommandLine& c, std::ostream& out, std::ostream& err,
 {
     const std::vector<Outputs> plan = plan_outputs(c);
     if (auto why = refusal(c, plan)) {
+        err << "Tarsel: " << *why << "\n";
+        return 2;
+    }
+    if (auto why = folder_refusal(c, plan)) {
         err << "Tarsel: " << *why << "\n";
         return 2;
     }

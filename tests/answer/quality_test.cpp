@@ -64,6 +64,23 @@ TEST(QualityClass, WorldStressMapBoundaries)
     EXPECT_EQ(quality_class(3.0, 31, 10), 'A');
 }
 
+// A spread of SHmax over fewer than 100 resamples is not graded, and the
+// answer says why.
+TEST(QualityWithheld, BelowAHundredResamples)
+{
+    const std::string few = "; the quality needs at least 100, as the spread of SHmax over fewer says little";
+    const std::pair<int, std::optional<std::string>> cases[] = {
+        {0, "no resamples; the quality needs at least 100"},
+        {1, "only 1 resample" + few},
+        {5, "only 5 resamples" + few},
+        {99, "only 99 resamples" + few},
+        {100, std::nullopt},
+        {1000000, std::nullopt},
+    };
+    for (const auto& [resamples, note] : cases)
+        EXPECT_EQ(quality_withheld(resamples), note) << resamples;
+}
+
 TEST(Warnings, FewDataAndManyUnexplained)
 {
     struct Case {

@@ -79,6 +79,120 @@ TEST(CommandLine, WrongCommandLines)
     }
 }
 
+// Every value is read strictly: a whole number in decimal digits, a finite
+// number with nothing after it, a name that is not empty. A wrong one is
+// one line naming the option and what it takes; nothing is run.
+TEST(CommandLine, ValuesOutsideTheirRangesAreRefused)
+{
+    struct Option {
+        const char* name;
+        const char* range;
+    };
+    const Option numbers[] = {
+        {"--weight", "a whole number from 1 to 4"},
+        {"--bootstrap", "a whole number from 0 to 1000000"},
+        {"--seed", "a whole number in decimal digits from 0 to 18446744073709551615"},
+        {"--confidence", "a percentage from 1 to 99.9"},
+        {"--misfit-limit", "a number of degrees from 0 to 180"},
+        {"--declination", "a number of degrees from -180 to 180"},
+    };
+    const auto refusal = [](const std::string& option, const std::string& value, const std::string& range) {
+        return "Tarsel: " + option + ": '" + value + "' is not " + range + " (Tarsel --help tells more)\n";
+    };
+    struct Case {
+        Words words;
+        std::string text;
+    };
+    std::vector<Case> cases;
+    for (const Option& o : numbers)
+        for (const char* value : {"nan", "NaN", "inf", "-inf", "1e999", "95x", "", " 5", "5 ", "0x10"})
+            cases.push_back({{o.name, value, "a.fdt"}, refusal(o.name, value, o.range)});
+    for (const char* value : {"-1", "18446744073709551616", "99999999999999999999", "0b1", "+1", "1e3", "1.0"})
+        cases.push_back({{"--seed", value, "a.fdt"}, refusal("--seed", value, numbers[2].range)});
+    for (const char* value : {"5", "0", "2.0", "-1"})
+        cases.push_back({{"-w", value, "a.fdt"}, refusal("--weight", value, numbers[0].range)});
+    cases.push_back({{"--bootstrap", "1000001", "a.fdt"}, refusal("--bootstrap", "1000001", numbers[1].range)});
+    cases.push_back({{"--confidence", "99.91", "a.fdt"}, refusal("--confidence", "99.91", numbers[3].range)});
+    cases.push_back({{"--misfit-limit", "-0.5", "a.fdt"}, refusal("--misfit-limit", "-0.5", numbers[4].range)});
+    cases.push_back({{"--declination", "+-5", "a.fdt"}, refusal("--declination", "+-5", numbers[5].range)});
+    cases.push_back({{"--format", "", "a.fdt"},
+                     refusal("--format", "", "a notation: dipdir, rhr-rake, dipdir-rake, strike-quadrant-pitch, csv")});
+    cases.push_back({{"--plot-format", "", "a.fdt"}, refusal("--plot-format", "", "png, svg or pdf")});
+    cases.push_back({{"--plot-format", "jpg", "a.fdt"}, refusal("--plot-format", "jpg", "png, svg or pdf")});
+    // A line end in a value stays on the one line.
+    cases.push_back({{"--confidence", "9\n5", "a.fdt"}, refusal("--confidence", "9 5", numbers[3].range)});
+    const std::pair<const char*, const char*> names[] = {
+        {"--output", "it names the result file"},
+        {"--json", "it names a file, or a folder with several data files"},
+        {"--faults", "it names a file, or a folder with several data files"},
+        {"--convert", "it names a folder"},
+        {"--plots", "it names a folder"},
+    };
+    for (const auto& [option, what] : names) {
+        const std::string text =
+            "Tarsel: " + std::string(option) + ": the name is empty; " + what + " (Tarsel --help tells more)\n";
+        cases.push_back({{option, "", "a.fdt"}, text});
+        // CLI11 would take a.fdt for the value of --json=.
+        cases.push_back({{std::string(option) + "=", "a.fdt"}, text});
+    }
+    cases.push_back({{"-o", "", "a.fdt"},
+                     "Tarsel: --output: the name is empty; it names the result file (Tarsel --help tells more)\n"});
+    for (const Case& c : cases) {
+        const ParsedCommandLine p = parse_command_line(c.words);
+        EXPECT_FALSE(p.run) << testing::PrintToString(c.words);
+        EXPECT_EQ(p.status, 2) << testing::PrintToString(c.words);
+        EXPECT_EQ(p.text, c.text) << testing::PrintToString(c.words);
+    }
+}
+
+// The edges of each range, and values only decimal digits could be read as.
+TEST(CommandLine, ValuesAtTheEdgesOfTheirRanges)
+{
+    ParsedCommandLine p =
+        parse_command_line({"--seed", "18446744073709551615", "-w", "1", "--bootstrap", "1000000", "--confidence",
+                            "99.9", "--misfit-limit", "180", "--declination", "-180", "a.fdt"});
+    ASSERT_TRUE(p.run) << p.text;
+    EXPECT_EQ(p.run->seed, 18446744073709551615u);
+    EXPECT_EQ(p.run->weight_number, 1);
+    EXPECT_EQ(p.run->bootstrap, 1000000);
+    EXPECT_EQ(p.run->confidence, 99.9);
+    EXPECT_EQ(p.run->misfit_limit, 180.0);
+    EXPECT_EQ(p.run->declination, -180.0);
+
+    p = parse_command_line({"--seed", "010", "--confidence", "1", "--misfit-limit", "0", "--declination", "+2.5",
+                            "--bootstrap", "0", "-w", "4", "a.fdt"});
+    ASSERT_TRUE(p.run) << p.text;
+    EXPECT_EQ(p.run->seed, 10u); // decimal, not octal
+    EXPECT_EQ(p.run->confidence, 1.0);
+    EXPECT_EQ(p.run->misfit_limit, 0.0);
+    EXPECT_EQ(p.run->declination, 2.5);
+    EXPECT_EQ(p.run->bootstrap, 0);
+    EXPECT_EQ(p.run->weight_number, 4);
+
+    p = parse_command_line({"--seed", "0", "--declination", "1e-3", "a.fdt"});
+    ASSERT_TRUE(p.run) << p.text;
+    EXPECT_EQ(p.run->seed, 0u);
+    EXPECT_EQ(p.run->declination, 0.001);
+}
+
+// A data file whose name starts with '-' looks like an option: the line
+// says so and how to give it; after --, it is a data file.
+TEST(CommandLine, NamesStartingWithADash)
+{
+    for (const Words& words : {Words{"-lead.fdt"}, Words{"a.fdt", "-lead.fdt"}, Words{"-lead.fdt", "a.fdt"}}) {
+        const ParsedCommandLine p = parse_command_line(words);
+        EXPECT_FALSE(p.run);
+        EXPECT_EQ(p.status, 2);
+        EXPECT_EQ(p.text, "Tarsel: unknown option -lead.fdt; -- ends the options, so a data file named so goes after "
+                          "it: Tarsel -- -lead.fdt (Tarsel --help tells more)\n")
+            << testing::PrintToString(words);
+    }
+    const ParsedCommandLine p = parse_command_line({"-q", "--", "-lead.fdt", "--json="});
+    ASSERT_TRUE(p.run) << p.text;
+    EXPECT_EQ(p.run->data_files, (Words{"-lead.fdt", "--json="}));
+    EXPECT_TRUE(p.run->json.empty());
+}
+
 TEST(CommandLine, HelpAndVersion)
 {
     ParsedCommandLine p = parse_command_line({"--help"});
@@ -86,7 +200,10 @@ TEST(CommandLine, HelpAndVersion)
     EXPECT_EQ(p.status, 0);
     for (const char* part :
          {"DATA_FILE", "--weight", "--output", "--force", "--json", "--faults", "--bootstrap", "--seed", "--confidence",
-          "--misfit-limit", "--drop-not-explained", "--quiet", "hyperbolic tangent", "Exit status"})
+          "--misfit-limit", "--drop-not-explained", "--quiet", "hyperbolic tangent", "Exit status",
+          // Each value's range.
+          "1 to 4", "0 to 1000000", "0 to 18446744073709551615", "1 to 99.9", "0 to 180", "-180 to 180",
+          "png, svg or pdf", "dipdir, rhr-rake, dipdir-rake, strike-quadrant-pitch, csv"})
         EXPECT_NE(p.text.find(part), std::string::npos) << part;
     p = parse_command_line({"--version"});
     EXPECT_EQ(p.status, 0);

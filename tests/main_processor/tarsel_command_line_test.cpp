@@ -117,8 +117,9 @@ TEST_F(TarselCommandLine, ReportJsonAndCsv)
         EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
 
     const nlohmann::json j = nlohmann::json::parse(contents(folder / "tym.json"));
-    for (const char* key : {"data_file", "data_count", "weight_function", "best_grid", "best", "r_prime", "regime",
-                            "shmax", "confidence", "quality", "misfit_limit", "not_explained", "warnings"})
+    for (const char* key :
+         {"data_file", "data_count", "weight_function", "best_grid", "best", "r_prime", "regime", "shmax", "confidence",
+          "quality", "quality_note", "misfit_limit", "not_explained", "warnings"})
         EXPECT_TRUE(j.contains(key)) << key;
     EXPECT_EQ(j["data_count"], 38);
     EXPECT_EQ(j["weight_function"]["number"], 2);
@@ -166,6 +167,100 @@ TEST_F(TarselCommandLine, SeveralDataFiles)
     EXPECT_EQ(contents(folder / "tym.cdm"), contents(folder / "copy.cdm"));
 }
 
+// Names are bytes: one that is not UTF-8 goes into the JSON with each such
+// byte as \udcXX (surrogateescape), valid UTF-8 as it is; the text report
+// and the error lines print the bytes; the next data file is still run.
+TEST_F(TarselCommandLine, NamesThatAreNotUtf8)
+{
+    const std::string latin1 = "d\xe9p\xf4t", utf8 = "d\xc3\xa9p\xc3\xb4t";
+    fs::copy_file(data, folder / (latin1 + ".fdt"));
+    fs::copy_file(data, folder / (utf8 + ".fdt"));
+    const Outcome r = run({"--bootstrap", "0", "--json", "out", "--faults", "out", latin1 + ".fdt", utf8 + ".fdt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind(latin1 + ".fdt: 38 data, weight function 2 (linear), results in " + latin1 + ".cdm\n", 0), 0u)
+        << r.out;
+    EXPECT_NE(r.out.find(utf8 + ".fdt: 38 data"), std::string::npos);
+
+    const std::string escaped = contents(folder / "out" / (latin1 + ".json"));
+    EXPECT_EQ(escaped.rfind("{\n  \"data_file\": \"d\\udce9p\\udcf4t.fdt\",\n"
+                            "  \"result_file\": \"d\\udce9p\\udcf4t.cdm\",\n",
+                            0),
+              0u)
+        << escaped;
+    // The rest is the same report as the other file's, whose names are UTF-8.
+    const nlohmann::ordered_json j = nlohmann::ordered_json::parse(contents(folder / "out" / (utf8 + ".json")));
+    EXPECT_EQ(j["data_file"], utf8 + ".fdt");
+    EXPECT_EQ(j["result_file"], utf8 + ".cdm");
+    EXPECT_EQ(escaped.substr(escaped.find("\"data_count\"")),
+              j.dump(2).substr(j.dump(2).find("\"data_count\"")) + "\n");
+    // The CSV holds no name, and is the other file's.
+    EXPECT_EQ(contents(folder / "out" / (latin1 + ".csv")), contents(folder / "out" / (utf8 + ".csv")));
+    EXPECT_EQ(contents(folder / (latin1 + ".cdm")), contents(folder / (utf8 + ".cdm")));
+
+    // One data file, its JSON named in Latin-1 too; an error names the bytes.
+    const Outcome one = run({"-q", "-f", "--bootstrap", "0", "--json", latin1 + ".json", latin1 + ".fdt"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(contents(folder / (latin1 + ".json")).rfind("{\n  \"data_file\": \"d\\udce9p\\udcf4t.fdt\",\n", 0), 0u);
+    const Outcome missing = run({"-q", "missing" + latin1 + ".fdt", latin1 + ".fdt"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err.rfind("Tarsel: File missing" + latin1 + ".fdt could not be opened", 0), 0u) << missing.err;
+}
+
+// A data file whose name starts with '-' is given after --.
+TEST_F(TarselCommandLine, DoubleDashEndsTheOptions)
+{
+    fs::copy_file(data, folder / "-lead.fdt");
+    const Outcome refused = run({"-q", "--bootstrap", "0", "-lead.fdt"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "Tarsel: unknown option -lead.fdt; -- ends the options, so a data file named so goes after "
+                           "it: Tarsel -- -lead.fdt (Tarsel --help tells more)\n");
+    EXPECT_FALSE(fs::exists(folder / "-lead.cdm"));
+    const Outcome r = run({"-q", "--bootstrap", "0", "--", "-lead.fdt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(fs::exists(folder / "-lead.cdm"));
+}
+
+// The quality grades the spread of SHmax over the resamples: from fewer
+// than 100 it is not graded (a single resample has no spread, so it was
+// A), and the report says why.
+TEST_F(TarselCommandLine, QualityNeedsAHundredResamples)
+{
+    struct Case {
+        const char* resamples;
+        const char* quality;
+        std::string note;
+    };
+    const std::string needed = "; the quality needs at least 100";
+    const Case cases[] = {
+        {"0", nullptr, "no resamples" + needed},
+        {"1", nullptr, "only 1 resample" + needed + ", as the spread of SHmax over fewer says little"},
+        {"2", nullptr, "only 2 resamples" + needed + ", as the spread of SHmax over fewer says little"},
+        {"5", nullptr, "only 5 resamples" + needed + ", as the spread of SHmax over fewer says little"},
+        {"99", nullptr, "only 99 resamples" + needed + ", as the spread of SHmax over fewer says little"},
+        {"100", "D", ""},
+        {"1000", "D", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.resamples);
+        const Outcome r = run({"-f", "--bootstrap", c.resamples, "--json", "tym.json", "tym.fdt"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const nlohmann::json j = nlohmann::json::parse(contents(folder / "tym.json"));
+        if (c.quality) {
+            EXPECT_EQ(j["quality"], c.quality);
+            EXPECT_TRUE(j["quality_note"].is_null());
+            EXPECT_NE(r.out.find("Quality: " + std::string(c.quality) + " (how well SHmax is constrained)\n"),
+                      std::string::npos)
+                << r.out;
+        } else {
+            EXPECT_TRUE(j["quality"].is_null());
+            EXPECT_EQ(j["quality_note"], c.note);
+            EXPECT_NE(r.out.find("Quality: none (" + c.note + ")\n"), std::string::npos) << r.out;
+        }
+    }
+}
+
 // Dropping the data a first answer leaves unexplained: the JSON holds the
 // second answer too.
 TEST_F(TarselCommandLine, DropNotExplained)
@@ -191,8 +286,31 @@ TEST_F(TarselCommandLine, FailuresAreOneLineAndTouchNothing)
         std::string err_start;
     };
     const Case cases[] = {
-        {{"--frobnicate", "tym.fdt"}, 2, "Tarsel: The following argument was not expected: --frobnicate"},
-        {{"-w", "5", "tym.fdt"}, 2, "Tarsel: --weight: Value 5 not in range 1 to 4"},
+        {{"--frobnicate", "tym.fdt"}, 2, "Tarsel: unknown option --frobnicate; -- ends the options"},
+        {{"-w", "5", "tym.fdt"}, 2, "Tarsel: --weight: '5' is not a whole number from 1 to 4"},
+        // Values no range check caught: refused before any file is read or written.
+        {{"-f", "--confidence", "nan", "tym.fdt"}, 2, "Tarsel: --confidence: 'nan' is not a percentage from 1 to 99.9"},
+        {{"-f", "--misfit-limit", "nan", "tym.fdt"}, 2, "Tarsel: --misfit-limit: 'nan' is not a number of degrees"},
+        {{"-f", "--declination", "nan", "tym.fdt"}, 2, "Tarsel: --declination: 'nan' is not a number of degrees"},
+        {{"-f", "--seed", "-1", "tym.fdt"}, 2, "Tarsel: --seed: '-1' is not a whole number in decimal digits"},
+        {{"-f", "--json", "", "--faults", "", "--plots", "", "--convert", "", "-o", "", "tym.fdt"},
+         2,
+         "Tarsel: --output: the name is empty"},
+        {{"-f", "--json", "", "tym.fdt"}, 2, "Tarsel: --json: the name is empty"},
+        {{"-lead.fdt"},
+         2,
+         "Tarsel: unknown option -lead.fdt; -- ends the options, so a data file named so goes "
+         "after it: Tarsel -- -lead.fdt"},
+        // A folder where a file is meant, and a file where a folder is.
+        {{"--json", "sub", "tym.fdt"}, 2, "Tarsel: --json sub is a folder: with one data file, --json names the file"},
+        {{"-f", "--faults", "sub", "tym.fdt"}, 2, "Tarsel: --faults sub is a folder: with one data file, --faults"},
+        {{"-f", "-o", "sub", "tym.fdt"}, 2, "Tarsel: --output sub is a folder: --output names the result file"},
+        {{"-f", "--json", "a_file", "tym.fdt", "other.fdt"},
+         2,
+         "Tarsel: --json a_file is a file: with several data files, --json names the folder of their files"},
+        {{"-f", "--json", ".", "sub/tym.fdt", "other.fdt"},
+         2,
+         "Tarsel: " + (fs::path(".") / "tym.json").string() + " would be written, but it is a folder"},
         {{"-o", "x.cdm", "tym.fdt", "other.fdt"}, 2, "Tarsel: --output names the result file of one data file"},
         {{"-o", "tym.fdt", "tym.fdt"}, 2, "Tarsel: tym.fdt would be written, but it is a data file of this run"},
         // tym.fdt's results would replace tym.cdm, another data file of the run.
@@ -203,12 +321,16 @@ TEST_F(TarselCommandLine, FailuresAreOneLineAndTouchNothing)
          1,
          "Tarsel: File missing.fdt could not be opened: No such file or directory."},
         {{"-q", "--json", "r", "tym.fdt", "sub/tym.fdt"}, 2, "Tarsel: "},
-        {{"--plots", "figs", "--plot-format", "jpg", "tym.fdt"}, 2, "Tarsel: --plot-format: jpg not in {"},
+        {{"--plots", "figs", "--plot-format", "jpg", "tym.fdt"},
+         2,
+         "Tarsel: --plot-format: 'jpg' is not png, svg or pdf"},
         // Two data files of one name would draw the same figures.
         {{"-q", "--plots", "figs", "tym.fdt", "sub/tym.fdt"}, 2, "Tarsel: figs/tym_net.png would be written twice"},
     };
     fs::create_directory(folder / "sub");
     fs::copy_file(data, folder / "sub" / "tym.fdt");
+    fs::create_directory(folder / "tym.json");
+    std::ofstream(folder / "a_file") << "a file";
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
         const std::vector<std::string> before = names();
