@@ -1,6 +1,7 @@
 #include "answer/report.h"
 
 #include "common/geometry.h"
+#include "common/utf8.h"
 #include "weight_functions.h"
 
 #include <nlohmann/json.hpp>
@@ -156,28 +157,6 @@ ordered_json answer_json(const Answer& a, double misfit_limit)
     return j;
 }
 
-// The length of the valid UTF-8 sequence at text[at], or 0: no overlong
-// form, no surrogate, nothing beyond U+10FFFF.
-std::size_t utf8_length(const std::string& text, std::size_t at)
-{
-    const auto byte = [&](std::size_t k) { return at + k < text.size() ? (unsigned char)text[at + k] : 0u; };
-    const auto continues = [](unsigned b) { return (b & 0xC0u) == 0x80u; };
-    const unsigned lead = byte(0);
-    if (lead < 0x80u)
-        return 1;
-    if (lead >= 0xC2u && lead <= 0xDFu)
-        return continues(byte(1)) ? 2 : 0;
-    if (lead >= 0xE0u && lead <= 0xEFu) {
-        const unsigned low = lead == 0xE0u ? 0xA0u : 0x80u, high = lead == 0xEDu ? 0x9Fu : 0xBFu;
-        return byte(1) >= low && byte(1) <= high && continues(byte(2)) ? 3 : 0;
-    }
-    if (lead >= 0xF0u && lead <= 0xF4u) {
-        const unsigned low = lead == 0xF0u ? 0x90u : 0x80u, high = lead == 0xF4u ? 0x8Fu : 0xBFu;
-        return byte(1) >= low && byte(1) <= high && continues(byte(2)) && continues(byte(3)) ? 4 : 0;
-    }
-    return 0;
-}
-
 // JSON's escape of a control character: its short form where it has one.
 std::string control_escape(unsigned char b)
 {
@@ -234,7 +213,7 @@ std::string json_string(const std::string& bytes)
     char escape[8];
     for (std::size_t at = 0; at < bytes.size();) {
         const unsigned char b = (unsigned char)bytes[at];
-        const std::size_t length = utf8_length(bytes, at);
+        const std::size_t length = utf8::character_length(bytes, at);
         if (length == 0) {
             std::snprintf(escape, sizeof escape, "\\udc%02x", b);
             out += escape;

@@ -1,33 +1,22 @@
 #include "error.h"
 
+#include "utf8.h"
+
 #include <cstdio>
 
 namespace tarsel {
 
 namespace {
 
-bool is_continuation(unsigned char c)
-{
-    return c >= 0x80 && c <= 0xBF;
-}
-
-// The length of the UTF-8 character that starts at text[i], other than a
-// C1 control; 0 when none does.
+// The length of the character beyond ASCII that starts at text[i], other
+// than a C1 control (C2 80 to C2 9F), which a terminal acts on; 0 when none
+// does.
 std::size_t character_length(std::string_view text, std::size_t i)
 {
-    const auto at = [&](std::size_t k) { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0; };
-    const unsigned char lead = at(0), second = at(1);
-    std::size_t length = 0;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        length = lead == 0xC2 && second < 0xA0 ? 0 : 2; // C2 80 to C2 9F are the C1 controls
-    else if (lead >= 0xE0 && lead <= 0xEF)
-        length = (lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ? 0 : 3;
-    else if (lead >= 0xF0 && lead <= 0xF4)
-        length = (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F) ? 0 : 4;
-    for (std::size_t k = 1; k < length; ++k)
-        if (!is_continuation(at(k)))
-            return 0;
-    return length;
+    const std::size_t length = utf8::character_length(text, i);
+    const bool c1_control =
+        length == 2 && static_cast<unsigned char>(text[i]) == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+    return length < 2 || c1_control ? 0 : length;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "common/atomic_file.h"
 #include "common/error.h"
+#include "common/utf8.h"
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -135,62 +136,6 @@ void set_colour(cairo_t* cr, Colour c)
 
 namespace {
 
-// The length of the well-formed UTF-8 sequence at bytes[i], or 0 (the
-// shortest form only, no surrogates, nothing beyond U+10FFFF).
-std::size_t utf8_length(const std::string& bytes, std::size_t i)
-{
-    const auto at = [&](std::size_t k) { return k < bytes.size() ? static_cast<unsigned char>(bytes[k]) : 0u; };
-    const unsigned b = at(i);
-    const auto follows = [&](std::size_t k, unsigned low, unsigned high) { return at(k) >= low && at(k) <= high; };
-    if (b < 0x80)
-        return 1;
-    if (b >= 0xC2 && b <= 0xDF)
-        return follows(i + 1, 0x80, 0xBF) ? 2 : 0;
-    if (b >= 0xE0 && b <= 0xEF) {
-        const unsigned low = b == 0xE0 ? 0xA0 : 0x80, high = b == 0xED ? 0x9F : 0xBF;
-        return follows(i + 1, low, high) && follows(i + 2, 0x80, 0xBF) ? 3 : 0;
-    }
-    if (b >= 0xF0 && b <= 0xF4) {
-        const unsigned low = b == 0xF0 ? 0x90 : 0x80, high = b == 0xF4 ? 0x8F : 0xBF;
-        return follows(i + 1, low, high) && follows(i + 2, 0x80, 0xBF) && follows(i + 3, 0x80, 0xBF) ? 4 : 0;
-    }
-    return 0;
-}
-
-void append_utf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
-char32_t code_point(const std::string& utf8, std::size_t i, std::size_t length)
-{
-    const auto b = [&](std::size_t k) { return char32_t(static_cast<unsigned char>(utf8[i + k])); };
-    switch (length) {
-    case 1:
-        return b(0);
-    case 2:
-        return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
-    case 3:
-        return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
-    default:
-        return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
-    }
-}
-
 // The characters drawn without a glyph, in the order first met, and
 // whether they were told. Both programs may draw on more than one thread.
 struct MissingGlyphs {
@@ -206,7 +151,7 @@ MissingGlyphs& missing_glyphs()
 
 // Notes the characters of text (UTF-8) the context's font draws as its
 // glyph 0, the box of a missing character.
-void note_missing_glyphs(cairo_t* cr, const std::string& utf8)
+void note_missing_glyphs(cairo_t* cr, const std::string& shown)
 {
     cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
     cairo_glyph_t* glyphs = nullptr;
@@ -214,7 +159,7 @@ void note_missing_glyphs(cairo_t* cr, const std::string& utf8)
     cairo_text_cluster_t* clusters = nullptr;
     int cluster_count = 0;
     cairo_text_cluster_flags_t flags{};
-    if (cairo_scaled_font_text_to_glyphs(font, 0.0, 0.0, utf8.data(), int(utf8.size()), &glyphs, &glyph_count,
+    if (cairo_scaled_font_text_to_glyphs(font, 0.0, 0.0, shown.data(), int(shown.size()), &glyphs, &glyph_count,
                                          &clusters, &cluster_count, &flags) != CAIRO_STATUS_SUCCESS)
         return;
     std::vector<char32_t> lacking;
@@ -226,8 +171,8 @@ void note_missing_glyphs(cairo_t* cr, const std::string& utf8)
             missing = missing || glyphs[glyph + g].index == 0;
         if (missing)
             for (std::size_t k = byte; k < byte + std::size_t(clusters[c].num_bytes);) {
-                const std::size_t length = std::max<std::size_t>(1, utf8_length(utf8, k));
-                const char32_t ch = code_point(utf8, k, std::min(length, utf8.size() - k));
+                const std::size_t length = std::max<std::size_t>(1, utf8::character_length(shown, k));
+                const char32_t ch = utf8::code_point(shown, k, std::min(length, shown.size() - k));
                 if (ch > 0x20)
                     lacking.push_back(ch);
                 k += length;
@@ -253,7 +198,7 @@ std::string drawable_text(const std::string& bytes)
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t length = utf8_length(bytes, i);
+        const std::size_t length = utf8::character_length(bytes, i);
         const unsigned char b = static_cast<unsigned char>(bytes[i]);
         if (b < 0x20 || b == 0x7F || (length == 0 && b < 0xA0)) {
             char escaped[8];
@@ -261,7 +206,7 @@ std::string drawable_text(const std::string& bytes)
             out += escaped;
             ++i;
         } else if (length == 0) {
-            append_utf8(out, char32_t(b));
+            utf8::append(out, char32_t(b));
             ++i;
         } else {
             out.append(bytes, i, length);
@@ -287,7 +232,7 @@ std::string missing_glyphs_warning(const std::string& drawings)
         std::snprintf(code, sizeof code, " (U+%04X)", unsigned(m.characters[i]));
         if (i > 0)
             list += ", ";
-        append_utf8(list, m.characters[i]);
+        utf8::append(list, m.characters[i]);
         list += code;
     }
     if (m.characters.size() > named)
@@ -298,17 +243,17 @@ std::string missing_glyphs_warning(const std::string& drawings)
 
 void text(cairo_t* cr, Point p, const std::string& words, double size, double anchor_x, bool middle, bool bold)
 {
-    const std::string utf8 = drawable_text(words);
+    const std::string shown = drawable_text(words);
     cairo_select_font_face(cr, font_family, CAIRO_FONT_SLANT_NORMAL,
                            bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, size);
-    note_missing_glyphs(cr, utf8);
+    note_missing_glyphs(cr, shown);
     cairo_text_extents_t e;
-    cairo_text_extents(cr, utf8.c_str(), &e);
+    cairo_text_extents(cr, shown.c_str(), &e);
     // The height of a capital, for centring on a point whatever the text.
     const double rise = middle ? 0.36 * size : 0.0;
     cairo_move_to(cr, p.x - anchor_x * e.x_advance, p.y + rise);
-    cairo_show_text(cr, utf8.c_str());
+    cairo_show_text(cr, shown.c_str());
     cairo_new_path(cr);
 }
 
