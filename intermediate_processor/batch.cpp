@@ -5,8 +5,10 @@
 #include <new>
 #include <optional>
 #include <ostream>
+#include <system_error>
 
 #include "common/error.h"
+#include "net_loading.h"
 #include "net_state.h"
 #include "open_command.h"
 
@@ -54,7 +56,9 @@ std::string usage_text()
            "\n"
            "The templates RBW.bmp and GRY.bmp are taken from the folder of TarselIP.\n"
            "Messages go to standard error. The exit status is 0 when every file gave\n"
-           "both pictures, 1 when any file failed and 2 for a wrong command line.\n";
+           "both pictures, 1 when any file failed and 2 for a wrong command line or\n"
+           "when two pictures of the run would be one file, or one would be a CDM file\n"
+           "of the run (nothing is drawn then).\n";
 }
 
 namespace {
@@ -119,6 +123,61 @@ bool open_file(NetState& state, const std::string& file, Projection projection, 
     return false;
 }
 
+namespace fs = std::filesystem;
+
+// Whether two names are one file: two links to it, or, for a picture not
+// made yet, the same folder and name once links and dots are resolved.
+bool same_file(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec))
+        return true;
+    std::error_code ec_a, ec_b;
+    const fs::path canonical_a = fs::weakly_canonical(a, ec_a), canonical_b = fs::weakly_canonical(b, ec_b);
+    if (ec_a || ec_b)
+        return fs::path(a).lexically_normal() == fs::path(b).lexically_normal();
+    return canonical_a == canonical_b;
+}
+
+// One picture the run would write: its name spelled from the CDM file's as
+// given, and as the open command makes it (from the full path).
+struct PlannedPicture {
+    std::string cdm, name, full_name;
+};
+
+std::vector<PlannedPicture> planned_pictures(const std::vector<std::string>& files)
+{
+    std::vector<PlannedPicture> pictures;
+    for (const std::string& file : files) {
+        const PictureNames given = picture_names(file), full = picture_names(absolute_name(file));
+        pictures.push_back({file, given.hue, full.hue});
+        pictures.push_back({file, given.sat, full.sat});
+        pictures.push_back({file, given.hsv, full.hsv});
+    }
+    return pictures;
+}
+
+// Why the run cannot draw, or nothing: no two of its pictures may be one
+// file (the second would replace the first), and none may be one of its CDM
+// files.
+std::optional<std::string> refusal(const std::vector<std::string>& files)
+{
+    const std::vector<PlannedPicture> pictures = planned_pictures(files);
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const PlannedPicture& p = pictures[i];
+        for (const std::string& file : files)
+            if (same_file(p.full_name, absolute_name(file)))
+                return p.cdm + " would write " + p.name + " over " + file + ", a CDM file of this run";
+        for (std::size_t k = 0; k < i; ++k) {
+            const PlannedPicture& earlier = pictures[k];
+            if (same_file(p.full_name, earlier.full_name))
+                return earlier.cdm + " and " + p.cdm + " would both write " + earlier.name +
+                       (p.name == earlier.name ? std::string() : " (as " + p.name + ")");
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int run_batch(const std::vector<std::string>& args, const std::string& template_folder, std::ostream& out,
@@ -127,6 +186,10 @@ int run_batch(const std::vector<std::string>& args, const std::string& template_
     const std::optional<BatchWords> words = read_words(args, err);
     if (!words)
         return 2;
+    if (const std::optional<std::string> why = refusal(words->files)) {
+        err << "TarselIP: " << *why << '\n';
+        return 2;
+    }
     // Heap: the entry table is far too large for the stack.
     std::unique_ptr<NetState> state;
     try {
