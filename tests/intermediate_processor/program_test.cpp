@@ -344,6 +344,40 @@ TEST_F(LoneTarselIP, MalformedTemplateIsNamedAndNothingWritten)
     EXPECT_EQ(data_folder.file_names(), std::vector<std::string>{"run.cdm"});
 }
 
+// The combined picture adds a title band below the template's rows and may
+// be at most 32767 pixels high: templates up to 28247 rows are drawn, a taller
+// one is refused in one line naming it and the limit, before its picture is
+// drawn. Narrow bitmaps keep the test small: the limit is in the height.
+TEST_F(LoneTarselIP, TemplateTooTallForTheCombinedPictureIsNamedWithTheLimit)
+{
+    const auto too_tall = [this](const char* name, int height) {
+        return "run.cdm: File " + (program_folder / name) + " is " + std::to_string(height) +
+               " pixels high; a template may be at most 28247, so that the combined picture, with its title band "
+               "below, stays within 32767 pixels.\n";
+    };
+    struct Case {
+        int hue_height, sat_height, status;
+        std::string err;
+        std::vector<std::string> written;
+    } cases[] = {
+        {28247, 28247, 0, "", {"run.cdm", "run_hsv.png", "run_hue.bmp", "run_sat.bmp"}},
+        {28248, 28248, 1, too_tall("RBW.bmp", 28248), {"run.cdm"}},
+        {28247, 30000, 1, too_tall("GRY.bmp", 30000), {"run.cdm", "run_hue.bmp"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.hue_height) + " " + std::to_string(c.sat_height));
+        test::write_template(program_folder / "RBW.bmp", 8, c.hue_height, 4);
+        test::write_template(program_folder / "GRY.bmp", 8, c.sat_height, 8);
+        const Outcome r = batch();
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(data_folder.file_names(), c.written);
+        for (const std::string& name : data_folder.file_names())
+            if (name != "run.cdm")
+                fs::remove(data_folder.path() / name);
+    }
+}
+
 TEST_F(LoneTarselIP, UnwritablePictureIsToldAndLeavesNoPartialFile)
 {
     add_template("RBW.bmp");
