@@ -1,11 +1,17 @@
 #include "batch.h"
 
+#include <sys/stat.h>
+
+#include <compare>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <new>
 #include <optional>
 #include <ostream>
 #include <system_error>
+#include <utility>
 
 #include "common/error.h"
 #include "net_loading.h"
@@ -125,54 +131,51 @@ bool open_file(NetState& state, const std::string& file, Projection projection, 
 
 namespace fs = std::filesystem;
 
-// Whether two names are one file: two links to it, or, for a picture not
-// made yet, the same folder and name once links and dots are resolved.
-bool same_file(const std::string& a, const std::string& b)
-{
-    std::error_code ec;
-    if (fs::equivalent(a, b, ec))
-        return true;
-    std::error_code ec_a, ec_b;
-    const fs::path canonical_a = fs::weakly_canonical(a, ec_a), canonical_b = fs::weakly_canonical(b, ec_b);
-    if (ec_a || ec_b)
-        return fs::path(a).lexically_normal() == fs::path(b).lexically_normal();
-    return canonical_a == canonical_b;
-}
-
-// One picture the run would write: its name spelled from the CDM file's as
-// given, and as the open command makes it (from the full path).
-struct PlannedPicture {
-    std::string cdm, name, full_name;
+// What makes two names one file: for a file that exists, its device and
+// inode, shared by all its links and spellings; for a picture not made yet,
+// its full path with links and dots resolved.
+struct FileKey {
+    bool exists = false;
+    std::uintmax_t device = 0, inode = 0;
+    std::string path;
+    auto operator<=>(const FileKey&) const = default;
 };
 
-std::vector<PlannedPicture> planned_pictures(const std::vector<std::string>& files)
+FileKey file_key(const std::string& name)
 {
-    std::vector<PlannedPicture> pictures;
-    for (const std::string& file : files) {
-        const PictureNames given = picture_names(file), full = picture_names(absolute_name(file));
-        pictures.push_back({file, given.hue, full.hue});
-        pictures.push_back({file, given.sat, full.sat});
-        pictures.push_back({file, given.hsv, full.hsv});
-    }
-    return pictures;
+    struct ::stat status;
+    if (::stat(name.c_str(), &status) == 0)
+        return {true, status.st_dev, status.st_ino, {}};
+    std::error_code ec;
+    const fs::path resolved = fs::weakly_canonical(name, ec);
+    return {false, 0, 0, ec ? fs::path(name).lexically_normal().string() : resolved.string()};
 }
 
 // Why the run cannot draw, or nothing: no two of its pictures may be one
 // file (the second would replace the first), and none may be one of its CDM
-// files.
+// files. Each name is looked up once, so that a run over thousands of files
+// is checked at once.
 std::optional<std::string> refusal(const std::vector<std::string>& files)
 {
-    const std::vector<PlannedPicture> pictures = planned_pictures(files);
-    for (std::size_t i = 0; i < pictures.size(); ++i) {
-        const PlannedPicture& p = pictures[i];
-        for (const std::string& file : files)
-            if (same_file(p.full_name, absolute_name(file)))
-                return p.cdm + " would write " + p.name + " over " + file + ", a CDM file of this run";
-        for (std::size_t k = 0; k < i; ++k) {
-            const PlannedPicture& earlier = pictures[k];
-            if (same_file(p.full_name, earlier.full_name))
-                return earlier.cdm + " and " + p.cdm + " would both write " + earlier.name +
-                       (p.name == earlier.name ? std::string() : " (as " + p.name + ")");
+    std::map<FileKey, std::string> cdm_files;
+    for (const std::string& file : files)
+        cdm_files.emplace(file_key(absolute_name(file)), file);
+    // Each picture written so far: the CDM file it is of, and its name as
+    // spelled from that file's.
+    std::map<FileKey, std::pair<std::string, std::string>> pictures;
+    for (const std::string& file : files) {
+        const PictureNames given = picture_names(file), full = picture_names(absolute_name(file));
+        for (const auto& [name, full_name] :
+             {std::pair(given.hue, full.hue), std::pair(given.sat, full.sat), std::pair(given.hsv, full.hsv)}) {
+            const FileKey key = file_key(full_name);
+            if (const auto cdm = cdm_files.find(key); cdm != cdm_files.end())
+                return file + " would write " + name + " over " + cdm->second + ", a CDM file of this run";
+            const auto [earlier, added] = pictures.emplace(key, std::pair(file, name));
+            if (!added) {
+                const auto& [earlier_file, earlier_name] = earlier->second;
+                return earlier_file + " and " + file + " would both write " + earlier_name +
+                       (name == earlier_name ? std::string() : " (as " + name + ")");
+            }
         }
     }
     return std::nullopt;
