@@ -1,13 +1,21 @@
 #include "batch.h"
 
+#include <sys/stat.h>
+
+#include <compare>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <new>
 #include <optional>
 #include <ostream>
+#include <system_error>
+#include <utility>
 
 #include "common/error.h"
 #include "hsv_picture.h"
+#include "net_loading.h"
 #include "net_state.h"
 #include "open_command.h"
 
@@ -55,7 +63,9 @@ std::string usage_text()
            "\n"
            "The templates RBW.bmp and GRY.bmp are taken from the folder of TarselIP.\n"
            "Messages go to standard error. The exit status is 0 when every file gave\n"
-           "both pictures, 1 when any file failed and 2 for a wrong command line.\n";
+           "both pictures, 1 when any file failed and 2 for a wrong command line or\n"
+           "when two pictures of the run would be one file, or one would be a CDM file\n"
+           "of the run (nothing is drawn then).\n";
 }
 
 namespace {
@@ -120,6 +130,58 @@ bool open_file(NetState& state, const std::string& file, Projection projection, 
     return false;
 }
 
+namespace fs = std::filesystem;
+
+// What makes two names one file: for a file that exists, its device and
+// inode, shared by all its links and spellings; for a picture not made yet,
+// its full path with links and dots resolved.
+struct FileKey {
+    bool exists = false;
+    std::uintmax_t device = 0, inode = 0;
+    std::string path;
+    auto operator<=>(const FileKey&) const = default;
+};
+
+FileKey file_key(const std::string& name)
+{
+    struct ::stat status;
+    if (::stat(name.c_str(), &status) == 0)
+        return {true, status.st_dev, status.st_ino, {}};
+    std::error_code ec;
+    const fs::path resolved = fs::weakly_canonical(name, ec);
+    return {false, 0, 0, ec ? fs::path(name).lexically_normal().string() : resolved.string()};
+}
+
+// Why the run cannot draw, or nothing: no two of its pictures may be one
+// file (the second would replace the first), and none may be one of its CDM
+// files. Each name is looked up once, so that a run over thousands of files
+// is checked at once.
+std::optional<std::string> refusal(const std::vector<std::string>& files)
+{
+    std::map<FileKey, std::string> cdm_files;
+    for (const std::string& file : files)
+        cdm_files.emplace(file_key(absolute_name(file)), file);
+    // Each picture written so far: the CDM file it is of, and its name as
+    // spelled from that file's.
+    std::map<FileKey, std::pair<std::string, std::string>> pictures;
+    for (const std::string& file : files) {
+        const PictureNames given = picture_names(file), full = picture_names(absolute_name(file));
+        for (const auto& [name, full_name] :
+             {std::pair(given.hue, full.hue), std::pair(given.sat, full.sat), std::pair(given.hsv, full.hsv)}) {
+            const FileKey key = file_key(full_name);
+            if (const auto cdm = cdm_files.find(key); cdm != cdm_files.end())
+                return file + " would write " + name + " over " + cdm->second + ", a CDM file of this run";
+            const auto [earlier, added] = pictures.emplace(key, std::pair(file, name));
+            if (!added) {
+                const auto& [earlier_file, earlier_name] = earlier->second;
+                return earlier_file + " and " + file + " would both write " + earlier_name +
+                       (name == earlier_name ? std::string() : " (as " + name + ")");
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int run_batch(const std::vector<std::string>& args, const std::string& template_folder, std::ostream& out,
@@ -128,6 +190,10 @@ int run_batch(const std::vector<std::string>& args, const std::string& template_
     const std::optional<BatchWords> words = read_words(args, err);
     if (!words)
         return 2;
+    if (const std::optional<std::string> why = refusal(words->files)) {
+        err << "TarselIP: " << *why << '\n';
+        return 2;
+    }
     // Heap: the entry table is far too large for the stack.
     std::unique_ptr<NetState> state;
     try {

@@ -1,6 +1,7 @@
 #include "net_loading.h"
 
 #include <optional>
+#include <utility>
 
 #include "common/decimal_number.h"
 #include "common/error.h"
@@ -106,9 +107,9 @@ void ParseCdmLine(NetState& state, std::uint32_t k, std::string_view line)
         state.MinFitness = entry.Fitness;
 }
 
-void MakePictureNames(NetState& state)
+PictureNames picture_names(const std::string& cdm_file_name)
 {
-    const std::string& name = state.CdmFileName;
+    const std::string& name = cdm_file_name;
 #ifdef _WIN32
     const std::size_t folder_end = name.find_last_of("\\/:");
 #else
@@ -117,9 +118,15 @@ void MakePictureNames(NetState& state)
     const std::size_t file_start = folder_end == std::string::npos ? 0 : folder_end + 1;
     const std::size_t point = name.rfind('.');
     const std::string stem = point != std::string::npos && point >= file_start ? name.substr(0, point) : name;
-    state.HueFileName = stem + "_hue.bmp";
-    state.SatFileName = stem + "_sat.bmp";
-    state.HsvFileName = stem + "_hsv.png";
+    return {stem + "_hue.bmp", stem + "_sat.bmp", stem + "_hsv.png"};
+}
+
+void MakePictureNames(NetState& state)
+{
+    PictureNames names = picture_names(state.CdmFileName);
+    state.HueFileName = std::move(names.hue);
+    state.SatFileName = std::move(names.sat);
+    state.HsvFileName = std::move(names.hsv);
 }
 
 void LoadCdmFile(NetState& state, const std::string& file_name, OpenCommandView& view)

@@ -38,8 +38,14 @@ CdmField NextField(std::string_view& rest);
 // extremes are not updated.
 void ParseCdmLine(NetState& state, std::uint32_t k, std::string_view line);
 
-// HueFileName and SatFileName from CdmFileName: its extension (the last point of
-// the file-name part and what follows) replaced by "_hue.bmp" and "_sat.bmp".
+// The names of the three pictures of a CDM file.
+struct PictureNames {
+    std::string hue, sat, hsv;
+};
+// The CDM file's name with its extension (the last point of the file-name
+// part and what follows) replaced by "_hue.bmp", "_sat.bmp" and "_hsv.png".
+PictureNames picture_names(const std::string& cdm_file_name);
+// HueFileName, SatFileName and HsvFileName from CdmFileName (picture_names).
 void MakePictureNames(NetState& state);
 
 // Reads the CDM file file_name (already chosen by the user) into state and

@@ -7,6 +7,7 @@
 #include "bmp_file.h"
 #include "common/error.h"
 #include "common/rounding.h"
+#include "hsv_picture.h"
 #include "net_projection.h"
 
 namespace tarsel::ip {
@@ -149,6 +150,18 @@ struct PictureKind {
 const PictureKind hue_picture{"RBW.bmp", 11, "hue", PlotHueMarks, DrawHueLegend, &NetState::HueFileName};
 const PictureKind sat_picture{"GRY.bmp", 256, "saturation", PlotSatMarks, DrawSatLegend, &NetState::SatFileName};
 
+} // namespace
+
+int max_template_height()
+{
+    int height = max_image_side;
+    while (height + title_band_height(height) > max_image_side)
+        --height;
+    return height;
+}
+
+namespace {
+
 // The template of a picture, from the program's folder.
 Picture load_template(const NetState& state, const PictureKind& kind)
 {
@@ -156,6 +169,11 @@ Picture load_template(const NetState& state, const PictureKind& kind)
     Picture picture;
     if (!load_bmp_file(path, picture))
         throw Error(std::string("File ") + kind.template_name + " not found.", Shown::as_message);
+    if (picture.height > max_template_height())
+        throw Error("File " + path + " is " + std::to_string(picture.height) +
+                    " pixels high; a template may be at most " + std::to_string(max_template_height()) +
+                    ", so that the combined picture, with its title band below, stays within " +
+                    std::to_string(max_image_side) + " pixels.");
     if (picture.colour_table.size() < kind.colours_needed)
         throw Error("File " + path + " has " + std::to_string(picture.colour_table.size()) + " colours; the " +
                     kind.name + " picture needs at least " + std::to_string(kind.colours_needed) + ".");

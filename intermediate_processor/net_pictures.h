@@ -19,6 +19,12 @@
 
 namespace tarsel::ip {
 
+// The tallest and widest picture cairo draws on, for the combined picture.
+constexpr int max_image_side = 32767;
+// The tallest template whose combined picture, the template's rows and the
+// title band below them, is no taller than max_image_side (28247 rows).
+int max_template_height();
+
 // Height / 10, keeping the lowest 8 bits.
 std::uint8_t mark_unit_of(int picture_height);
 // Nets from state.MarkUnit and the width of state.image.

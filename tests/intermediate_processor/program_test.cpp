@@ -209,6 +209,52 @@ TEST(TarselIPBatch, EachFailingFileIsToldAndTheOthersStillDrawn)
                                                              "good_hue.bmp", "good_sat.bmp"}));
 }
 
+// Pictures of the run that would be one file, whatever the spelling or the
+// links that lead there, or a picture that would replace one of the run's CDM
+// files: refused in one line with status 2 before anything is drawn. Files of
+// the same name in different folders are drawn as usual.
+TEST(TarselIPBatch, PictureNamesThatClashAreRefused)
+{
+    test::ScratchFolder folder;
+    const std::vector<CdmFields> two_lines{{1, 2, 3, 4, 5, 0}, {100, 20, 300, 40, 9, 8}};
+    for (const char* name : {"a.cdm", "a.txt", "x.cdm", "x_hue.bmp", "y.cdm", "z.cdm", "d/a.cdm"}) {
+        fs::create_directories((folder.path() / name).parent_path());
+        test::write_cdm_file(folder / name, two_lines);
+    }
+    fs::create_directory_symlink(".", folder.path() / "link");
+    fs::create_symlink("a.cdm", folder.path() / "y_sat.bmp");
+    fs::create_hard_link(folder.path() / "a.cdm", folder.path() / "z_hsv.png");
+    const std::vector<std::string> before = folder.file_names();
+    struct Case {
+        std::vector<std::string> files;
+        std::string err;
+    } cases[] = {
+        {{"a.cdm", "a.txt"}, "a.cdm and a.txt would both write a_hue.bmp"},
+        {{"a.cdm", "a.cdm"}, "a.cdm and a.cdm would both write a_hue.bmp"},
+        {{"a.cdm", "link/a.txt"}, "a.cdm and link/a.txt would both write a_hue.bmp (as link/a_hue.bmp)"},
+        {{"d/a.cdm", "./d/../a.cdm", "a.txt"},
+         "./d/../a.cdm and a.txt would both write ./d/../a_hue.bmp (as a_hue.bmp)"},
+        {{"a.cdm", folder / "a.txt"},
+         "a.cdm and " + (folder / "a.txt") + " would both write a_hue.bmp (as " + (folder / "a_hue.bmp") + ")"},
+        {{"x.cdm", "x_hue.bmp"}, "x.cdm would write x_hue.bmp over x_hue.bmp, a CDM file of this run"},
+        {{"y.cdm", "a.cdm"}, "y.cdm would write y_sat.bmp over a.cdm, a CDM file of this run"},
+        {{"a.cdm", "z.cdm"}, "z.cdm would write z_hsv.png over a.cdm, a CDM file of this run"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"--batch"};
+        args.insert(args.end(), c.files.begin(), c.files.end());
+        const Outcome r = tarsel_ip(args, folder);
+        EXPECT_EQ(r.status, 2) << c.err;
+        EXPECT_EQ(r.err, "TarselIP: " + c.err + "\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(folder.file_names(), before) << c.err;
+    }
+    const Outcome r = tarsel_ip({"--batch", "a.cdm", "d/a.cdm"}, folder);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(folder.path() / "a_hsv.png"));
+    EXPECT_TRUE(fs::exists(folder.path() / "d/a_hsv.png"));
+}
+
 // Inputs a careless user or an attacker might give: each is told on its own
 // line, promptly, with status 1, and leaves no picture and no temporary file.
 TEST(TarselIPBatch, OddInputsAndLimitsAreToldCleanly)
@@ -321,6 +367,40 @@ TEST_F(LoneTarselIP, MalformedTemplateIsNamedAndNothingWritten)
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(contains(r.err, (program_folder / "RBW.bmp") + " is not a bitmap")) << r.err;
     EXPECT_EQ(data_folder.file_names(), std::vector<std::string>{"run.cdm"});
+}
+
+// The combined picture adds a title band below the template's rows and may
+// be at most 32767 pixels high: templates up to 28247 rows are drawn, a taller
+// one is refused in one line naming it and the limit, before its picture is
+// drawn. Narrow bitmaps keep the test small: the limit is in the height.
+TEST_F(LoneTarselIP, TemplateTooTallForTheCombinedPictureIsNamedWithTheLimit)
+{
+    const auto too_tall = [this](const char* name, int height) {
+        return "run.cdm: File " + (program_folder / name) + " is " + std::to_string(height) +
+               " pixels high; a template may be at most 28247, so that the combined picture, with its title band "
+               "below, stays within 32767 pixels.\n";
+    };
+    struct Case {
+        int hue_height, sat_height, status;
+        std::string err;
+        std::vector<std::string> written;
+    } cases[] = {
+        {28247, 28247, 0, "", {"run.cdm", "run_hsv.png", "run_hue.bmp", "run_sat.bmp"}},
+        {28248, 28248, 1, too_tall("RBW.bmp", 28248), {"run.cdm"}},
+        {28247, 30000, 1, too_tall("GRY.bmp", 30000), {"run.cdm", "run_hue.bmp"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.hue_height) + " " + std::to_string(c.sat_height));
+        test::write_template(program_folder / "RBW.bmp", 8, c.hue_height, 4);
+        test::write_template(program_folder / "GRY.bmp", 8, c.sat_height, 8);
+        const Outcome r = batch();
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(data_folder.file_names(), c.written);
+        for (const std::string& name : data_folder.file_names())
+            if (name != "run.cdm")
+                fs::remove(data_folder.path() / name);
+    }
 }
 
 TEST_F(LoneTarselIP, UnwritablePictureIsToldAndLeavesNoPartialFile)

@@ -7,6 +7,9 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
+
+#include "bmp_file.h"
 
 namespace tarsel::ip::test {
 
@@ -75,6 +78,19 @@ std::vector<PaletteColour> grey_table()
     for (int i = 0; i < 256; ++i)
         table[std::size_t(i)] = {std::uint8_t(i), std::uint8_t(i), std::uint8_t(i)};
     return table;
+}
+
+void write_template(const std::string& path, int width, int height, int bits_per_pixel)
+{
+    const int colours = 1 << bits_per_pixel;
+    std::vector<PaletteColour> table(static_cast<std::size_t>(colours));
+    for (int i = 0; i < colours; ++i) {
+        const auto level = std::uint8_t(i * 255 / (colours - 1));
+        table[std::size_t(i)] = {level, level, level};
+    }
+    Picture picture = make_picture(width, height, bits_per_pixel, std::move(table));
+    std::fill(picture.pixels.begin(), picture.pixels.end(), std::uint8_t(colours - 1));
+    save_bmp_file(picture, path);
 }
 
 } // namespace tarsel::ip::test

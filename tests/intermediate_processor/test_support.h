@@ -86,4 +86,9 @@ std::optional<Error> error_from(Work&& work)
 // A table of 256 grey levels (entry i is grey level i).
 std::vector<PaletteColour> grey_table();
 
+// Writes a white template of the given size and depth whose colour table
+// runs from black to white in 2^bits_per_pixel grey levels: enough colours
+// for the hue picture with 4 bits, for the saturation picture with 8.
+void write_template(const std::string& path, int width, int height, int bits_per_pixel);
+
 } // namespace tarsel::ip::test

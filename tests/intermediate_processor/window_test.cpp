@@ -627,6 +627,9 @@ void WindowTest::other_errors_end_the_command_data()
     QTest::newRow("template not a bitmap") << "template"
                                            << "RBW.bmp is not a bitmap"
                                            << " Drawing Hue File" << 0 << true;
+    QTest::newRow("template too tall") << "tall"
+                                       << "RBW.bmp is 28248 pixels high; a template may be at most 28247"
+                                       << " Drawing Hue File" << 0 << true;
     QTest::newRow("picture not writable") << "unwritable"
                                           << "run_sat.bmp could not be written"
                                           << " Drawing Sat File" << 2 << true;
@@ -650,6 +653,8 @@ void WindowTest::other_errors_end_the_command()
         test::write_cdm_file(data / "run.cdm", two_lines);
     if (fault == "template")
         test::write_text_file(program_folder / "RBW.bmp", "BM");
+    if (fault == "tall")
+        test::write_template(program_folder / "RBW.bmp", 8, 28248, 4);
     if (fault == "unwritable")
         fs::create_directory(data.path() / "run_sat.bmp");
 
