@@ -4,7 +4,9 @@ namespace tarsel::utf8 {
 
 std::size_t character_length(std::string_view text, std::size_t at)
 {
-    const auto byte = [&](std::size_t k) { return at + k < text.size() ? static_cast<unsigned char>(text[at + k]) : 0u; };
+    const auto byte = [&](std::size_t k) {
+        return at + k < text.size() ? static_cast<unsigned char>(text[at + k]) : 0u;
+    };
     const auto within = [&](std::size_t k, unsigned low, unsigned high) { return byte(k) >= low && byte(k) <= high; };
     const unsigned lead = byte(0);
     if (at >= text.size())
