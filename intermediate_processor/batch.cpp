@@ -1,9 +1,5 @@
 #include "batch.h"
 
-#include <sys/stat.h>
-
-#include <compare>
-#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -14,6 +10,7 @@
 #include <utility>
 
 #include "common/error.h"
+#include "common/file_key.h"
 #include "hsv_picture.h"
 #include "net_loading.h"
 #include "net_state.h"
@@ -100,8 +97,6 @@ std::optional<BatchWords> read_words(const std::vector<std::string>& args, std::
     return words;
 }
 
-// The open command on one file named on the command line. Returns whether
-// both pictures were saved.
 // The file's full path, as the open command takes it.
 std::string absolute_name(const std::string& file)
 {
@@ -110,6 +105,8 @@ std::string absolute_name(const std::string& file)
     return ec ? file : absolute.string();
 }
 
+// The open command on one file named on the command line. Returns whether
+// both pictures were saved.
 bool open_file(NetState& state, const std::string& file, Projection projection, BatchView& view, std::ostream& out,
                std::ostream& err)
 {
@@ -128,28 +125,6 @@ bool open_file(NetState& state, const std::string& file, Projection projection, 
         err << file << ": " << e.what() << '\n';
     }
     return false;
-}
-
-namespace fs = std::filesystem;
-
-// What makes two names one file: for a file that exists, its device and
-// inode, shared by all its links and spellings; for a picture not made yet,
-// its full path with links and dots resolved.
-struct FileKey {
-    bool exists = false;
-    std::uintmax_t device = 0, inode = 0;
-    std::string path;
-    auto operator<=>(const FileKey&) const = default;
-};
-
-FileKey file_key(const std::string& name)
-{
-    struct ::stat status;
-    if (::stat(name.c_str(), &status) == 0)
-        return {true, status.st_dev, status.st_ino, {}};
-    std::error_code ec;
-    const fs::path resolved = fs::weakly_canonical(name, ec);
-    return {false, 0, 0, ec ? fs::path(name).lexically_normal().string() : resolved.string()};
 }
 
 // Why the run cannot draw, or nothing: no two of its pictures may be one

@@ -5,6 +5,7 @@
 #include "cdm_file.h"
 #include "common/atomic_file.h"
 #include "common/error.h"
+#include "common/file_key.h"
 #include "common/geometry.h"
 #include "common/text_file.h"
 #include "driver.h"
@@ -17,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,31 +71,23 @@ std::vector<Outputs> plan_outputs(const CommandLine& c)
     return plan;
 }
 
-bool same_file(const std::string& a, const std::string& b)
-{
-    std::error_code ec;
-    if (fs::equivalent(a, b, ec))
-        return true;
-    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
-}
-
 // Why the outputs cannot be, or nothing: no two outputs of the run may be
-// one file, and none may be a data file of the run.
+// one file, and none may be a data file of the run. Each name is looked up
+// once, so that a run over thousands of data files is checked at once.
 std::optional<std::string> refusal(const CommandLine& c, const std::vector<Outputs>& plan)
 {
-    std::vector<std::string> outputs;
-    for (const Outputs& o : plan) {
-        const std::vector<std::string> names = output_names(o);
-        outputs.insert(outputs.end(), names.begin(), names.end());
-    }
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        for (const std::string& data : c.data_files)
-            if (same_file(outputs[i], data))
-                return outputs[i] + " would be written, but it is a data file of this run";
-        for (std::size_t k = 0; k < i; ++k)
-            if (same_file(outputs[i], outputs[k]))
-                return outputs[i] + " would be written twice (two data files of the same name?)";
-    }
+    std::set<FileKey> data_files;
+    for (const std::string& data : c.data_files)
+        data_files.insert(file_key(data));
+    std::set<FileKey> outputs;
+    for (const Outputs& o : plan)
+        for (const std::string& name : output_names(o)) {
+            const FileKey key = file_key(name);
+            if (data_files.count(key))
+                return name + " would be written, but it is a data file of this run";
+            if (!outputs.insert(key).second)
+                return name + " would be written twice (two data files of the same name?)";
+        }
     return std::nullopt;
 }
 
