@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include "common/error.h"
 #include "notations/notations.h"
 
 #include <CLI/CLI.hpp>
@@ -117,7 +118,7 @@ std::optional<double> real(const std::string& text)
 
 std::string not_a(const char* option, const std::string& text, const std::string& range)
 {
-    return std::string(option) + ": '" + text + "' is not " + range;
+    return std::string(option) + ": '" + printable(text) + "' is not " + range;
 }
 
 // Why the options' values cannot be, or nothing; each value given becomes
@@ -243,8 +244,8 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
         // A data file whose name starts with '-' is read as an option; say
         // how to give it.
         if (auto word = unknown_option(app))
-            return wrong("unknown option " + *word +
-                         "; -- ends the options, so a data file named so goes after it: Tarsel -- " + *word);
+            return wrong("unknown option " + printable(*word) +
+                         "; -- ends the options, so a data file named so goes after it: Tarsel -- " + printable(*word));
         std::string why = e.what();
         if (c.data_files.empty() && why.find("DATA_FILE") != std::string::npos)
             why = "no data file given";

@@ -119,8 +119,13 @@ TEST(CommandLine, ValuesOutsideTheirRangesAreRefused)
                      refusal("--format", "", "a notation: dipdir, rhr-rake, dipdir-rake, strike-quadrant-pitch, csv")});
     cases.push_back({{"--plot-format", "", "a.fdt"}, refusal("--plot-format", "", "png, svg or pdf")});
     cases.push_back({{"--plot-format", "jpg", "a.fdt"}, refusal("--plot-format", "jpg", "png, svg or pdf")});
-    // A line end in a value stays on the one line.
-    cases.push_back({{"--confidence", "9\n5", "a.fdt"}, refusal("--confidence", "9 5", numbers[3].range)});
+    // A line end or a terminal's control in a value is shown escaped, so
+    // the refusal stays one line and the terminal is not acted on.
+    cases.push_back({{"--confidence", "9\n5", "a.fdt"}, refusal("--confidence", "9\\x0a5", numbers[3].range)});
+    cases.push_back({{"--seed", "\x1b[2J", "a.fdt"}, refusal("--seed", "\\x1b[2J", numbers[2].range)});
+    cases.push_back({{"-\x1b[2J", "a.fdt"},
+                     "Tarsel: unknown option -\\x1b[2J; -- ends the options, so a data file named so goes after it: "
+                     "Tarsel -- -\\x1b[2J (Tarsel --help tells more)\n"});
     const std::pair<const char*, const char*> names[] = {
         {"--output", "it names the result file"},
         {"--json", "it names a file, or a folder with several data files"},
