@@ -3,6 +3,9 @@
 #include "common/error.h"
 #include "fault_data.h"
 #include "notations/notations.h"
+#include "notations/rake.h"
+#include "notations/strike_quadrant_pitch.h"
+#include "notations/words.h"
 
 #include <gtest/gtest.h>
 
