@@ -1,0 +1,32 @@
+// The records every notation's reader, the checks and the writer share:
+// the data file's datum and a warning about one.
+//
+// Notation: degrees throughout; azimuths and strikes clockwise from north;
+// dips and plunges below the horizontal, downward positive; frame x east,
+// y north, z up (common/geometry.h). The datum is the data file's own:
+// dip direction, dip, the lineation's azimuth and plunge, and a sense
+// letter N, R, D or S which, with the lineation, gives the hanging wall's
+// slip (N: down the lineation; R: up it; D and S: the end that keeps the
+// hanging wall's movement clockwise, resp. anticlockwise, of the dip
+// direction).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tarsel::notations {
+
+struct Datum {
+    double dip_direction = 0.0, dip = 0.0;
+    double slip_azimuth = 0.0, slip_plunge = 0.0;
+    char sense = 'N';      // N, R, D or S
+    std::int64_t line = 0; // in the file, from 1
+    std::string remark;    // what followed the datum's values on its line
+};
+
+struct Warning {
+    std::int64_t line = 0;
+    std::string text; // without the file and line
+};
+
+} // namespace tarsel::notations
