@@ -1,4 +1,4 @@
-#include "command_line_run.h"
+#include "command_line/command_line_run.h"
 
 #include "answer/answer.h"
 #include "answer/report.h"
