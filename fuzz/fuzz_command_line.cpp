@@ -1,6 +1,6 @@
 // Tarsel's command line on any words: each is a run, a help or version
 // text, or one line saying what is wrong with status 2. Nothing is run.
-#include "command_line.h"
+#include "command_line/command_line.h"
 
 #include <cstddef>
 #include <cstdint>

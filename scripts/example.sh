@@ -14,7 +14,7 @@ out=build/example
 mkdir -p "$out"
 # Tarsel from its command line: the same result file the dialogue writes,
 # the answer, and its figures (PNG).
-build/main_processor/Tarsel --force --weight "${1:-2}" --output "$out/TYM.cdm" \
+build/command_line/Tarsel --force --weight "${1:-2}" --output "$out/TYM.cdm" \
   --json "$out/TYM.json" --faults "$out/TYM.csv" --plots "$out" examples/TYM_angelier1990.fdt
 echo "Result file: $out/TYM.cdm ($(wc -l < "$out/TYM.cdm") lines); the answer in $out/TYM.json and $out/TYM.csv"
 echo "Figures: $out/TYM_angelier1990_net.png, _poles.png, _mohr.png and _misfit.png"

@@ -3,7 +3,7 @@
 // notation, taken from the classic table it was converted from), inverted
 // and answered through the command line: the same best grid state, and a
 // refined state within 0.5 degree.
-#include "command_line_run.h"
+#include "command_line/command_line_run.h"
 #include "fault_data.h"
 
 #include <gtest/gtest.h>

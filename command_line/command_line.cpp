@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "command_line/command_line.h"
 
 #include "common/error.h"
 #include "notations/notations.h"
@@ -121,9 +121,9 @@ std::string not_a(const char* option, const std::string& text, const std::string
     return std::string(option) + ": '" + printable(text) + "' is not " + range;
 }
 
-// Why the options' values cannot be, or nothing; each value given becomes
-// the run's.
-std::optional<std::string> checked_values(const CLI::App& app, const Given& given, CommandLine& c)
+// Why a whole-number option's value cannot be, or nothing; each value
+// given becomes the run's.
+std::optional<std::string> checked_wholes(const CLI::App& app, const Given& given, CommandLine& c)
 {
     struct Whole {
         const char* option;
@@ -149,7 +149,13 @@ std::optional<std::string> checked_values(const CLI::App& app, const Given& give
     }
     c.weight_number = int(weight);
     c.bootstrap = int(bootstrap);
+    return std::nullopt;
+}
 
+// Why a real-number option's value cannot be, or nothing; each value given
+// becomes the run's.
+std::optional<std::string> checked_reals(const CLI::App& app, const Given& given, CommandLine& c)
+{
     struct Real {
         const char* option;
         const std::string& text;
@@ -170,7 +176,12 @@ std::optional<std::string> checked_values(const CLI::App& app, const Given& give
             return not_a(r.option, r.text, r.range);
         *r.into = *v;
     }
+    return std::nullopt;
+}
 
+// Why a name or a format given cannot be, or nothing.
+std::optional<std::string> checked_names(const CLI::App& app, const CommandLine& c)
+{
     // An empty name would otherwise be read as no output at all.
     struct Name {
         const char* option;
@@ -192,6 +203,17 @@ std::optional<std::string> checked_values(const CLI::App& app, const Given& give
     if (c.plot_format != "png" && c.plot_format != "svg" && c.plot_format != "pdf")
         return not_a("--plot-format", c.plot_format, "png, svg or pdf");
     return std::nullopt;
+}
+
+// Why the options' values cannot be, or nothing; each value given becomes
+// the run's.
+std::optional<std::string> checked_values(const CLI::App& app, const Given& given, CommandLine& c)
+{
+    if (auto why = checked_wholes(app, given, c))
+        return why;
+    if (auto why = checked_reals(app, given, c))
+        return why;
+    return checked_names(app, c);
 }
 
 // The one line a wrong command line gets.

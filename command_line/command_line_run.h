@@ -3,7 +3,7 @@
 // asked, as JSON and CSV.
 #pragma once
 
-#include "command_line.h"
+#include "command_line/command_line.h"
 
 #include <iosfwd>
 

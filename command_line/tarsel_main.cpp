@@ -2,8 +2,8 @@
 // data file, a result file and a weight function, and writes the CDM result
 // file; with arguments (Tarsel --help) it runs without prompts and reports
 // the answer.
-#include "command_line.h"
-#include "command_line_run.h"
+#include "command_line/command_line.h"
+#include "command_line/command_line_run.h"
 #include "driver.h"
 #include "work_memory.h"
 

@@ -1,0 +1,223 @@
+#include "command_line/command_line_run.h"
+
+#include "answer/answer.h"
+#include "answer/report.h"
+#include "cdm_file.h"
+#include "command_line/checked_data.h"
+#include "command_line/error_lines.h"
+#include "command_line/output_plan.h"
+#include "command_line/progress.h"
+#include "common/atomic_file.h"
+#include "common/error.h"
+#include "driver.h"
+#include "notations/notations.h"
+#include "plots/figure_files.h"
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace tarsel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct OpenOutputs {
+    std::unique_ptr<AtomicFile> result, json, faults, converted;
+};
+
+Existing existing_files(const CommandLine& c)
+{
+    return c.force ? Existing::replace : Existing::keep;
+}
+
+OpenOutputs open_outputs(const Outputs& o, Existing existing)
+{
+    OpenOutputs files;
+    files.result = open_result_file(o.result, existing);
+    if (!o.json.empty())
+        files.json = std::make_unique<AtomicFile>(o.json, existing);
+    if (!o.faults.empty())
+        files.faults = std::make_unique<AtomicFile>(o.faults, existing);
+    if (!o.converted.empty())
+        files.converted = std::make_unique<AtomicFile>(o.converted, existing);
+    return files;
+}
+
+answer::Options answer_options(const CommandLine& c)
+{
+    answer::Options options;
+    options.weight_number = c.weight_number;
+    options.resamples = c.bootstrap;
+    options.seed = c.seed;
+    options.confidence = c.confidence;
+    options.misfit_limit = c.misfit_limit;
+    return options;
+}
+
+answer::Answer answer_of(const RankedRun& run, const std::vector<std::int64_t>& lines, const answer::Options& options)
+{
+    // The resampling reads the rows of the leading candidates alone: scored
+    // afresh, they spare the run a table of the whole grid.
+    answer::LeadingCandidates leading;
+    if (options.resamples > 0)
+        leading = answer::score_leading_candidates(*run.ranked, run.data, options.weight_number,
+                                                   answer::leading_candidate_count(run.data.size()));
+    const answer::Inversion inversion{&run.data, &lines, run.ranked, &leading};
+    return answer::answer_question(inversion, options);
+}
+
+// The data the first answer does not explain left out, and their lines.
+std::pair<FaultSlipData, std::vector<std::int64_t>> explained_only(const answer::Answer& a)
+{
+    std::pair<FaultSlipData, std::vector<std::int64_t>> kept;
+    for (const answer::DatumAnswer& d : a.data)
+        if (!d.beyond_limit) {
+            kept.first.push_back(d.datum);
+            kept.second.push_back(d.line);
+        }
+    return kept;
+}
+
+// The answer of all the data and, with --drop-not-explained, the one
+// without the data the first leaves unexplained (when some are, not all).
+struct Answers {
+    answer::Answer first;
+    std::optional<answer::Answer> second;
+};
+
+// The data inverted into the result file, and answered.
+Answers invert_and_answer(const CommandLine& c, CheckedData& read, AtomicFile& result, Progress& shown)
+{
+    shown.stage("ranking the grid");
+    RankedRun run;
+    run.with_table = false; // the result file and the answer need the sums alone
+    std::ostream quiet(nullptr);
+    CDM_inversion(std::move(read.data), std::move(read.lines), result, c.weight_number, quiet, FitnessFill::fast,
+                  nullptr, &run, shown.fill());
+    shown.stage("answering");
+    const answer::Options options = answer_options(c);
+    Answers answers{answer_of(run, run.first_lines, options), std::nullopt};
+    if (c.drop_not_explained) {
+        auto [kept, lines] = explained_only(answers.first);
+        if (!kept.empty() && kept.size() < answers.first.data.size()) {
+            shown.stage("ranking again without the data not explained");
+            RankedRun again = rank_data(std::move(kept), c.weight_number, FitnessFill::fast, false);
+            answers.second = answer_of(again, lines, options);
+        }
+    }
+    return answers;
+}
+
+// Each warning told on err, and the lines the reports list.
+std::vector<std::string> told_warnings(const std::string& data_file, const std::vector<notations::Warning>& found,
+                                       std::ostream& err)
+{
+    std::vector<std::string> warnings;
+    for (const notations::Warning& w : found) {
+        err << "Tarsel: " << data_file << ":" << w.line << ": warning: " << w.text << "\n";
+        warnings.push_back("line " + std::to_string(w.line) + ": " + w.text);
+    }
+    return warnings;
+}
+
+void write_text(AtomicFile& file, const std::string& text)
+{
+    file.write(text.data(), text.size());
+    file.commit();
+}
+
+// The JSON report, the CSV, the converted data, in that order, then the
+// text report on out.
+void write_reports(const CommandLine& c, OpenOutputs& files, const answer::ReportSource& source, const Answers& answers,
+                   const std::vector<notations::Datum>& canonical, std::ostream& out)
+{
+    const answer::Answer* without = answers.second ? &*answers.second : nullptr;
+    if (files.json)
+        write_text(*files.json, answer::json_report(source, answers.first, without));
+    if (files.faults)
+        write_text(*files.faults, answer::csv_of_data(answers.first));
+    if (files.converted)
+        write_text(*files.converted, notations::fdt_text(canonical));
+    if (!c.quiet)
+        answer::write_text_report(out, source, answers.first, without);
+}
+
+void draw_figures(const CommandLine& c, const std::string& data_file, const answer::Answer& first, Progress& shown,
+                  std::ostream& err)
+{
+    shown.stage("drawing the figures");
+    std::error_code ec;
+    if (!fs::is_directory(c.plots, ec) && !fs::create_directories(c.plots, ec))
+        throw Error("the folder " + c.plots + " for the figures cannot be made: " +
+                    (ec ? ec.message() : std::string("a file of that name exists")));
+    plots::write_figures(c.plots, *plots::format_named(c.plot_format), {data_file, c.weight_number, c.misfit_limit},
+                         first, plots::module_drawing(), existing_files(c));
+    if (const std::optional<std::string> boxes = plots::figures_warning())
+        err << "Tarsel: " << *boxes << "\n";
+}
+
+// One data file to its outputs; false after telling why it failed.
+bool run_one(const CommandLine& c, const Outputs& o, std::ostream& out, std::ostream& err, bool progress)
+{
+    if (auto why = existing_output(o, c.force)) {
+        err << "Tarsel: " << *why << "\n";
+        return false;
+    }
+    try {
+        Progress shown(err, progress, o.data);
+        // The outputs are put in place in a fixed order: the result file,
+        // the JSON report, the CSV, the converted data, the figures. The
+        // first that finds a file in its place (without --force) ends the
+        // run; those before it stay.
+        OpenOutputs files = open_outputs(o, existing_files(c));
+        shown.stage("reading the data");
+        CheckedData read = read_checked(c, o.data);
+        const std::vector<std::string> warnings = told_warnings(o.data, read.warnings, err);
+        const Answers answers = invert_and_answer(c, read, *files.result, shown);
+        const answer::ReportSource source{o.data, o.result, c.weight_number, c.misfit_limit, warnings};
+        write_reports(c, files, source, answers, read.canonical, out);
+        // After the result and the report, which stay whatever becomes of
+        // the figures.
+        if (!c.plots.empty())
+            draw_figures(c, o.data, answers.first, shown, err);
+        return true;
+    } catch (...) {
+        // Any failure, a library's too, ends this data file alone, named.
+        err << "Tarsel: " << failure_line(o.data, std::current_exception()) << "\n";
+    }
+    return false;
+}
+
+} // namespace
+
+int run_command_line(const CommandLine& c, std::ostream& out, std::ostream& err, bool progress)
+{
+    const std::vector<Outputs> plan = plan_outputs(c);
+    if (auto why = refusal(c, plan)) {
+        err << "Tarsel: " << *why << "\n";
+        return 2;
+    }
+    if (auto why = folder_refusal(c, plan)) {
+        err << "Tarsel: " << *why << "\n";
+        return 2;
+    }
+    if (auto why = make_report_folders(c)) {
+        err << "Tarsel: " << *why << "\n";
+        return 1;
+    }
+    bool all = true;
+    for (const Outputs& o : plan)
+        all = run_one(c, o, out, err, progress) && all;
+    return all ? 0 : 1;
+}
+
+} // namespace tarsel

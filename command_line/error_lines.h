@@ -1,0 +1,20 @@
+// The one line the command line writes for a data file that failed: the
+// file, and for a data error the line, then what was wrong.
+#pragma once
+
+#include "common/error.h"
+
+#include <exception>
+#include <string>
+
+namespace tarsel {
+
+// A data error as a line of the file; anything else as the error says it.
+std::string error_line(const std::string& data_file, const Error& e);
+
+// The line for whatever ended a data file's run: an Error, an output made
+// by another run meanwhile, memory running out, or any other failure, a
+// library's. A failure that is no std::exception is thrown on.
+std::string failure_line(const std::string& data_file, const std::exception_ptr& failure);
+
+} // namespace tarsel

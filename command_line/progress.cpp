@@ -1,0 +1,32 @@
+#include "command_line/progress.h"
+
+namespace tarsel {
+
+Progress::Progress(std::ostream& err, bool shown, const std::string& file) : err_(err), shown_(shown), file_(file) {}
+
+Progress::~Progress()
+{
+    if (shown_)
+        err_ << "\r\033[K" << std::flush;
+}
+
+void Progress::stage(const char* text)
+{
+    if (shown_)
+        err_ << "\r\033[KTarsel: " << file_ << ": " << text << std::flush;
+}
+
+std::function<void(double)> Progress::fill()
+{
+    if (!shown_)
+        return {};
+    return [this](double share) {
+        const int percent = int(share * 100.0);
+        if (percent == percent_)
+            return;
+        percent_ = percent;
+        err_ << "\r\033[KTarsel: " << file_ << ": scoring the candidates " << percent << "%" << std::flush;
+    };
+}
+
+} // namespace tarsel

@@ -1,0 +1,32 @@
+// The command line's progress, on standard error when it is a terminal: one
+// line, rewritten in place, naming the data file and its stage.
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+namespace tarsel {
+
+class Progress {
+public:
+    // Nothing is written unless shown.
+    Progress(std::ostream& err, bool shown, const std::string& file);
+    // Clears the line, so that what follows starts on a clean one.
+    ~Progress();
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+
+    void stage(const char* text);
+    // How far the fill is, in whole percent, each step once; nothing when
+    // not shown.
+    std::function<void(double)> fill();
+
+private:
+    std::ostream& err_;
+    bool shown_;
+    std::string file_;
+    int percent_ = -1;
+};
+
+} // namespace tarsel
