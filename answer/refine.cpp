@@ -1,6 +1,6 @@
 #include "answer/refine.h"
 
-#include "answer/threads.h"
+#include "common/threads.h"
 
 #include <algorithm>
 #include <array>
@@ -173,7 +173,7 @@ Refinement refine(const StressGrid& ranked, const std::vector<PlaneSlip>& data, 
     const std::vector<StressState> starts = distinct_starts(ranked, refinement_starts);
     std::vector<Refinement> screened(starts.size());
     std::atomic<std::size_t> next{0};
-    run_on_threads(std::min(thread_count(threads), int(starts.size())), [&] {
+    run_on_threads(thread_count(threads, starts.size()), [&](int) {
         for (std::size_t i; (i = next.fetch_add(1)) < starts.size();)
             screened[i] = search_from(starts[i], data, w, tolerances, tolerances.screening);
     });

@@ -2,8 +2,8 @@
 
 #include "answer/random.h"
 #include "answer/scoring_kernel.h"
-#include "answer/threads.h"
 #include "common/error.h"
+#include "common/threads.h"
 #include "fast_fill/fast_fill.h"
 #include "fast_fill/vector_unit.h"
 #include "stress_grid.h"
@@ -91,7 +91,7 @@ LeadingCandidates leading_candidates(const std::int8_t* table, std::size_t data_
         sorted_rows[i] = row_of(by_row[i]);
     const std::size_t blocks = leading.stride / kernel::row_padding;
     std::atomic<std::size_t> next{0};
-    run_on_threads(thread_count(threads), [&] {
+    run_on_threads(thread_count(threads), [&](int) {
         std::vector<std::int8_t> block(by_row.size() * kernel::row_padding);
         for (std::size_t b; (b = next.fetch_add(1)) < blocks;) {
             const std::size_t first = b * kernel::row_padding;
@@ -150,7 +150,7 @@ LeadingCandidates score_leading_candidates(const StressGrid& ranked, const Fault
         constexpr std::size_t block = 256;
         const std::size_t blocks = (std::size_t(count) + block - 1) / block;
         std::atomic<std::size_t> next{0};
-        run_on_threads(thread_count(threads), [&] {
+        run_on_threads(thread_count(threads), [&](int) {
             for (std::size_t b; (b = next.fetch_add(1)) < blocks;) {
                 const std::size_t c0 = b * block, c1 = std::min(std::size_t(count), c0 + block);
                 for (std::size_t j0 = 0; j0 < width; j0 += kernel::row_padding) {
@@ -190,7 +190,7 @@ std::vector<std::int32_t> resampled_best_ranks(const LeadingCandidates& leading,
     const std::size_t tickets = (total + resamples_per_ticket - 1) / resamples_per_ticket;
     std::atomic<std::size_t> next{0};
 
-    run_on_threads(thread_count(threads), [&] {
+    run_on_threads(thread_count(threads), [&](int) {
         std::vector<std::int16_t> counts(resamples_per_ticket * leading.stride);
         std::vector<std::int32_t> scores(resamples_per_ticket * candidate_block);
         std::vector<std::int32_t> top_score(resamples_per_ticket);

@@ -8,7 +8,7 @@
 // at all (common/atomic_file.h).
 #pragma once
 
-#include "plots/figure_files.h"
+#include "plots/format.h"
 
 #include <cairo.h>
 

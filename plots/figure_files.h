@@ -6,6 +6,7 @@
 #pragma once
 
 #include "common/atomic_file.h"
+#include "plots/format.h"
 
 #include <cstdint>
 #include <optional>
@@ -17,8 +18,6 @@ struct Answer;
 }
 
 namespace tarsel::plots {
-
-enum class Format { png, svg, pdf };
 
 // "png", "svg" or "pdf"; nothing for any other word.
 std::optional<Format> format_named(const std::string& word);

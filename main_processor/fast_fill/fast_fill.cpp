@@ -6,6 +6,8 @@
 #include "fast_fill/run.h"
 #include "fitness.h"
 
+#include "common/threads.h"
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -13,8 +15,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -49,13 +49,6 @@ void prepare_data(FillContext& fill)
             kernel::orientation_datum(f, fill.lookup ? fill.lookup->orientation_cells().per_unit : 1.0));
         fill.datum_in_range.push_back(kernel::datum_in_range(f));
     }
-}
-
-// Threads asked for (0: one per core), at least one and no more than runs.
-int thread_count(const FastFitnessOptions& options, std::size_t runs)
-{
-    const int asked = options.threads > 0 ? options.threads : int(std::thread::hardware_concurrency());
-    return int(std::clamp<std::size_t>(std::size_t(std::max(asked, 1)), 1, std::max<std::size_t>(runs, 1)));
 }
 
 // Deals the runs out to the threads, and stops the dealing when one of them
@@ -154,21 +147,12 @@ int fill_in_parallel(const FillContext& fill, int threads, std::vector<Tally>& t
                      const std::function<void(double)>& progress)
 {
     RunDealer dealer(fast_fill::run_count(fill.count), threads);
-    std::vector<std::thread> helpers;
-    helpers.reserve(std::size_t(threads - 1));
-    for (int i = 1; i < threads; ++i) {
-        try {
-            helpers.emplace_back(fill_runs, std::cref(fill), std::ref(dealer), std::ref(tallies[std::size_t(i)]),
-                                 nullptr);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    fill_runs(fill, dealer, tallies[0], &progress);
-    for (std::thread& t : helpers)
-        t.join();
+    // Only the calling thread tells the progress.
+    const int ran = run_on_threads(threads, [&](int thread) {
+        fill_runs(fill, dealer, tallies[std::size_t(thread)], thread == 0 ? &progress : nullptr);
+    });
     dealer.rethrow_failure();
-    return int(helpers.size()) + 1;
+    return ran;
 }
 
 void add_tallies(FastFitnessReport& report, const std::vector<Tally>& tallies)
@@ -216,7 +200,8 @@ FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t cou
     fill.kernels = unit_kernels(report.unit);
     prepare_data(fill);
 
-    std::vector<Tally> tallies(std::size_t(thread_count(options, fast_fill::run_count(count))));
+    // Threads asked for (0: one per core), no more than there are runs.
+    std::vector<Tally> tallies(std::size_t(thread_count(options.threads, fast_fill::run_count(count))));
     report.threads = fill_in_parallel(fill, int(tallies.size()), tallies, progress);
     add_tallies(report, tallies);
     return report;

@@ -1,0 +1,48 @@
+// What the figures of an answer (answer_plots.h) share: the title, the
+// misfit scale, the sigma symbols and their key, the refined axes over the
+// resamples' clouds; and the drawing of each figure, one file each
+// (net_figure.cpp, poles_figure.cpp, mohr_figure.cpp, misfit_figure.cpp).
+// Inside the figures module only.
+#pragma once
+
+#include "answer/answer.h"
+#include "plots/drawing.h"
+#include "plots/figure_files.h"
+#include "plots/net.h"
+
+#include <string>
+
+namespace tarsel::plots {
+
+inline constexpr double title_size = 9.0;
+inline constexpr double label_size = 7.5;
+inline constexpr double thin = 0.5;
+inline constexpr double misfit_scale_end = 60.0; // degrees: the scale's last colour and beyond
+
+// pattern (printf's) filled with a and b.
+std::string printed(const char* pattern, double a, double b = 0.0);
+
+// Three lines, centred across width: the file and what the figure shows,
+// the data and weight, the refined state.
+void draw_title(cairo_t* cr, const PlotSource& source, const answer::Answer& answer, double width,
+                const std::string& what);
+// The misfit colour bar with its ticks, left end at p, length l.
+void draw_misfit_scale(cairo_t* cr, Point p, double l);
+// Sigma i + 1's symbol (circle, triangle, square) of radius r at p.
+void sigma_symbol(cairo_t* cr, int i, Point p, double r);
+// The symbols' key and (dashed_key) what a dashed datum means, from p
+// rightwards.
+void draw_symbol_key(cairo_t* cr, Point p, double misfit_limit, bool dashed_key);
+// The refined axes over their resamples' cloud, labelled 1, 2, 3.
+void draw_axes(cairo_t* cr, const Net& net, const answer::Answer& answer);
+// The net's projection and hemisphere, at its upper left.
+void net_caption(cairo_t* cr, const Net& net);
+void set_dashed(cairo_t* cr, bool dashed);
+
+// Each figure on a drawing of its size (size_of).
+void draw_net_figure(cairo_t* cr, const PlotSource& source, const answer::Answer& answer);
+void draw_poles_figure(cairo_t* cr, const PlotSource& source, const answer::Answer& answer);
+void draw_mohr_figure(cairo_t* cr, const PlotSource& source, const answer::Answer& answer);
+void draw_misfit_figure(cairo_t* cr, const PlotSource& source, const answer::Answer& answer);
+
+} // namespace tarsel::plots
