@@ -22,10 +22,10 @@
 //     The resampled scoring alone, on random entries.
 #include "answer/answer.h"
 #include "answer/confidence.h"
-#include "answer/inversion_run.h"
 #include "answer/refine.h"
 #include "answer/resampling.h"
-#include "answer/synthetic_data.h"
+#include "testing/inversion_run.h"
+#include "testing/synthetic_data.h"
 
 #include <algorithm>
 #include <chrono>

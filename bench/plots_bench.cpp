@@ -9,9 +9,9 @@
 // each figure's median over the repetitions and their sum, per format.
 // --write DIR also writes them there, named after the size, to be looked at.
 #include "answer/answer.h"
-#include "answer/synthetic_data.h"
 #include "fault_data.h"
 #include "plots/answer_plots.h"
+#include "testing/synthetic_data.h"
 
 #include <algorithm>
 #include <chrono>

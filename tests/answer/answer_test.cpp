@@ -1,20 +1,14 @@
 #include "answer/answer.h"
 
 #include "answer/regime.h"
-#include "answer_testing.h"
-#include "cdm_file.h"
 #include "common/error.h"
-#include "driver.h"
+#include "testing/answer_testing.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
-#include <unistd.h>
 
 namespace tarsel::answer {
 namespace {
@@ -289,28 +283,6 @@ TEST(AnswerQuestion, RefusesMissingOrWrongInputs)
     Options without;
     without.resamples = 0;
     EXPECT_NO_THROW(answer_question(no_leading, without));
-}
-
-// The run in memory ranks the grid as the program does: the result file
-// written from it is the program's, byte for byte.
-TEST(InversionRun, RanksTheGridAsTheProgramDoes)
-{
-    namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / ("tarsel_answer_" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    for (int weight : {2, 3}) {
-        const InversionRun run = run_inversion(TARSEL_EXAMPLE_DATA, weight);
-        EXPECT_EQ(run.first_lines.size(), run.data.size());
-        CDM_save_results((folder / "answer.cdm").string(), *run.ranked);
-        std::ostream quiet(nullptr);
-        CDM_inversion(TARSEL_EXAMPLE_DATA, (folder / "program.cdm").string(), weight, quiet);
-        const auto bytes = [](const fs::path& p) {
-            std::ifstream in(p, std::ios::binary);
-            return std::string(std::istreambuf_iterator<char>(in), {});
-        };
-        EXPECT_EQ(bytes(folder / "answer.cdm"), bytes(folder / "program.cdm")) << "weight function " << weight;
-    }
-    fs::remove_all(folder);
 }
 
 } // namespace

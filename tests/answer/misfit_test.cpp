@@ -1,7 +1,7 @@
 #include "answer/misfit.h"
 
-#include "answer_testing.h"
 #include "common/error.h"
+#include "testing/answer_testing.h"
 #include "weight_functions.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "answer/refine.h"
 
-#include "answer_testing.h"
+#include "testing/answer_testing.h"
 
 #include <gtest/gtest.h>
 

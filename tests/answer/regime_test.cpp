@@ -1,7 +1,7 @@
 #include "answer/regime.h"
 
 #include "answer/random.h"
-#include "answer_testing.h"
+#include "testing/answer_testing.h"
 
 #include <gtest/gtest.h>
 

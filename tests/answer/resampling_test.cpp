@@ -2,10 +2,10 @@
 
 #include "answer/random.h"
 #include "answer/scoring_kernel.h"
-#include "answer/synthetic_data.h"
-#include "answer_testing.h"
 #include "common/error.h"
 #include "fast_fill/vector_unit.h"
+#include "testing/answer_testing.h"
+#include "testing/synthetic_data.h"
 
 #include <gtest/gtest.h>
 

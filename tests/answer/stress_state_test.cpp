@@ -1,7 +1,7 @@
 #include "answer/stress_state.h"
 
-#include "answer_testing.h"
 #include "orientation.h"
+#include "testing/answer_testing.h"
 
 #include <gtest/gtest.h>
 

@@ -80,6 +80,18 @@ std::vector<PaletteColour> grey_table()
     return table;
 }
 
+std::unique_ptr<NetState> new_state()
+{
+    return std::make_unique<NetState>();
+}
+
+Picture grey_picture(int width, int height)
+{
+    Picture p = make_picture(width, height, 8, grey_table());
+    std::fill(p.pixels.begin(), p.pixels.end(), background);
+    return p;
+}
+
 void write_template(const std::string& path, int width, int height, int bits_per_pixel)
 {
     const int colours = 1 << bits_per_pixel;

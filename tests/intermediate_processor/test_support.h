@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -85,6 +86,12 @@ std::optional<Error> error_from(Work&& work)
 
 // A table of 256 grey levels (entry i is grey level i).
 std::vector<PaletteColour> grey_table();
+
+constexpr std::uint8_t background = 200; // an entry no mark of these tests takes
+
+std::unique_ptr<NetState> new_state();
+// A picture of the given size, all entry background, grey colour table.
+Picture grey_picture(int width, int height);
 
 // Writes a white template of the given size and depth whose colour table
 // runs from black to white in 2^bits_per_pixel grey levels: enough colours

@@ -3,9 +3,9 @@
 // draws the same bytes again, in every format.
 #include "plots/answer_plots.h"
 
-#include "answer/answer_testing.h"
 #include "answer/regime.h"
 #include "common/error.h"
+#include "testing/answer_testing.h"
 
 #include <gtest/gtest.h>
 

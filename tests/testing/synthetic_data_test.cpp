@@ -1,7 +1,7 @@
-#include "answer/synthetic_data.h"
+#include "testing/synthetic_data.h"
 
 #include "answer/misfit.h"
-#include "answer_testing.h"
+#include "testing/answer_testing.h"
 
 #include <gtest/gtest.h>
 

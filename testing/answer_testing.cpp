@@ -1,4 +1,4 @@
-#include "answer_testing.h"
+#include "testing/answer_testing.h"
 
 #include <cmath>
 

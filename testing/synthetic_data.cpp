@@ -1,4 +1,4 @@
-#include "answer/synthetic_data.h"
+#include "testing/synthetic_data.h"
 
 #include "answer/random.h"
 

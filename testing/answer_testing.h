@@ -1,10 +1,10 @@
-// What the answer's tests share: stress states written by hand, and
-// inversions run on generated data.
+// What the tests of the answer and of its figures share: stress states
+// written by hand, and inversions run on generated data.
 #pragma once
 
 #include "answer/answer.h"
-#include "answer/inversion_run.h"
-#include "answer/synthetic_data.h"
+#include "testing/inversion_run.h"
+#include "testing/synthetic_data.h"
 
 #include <memory>
 #include <string>

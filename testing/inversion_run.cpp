@@ -1,4 +1,4 @@
-#include "answer/inversion_run.h"
+#include "testing/inversion_run.h"
 
 #include "common/error.h"
 #include "weight_functions.h"

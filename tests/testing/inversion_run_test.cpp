@@ -1,0 +1,39 @@
+#include "testing/inversion_run.h"
+
+#include "cdm_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+namespace tarsel::answer {
+namespace {
+
+// The run in memory ranks the grid as the program does: the result file
+// written from it is the program's, byte for byte.
+TEST(InversionRun, RanksTheGridAsTheProgramDoes)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("tarsel_answer_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    for (int weight : {2, 3}) {
+        const InversionRun run = run_inversion(TARSEL_EXAMPLE_DATA, weight);
+        EXPECT_EQ(run.first_lines.size(), run.data.size());
+        CDM_save_results((folder / "answer.cdm").string(), *run.ranked);
+        std::ostream quiet(nullptr);
+        CDM_inversion(TARSEL_EXAMPLE_DATA, (folder / "program.cdm").string(), weight, quiet);
+        const auto bytes = [](const fs::path& p) {
+            std::ifstream in(p, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        EXPECT_EQ(bytes(folder / "answer.cdm"), bytes(folder / "program.cdm")) << "weight function " << weight;
+    }
+    fs::remove_all(folder);
+}
+
+} // namespace
+} // namespace tarsel::answer
