@@ -16,28 +16,6 @@ namespace {
 
 constexpr double degrees_per_radian = 180.0 / std::numbers::pi;
 
-double weight_cosine(double x)
-{
-    return std::cos(x) * 0.5 + 0.5;
-}
-
-double weight_linear(double x)
-{
-    return 1.0 - x / wf_pi;
-}
-
-double weight_tangent(double x)
-{
-    if (x < wf_pi_4)
-        return 1.0 - std::tan(x);
-    return 0.0;
-}
-
-double weight_hyperbolic_tangent(double x)
-{
-    return std::tanh((wf_pi_6 - x) * 10.0) * 0.5 + 0.5 + wf_eps;
-}
-
 // The traction T n and its shear part.
 struct Traction {
     Vector traction, shear;
@@ -74,18 +52,9 @@ inline double misfit_of_shear(const Vector& s, const Vector& u)
 
 DoubleWeightFunction double_weight_function(int weight_number)
 {
-    switch (weight_number) {
-    case 1:
-        return weight_cosine;
-    case 2:
-        return weight_linear;
-    case 3:
-        return weight_tangent;
-    case 4:
-        return weight_hyperbolic_tangent;
-    default:
-        throw Error("The weight function's number must be 1 to 4.");
-    }
+    if (const DoubleWeightFunction w = weight_function_in_double(weight_number))
+        return w;
+    throw Error("The weight function's number must be 1 to 4.");
 }
 
 PlaneSlip plane_slip_of(const FaultSlipDatum& datum)

@@ -11,16 +11,15 @@
 
 #include "common/geometry.h"
 #include "fault_data.h"
+#include "weight_functions.h"
 
 #include <vector>
 
 namespace tarsel::answer {
 
-// The weight functions of main_processor/weight_functions.h (number 1 to 4,
-// the same formulas and float constants) of a misfit angle x in radians
-// held in double rather than rounded to float. Throws Error for any other
-// number.
-using DoubleWeightFunction = double (*)(double x);
+// The weight function number 1 to 4 of main_processor/weight_functions.h of
+// a misfit angle x in radians held in double rather than rounded to float.
+// Throws Error for any other number.
 DoubleWeightFunction double_weight_function(int weight_number);
 
 // A datum's plane normal and slip as unit vectors in double.

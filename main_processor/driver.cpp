@@ -6,6 +6,7 @@
 #include "fault_data.h"
 #include "fitness.h"
 #include "free_form.h"
+#include "ranking.h"
 #include "stress_grid.h"
 #include "weight_functions.h"
 #include "work_memory.h"

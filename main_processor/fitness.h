@@ -1,5 +1,5 @@
-// Scoring every candidate stress state against every fault-slip datum, and
-// ranking the candidates by their total score.
+// Scoring every candidate stress state against every fault-slip datum and
+// summing each candidate's scores (ranking.h then orders the candidates).
 //
 // For one pair the stress state predicts the shear direction on the datum's
 // plane; the misfit angle between it and the observed slip is weighted and
@@ -91,17 +91,5 @@ void estimate_fitness_reference(const StressGrid& grid, const FaultSlipData& dat
                                 FitnessTable& table);
 // Sets every grid point's fitness to the plain sum of its row.
 void total_fitness(StressGrid& grid, const FitnessTable& table, int data_count);
-
-// Shell sort by ascending fitness with the gaps 29524, 9841, ..., 4, 1. Its
-// order among equal fitness values decides the order of the result lines.
-// generation_of_rank, when given, receives for each rank (0 the worst) the
-// index the point had before the sort, its row of the fitness table.
-void sort_grid_points(StressGrid& grid, std::vector<std::int32_t>* generation_of_rank = nullptr);
-// The sort in two steps: the order found (reading the grid's fitness once,
-// at the start), then the points moved to it.
-std::vector<std::int32_t> rank_order(const StressGrid& grid);
-void put_in_rank_order(StressGrid& grid, const std::vector<std::int32_t>& generation_of_rank);
-// Makes every fitness relative to that of the first (worst) grid point.
-void shift_fitness(StressGrid& grid);
 
 } // namespace tarsel

@@ -9,38 +9,61 @@
 
 namespace tarsel {
 
+double weight_cosine(double x)
+{
+    return std::cos(x) * 0.5 + 0.5;
+}
+
+double weight_linear(double x)
+{
+    return 1.0 - x / wf_pi;
+}
+
+double weight_tangent(double x)
+{
+    if (x < wf_pi_4)
+        return 1.0 - std::tan(x);
+    return 0.0;
+}
+
+double weight_hyperbolic_tangent(double x)
+{
+    return std::tanh((wf_pi_6 - x) * 10.0) * 0.5 + 0.5 + wf_eps;
+}
+
+// The float forms widen x, which is exact, and go through the same code:
+// one formula, one rounding, whichever angle the caller holds.
 double weight_cosine(float x)
 {
-    return std::cos(double(x)) * 0.5 + 0.5;
+    return weight_cosine(double(x));
 }
 
 double weight_linear(float x)
 {
-    return 1.0 - double(x) / wf_pi;
+    return weight_linear(double(x));
 }
 
 double weight_tangent(float x)
 {
-    if (double(x) < wf_pi_4)
-        return 1.0 - std::tan(double(x));
-    return 0.0;
+    return weight_tangent(double(x));
 }
 
 double weight_hyperbolic_tangent(float x)
 {
-    return std::tanh((wf_pi_6 - double(x)) * 10.0) * 0.5 + 0.5 + wf_eps;
+    return weight_hyperbolic_tangent(double(x));
 }
 
 namespace {
 struct WeightFunctionEntry {
     const char* name;
     WeightFunction function;
+    DoubleWeightFunction in_double;
 };
 constexpr WeightFunctionEntry weight_function_table[weight_function_count] = {
-    {"cosine", weight_cosine},
-    {"linear", weight_linear},
-    {"tangent", weight_tangent},
-    {"hyperbolic tangent", weight_hyperbolic_tangent},
+    {"cosine", weight_cosine, weight_cosine},
+    {"linear", weight_linear, weight_linear},
+    {"tangent", weight_tangent, weight_tangent},
+    {"hyperbolic tangent", weight_hyperbolic_tangent, weight_hyperbolic_tangent},
 };
 } // namespace
 
@@ -49,6 +72,13 @@ WeightFunction weight_function(int number)
     if (number < 1 || number > weight_function_count)
         return nullptr;
     return weight_function_table[number - 1].function;
+}
+
+DoubleWeightFunction weight_function_in_double(int number)
+{
+    if (number < 1 || number > weight_function_count)
+        return nullptr;
+    return weight_function_table[number - 1].in_double;
 }
 
 std::string weight_function_name(int number)

@@ -1,7 +1,7 @@
 #include "cdm_file.h"
 
 #include "fatal_error.h"
-#include "fitness.h"
+#include "ranking.h"
 
 #include <gtest/gtest.h>
 

@@ -48,12 +48,48 @@ TEST(WeightFunctions, ValuesAtNamedAngles)
     EXPECT_GT(weight_hyperbolic_tangent(pi_32), 0.0);
 }
 
+// Every result file rests on these doubles to the last bit: a formula
+// written in another order (10 pi/6 - 10 x for 10 (pi/6 - x), x times 1/pi
+// for x / pi) moves them. A float angle weighs as the double it widens to;
+// angles that are not floats (the answer's) weigh apart.
+TEST(WeightFunctions, ExactValues)
+{
+    struct Case {
+        double x;
+        double weight[weight_function_count];
+    };
+    const Case at_floats[] = {
+        {0x1.99999ap-4, {0x1.feb897cc9d2cep-1, 0x1.efb3d9454dc82p-1, 0x1.cca0ef048c1f6p-1, 0x1.ffe4982b1ad31p-1}},
+        {0x1p-1, {0x1.e0a94032dbea8p-1, 0x1.ae833e6ee4193p-1, 0x1.d09614819716cp-2, 0x1.3b50e06d6d67p-1}},
+        {0x1.666666p-1, {0x1.c3ccb2b5f8d06p-1, 0x1.8deaf1223e0a4p-1, 0x1.42fe51fd129f4p-3, 0x1.d35c43589efep-6}},
+        {0x1p+1, {0x1.2aeecd45646fep-2, 0x1.7419f37720c98p-2, 0.0, 0x1.0000151cp-23}},
+    };
+    for (const Case& c : at_floats)
+        for (int number = 1; number <= weight_function_count; ++number) {
+            const float x = float(c.x);
+            ASSERT_EQ(double(x), c.x);
+            EXPECT_EQ(weight_function(number)(x), c.weight[number - 1]) << "function " << number << " at " << x;
+            EXPECT_EQ(weight_function_in_double(number)(c.x), c.weight[number - 1])
+                << "function " << number << " at " << c.x;
+        }
+    const Case at_doubles[] = {
+        {0.1, {0x1.feb897cd40bep-1, 0x1.efb3d94960d1dp-1, 0x1.cca0ef1179e9p-1, 0x1.ffe4982b28884p-1}},
+        {0.7, {0x1.c3ccb294fcecap-1, 0x1.8deaf101a5bcep-1, 0x1.42fe4f40e1d48p-3, 0x1.d35c3c40837dp-6}},
+    };
+    for (const Case& c : at_doubles)
+        for (int number = 1; number <= weight_function_count; ++number)
+            EXPECT_EQ(weight_function_in_double(number)(c.x), c.weight[number - 1])
+                << "function " << number << " at " << c.x;
+}
+
 TEST(WeightFunctions, NamesAndNumbers)
 {
     EXPECT_EQ(weight_function_name(3), "tangent" + std::string(33, ' '));
     EXPECT_EQ(weight_function_name(4).size(), 40u);
     EXPECT_EQ(weight_function(0), nullptr);
     EXPECT_EQ(weight_function(5), nullptr);
+    EXPECT_EQ(weight_function_in_double(0), nullptr);
+    EXPECT_EQ(weight_function_in_double(5), nullptr);
 }
 
 struct MenuRun {
