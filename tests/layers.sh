@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The layers of the house: each folder's code includes only its own layer's
+# headers and those of the layers beneath it, never one above, so that a
+# front end can stand on the libraries without pulling in the others:
+#   1 common/                 the foundation
+#   2 main_processor/         the inversion and the dialogue
+#   3 notations/              the notations of fault-slip data
+#   4 answer/                 the answer from a ranked grid
+#   5 plots/                  the drawing and the figures
+#   6 command_line/           Tarsel's command line and entry
+#   6 intermediate_processor/ TarselIP, on layers 1 to 5 only, and never
+#                             on the dialogue's units of main_processor/
+#   7 testing/                fixtures for the tests and benchmarks
+# An include is found as the compiler finds it: beside the including file,
+# from the project's root, or in the folders whose headers are included by
+# their bare names (main_processor/, intermediate_processor/).
+#
+# Usage: layers.sh SOURCE_DIR
+set -euo pipefail
+cd "$1"
+
+layer_of() {
+  case $1 in
+    common) echo 1 ;;
+    main_processor) echo 2 ;;
+    notations) echo 3 ;;
+    answer) echo 4 ;;
+    plots) echo 5 ;;
+    command_line | intermediate_processor) echo 6 ;;
+    testing) echo 7 ;;
+    *) echo "" ;;
+  esac
+}
+
+# The folder of the header an include names from file, or nothing for a
+# header of the system or a library.
+folder_of_include() {
+  local file=$1 name=$2 place
+  for place in "$(dirname "$file")/$name" "$name" "main_processor/$name" "intermediate_processor/$name"; do
+    if [ -f "$place" ]; then
+      place=$(realpath --relative-to=. "$place")
+      echo "${place%%/*}"
+      return
+    fi
+  done
+}
+
+status=0
+for folder in common main_processor notations answer plots command_line intermediate_processor testing; do
+  [ -d "$folder" ] || continue
+  own=$(layer_of "$folder")
+  while IFS= read -r -d '' file; do
+    while IFS= read -r name; do
+      target=$(folder_of_include "$file" "$name")
+      [ -n "$target" ] || continue
+      theirs=$(layer_of "$target")
+      [ -n "$theirs" ] || continue
+      upward=false
+      [ "$theirs" -gt "$own" ] && upward=true
+      # The two front ends stand side by side: neither includes the other.
+      [ "$target" != "$folder" ] && [ "$theirs" -eq "$own" ] && upward=true
+      if [ "$folder" = intermediate_processor ] && [ "$target" = main_processor ]; then
+        case $(basename "$name") in
+          driver.h | console.h | fatal_error.h | free_form.h) upward=true ;;
+        esac
+      fi
+      if $upward; then
+        echo "$file includes \"$name\" ($target/, layer $theirs) from layer $own ($folder/)"
+        status=1
+      fi
+    done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+  done < <(find "$folder" \( -name '*.cpp' -o -name '*.h' \) -print0)
+done
+exit $status
