@@ -104,39 +104,63 @@ double grey_level(PaletteColour c)
 
 } // namespace
 
-RgbPicture combine_pictures(const NetState& state, const Picture& hue, const Picture& sat, const std::string& title)
-{
-    if (hue.width != sat.width || hue.height != sat.height || hue.width <= 0 || hue.height <= 0)
-        throw Error("The hue and saturation pictures differ in size; they cannot be combined.");
-    const int band = title_band_height(hue.height);
-    RgbPicture out{hue.width, hue.height + band, {}};
-    out.pixels.assign(std::size_t(out.width) * std::size_t(out.height), 0xffffffu);
-    const int black = nearest_colour_index(hue, {0, 0, 0});
-    const int white = nearest_colour_index(hue, {255, 255, 255});
-    const LegendBox box = legend_box(state);
-    for (int y = 0; y < hue.height; ++y)
-        for (int x = 0; x < hue.width; ++x) {
-            std::uint32_t& pixel = out.pixels[std::size_t(y) * std::size_t(out.width) + std::size_t(x)];
-            const int entry = hue.at(x, y);
-            const PaletteColour c = hue.colour_table[std::size_t(entry)];
-            if (in_box(box, x, y)) {
-                // Phi across, fitness up: the hue of the column's colour and
-                // the saturation of the row's height in the legend.
-                const int column = std::clamp((x - box.left) / std::max(box.column, 1), 0, 10);
-                const double up = double(box.bottom - y) / std::max(box.bottom - box.top, 1);
-                const Hsv h{
-                    hsv_of(hue.colour_table[std::size_t(std::min<int>(column, int(hue.colour_table.size()) - 1))]).hue,
-                    std::clamp(up, 0.0, 1.0), 1.0};
-                pixel = packed(colour_of(h));
-            } else if (entry == black || entry == white) {
-                pixel = packed(c);
-            } else {
-                const double s = grey_level(sat.colour_table[std::size_t(sat.at(x, y))]) / 255.0;
-                pixel = packed(colour_of({hsv_of(c).hue, s, 1.0}));
-            }
-        }
+namespace {
 
-    // The text, drawn by cairo over the pixels.
+// One pixel of the combined picture: in the legend, the hue of its column's
+// colour and the saturation of its height; the nets' black and white as
+// they are; a mark with the hue of its colour and the saturation of its
+// grey level in the saturation picture.
+std::uint32_t combined_pixel(const Picture& hue, const Picture& sat, const LegendBox& box, int black, int white, int x,
+                             int y)
+{
+    const int entry = hue.at(x, y);
+    const PaletteColour c = hue.colour_table[std::size_t(entry)];
+    if (in_box(box, x, y)) {
+        // Phi across, fitness up: the hue of the column's colour and
+        // the saturation of the row's height in the legend.
+        const int column = std::clamp((x - box.left) / std::max(box.column, 1), 0, 10);
+        const double up = double(box.bottom - y) / std::max(box.bottom - box.top, 1);
+        const Hsv h{hsv_of(hue.colour_table[std::size_t(std::min<int>(column, int(hue.colour_table.size()) - 1))]).hue,
+                    std::clamp(up, 0.0, 1.0), 1.0};
+        return packed(colour_of(h));
+    }
+    if (entry == black || entry == white)
+        return packed(c);
+    const double s = grey_level(sat.colour_table[std::size_t(sat.at(x, y))]) / 255.0;
+    return packed(colour_of({hsv_of(c).hue, s, 1.0}));
+}
+
+// The legend's frame, its Phi scale, and the band below the original rows
+// (so the picture above it stays as combined): the nets' names, the title
+// and how to read the colours.
+void draw_band(cairo_t* cr, const NetState& state, const LegendBox& box, int picture_height, int width,
+               const std::string& title)
+{
+    const double m = state.MarkUnit;
+    const double size = std::max(8.0, m * 0.32);
+    plots::set_colour(cr, plots::black);
+    cairo_set_line_width(cr, 1.0);
+    cairo_rectangle(cr, box.left - 0.5, box.top - 0.5, box.right - box.left + 1.0, box.bottom - box.top + 2.0);
+    cairo_stroke(cr);
+    const double below = picture_height + size * 0.95;
+    plots::text(cr, {double(box.left), below}, "0", size * 0.85, 0.5);
+    plots::text(cr, {double(box.right), below}, "1", size * 0.85, 0.5);
+    plots::text(cr, {(box.left + box.right) / 2.0, below}, "\u03a6", size * 0.9, 0.5);
+    const double band_top = picture_height;
+    plots::text(cr, {double(state.Nets[0].CenterX), band_top + size * 1.1}, "\u03c31 axes", size, 0.5);
+    plots::text(cr, {double(state.Nets[1].CenterX), band_top + size * 1.1}, "\u03c33 axes", size, 0.5);
+    plots::text(cr, {width / 2.0, band_top + size * 2.6}, title, size * 1.1, 0.5, false, true);
+    plots::text(cr, {width / 2.0, band_top + size * 3.9},
+                "hue: stress ratio \u03a6; saturation: fitness, full colour the best, white the worst (legend: \u03a6 "
+                "across, fitness up)",
+                size * 0.85, 0.5);
+}
+
+// The text, drawn by cairo over the pixels: they go into a cairo image and
+// come back from it.
+void draw_text_over(RgbPicture& out, const NetState& state, const LegendBox& box, int picture_height,
+                    const std::string& title)
+{
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, out.width, out.height);
     const int stride = cairo_image_surface_get_stride(surface);
     unsigned char* data = cairo_image_surface_get_data(surface);
@@ -150,25 +174,7 @@ RgbPicture combine_pictures(const NetState& state, const Picture& hue, const Pic
                     std::size_t(out.width) * 4);
     cairo_surface_mark_dirty(surface);
     cairo_t* cr = cairo_create(surface);
-    const double m = state.MarkUnit;
-    const double size = std::max(8.0, m * 0.32);
-    plots::set_colour(cr, plots::black);
-    cairo_set_line_width(cr, 1.0);
-    cairo_rectangle(cr, box.left - 0.5, box.top - 0.5, box.right - box.left + 1.0, box.bottom - box.top + 2.0);
-    cairo_stroke(cr);
-    // Below the original rows, so the picture above the band stays as combined.
-    const double below = hue.height + size * 0.95;
-    plots::text(cr, {double(box.left), below}, "0", size * 0.85, 0.5);
-    plots::text(cr, {double(box.right), below}, "1", size * 0.85, 0.5);
-    plots::text(cr, {(box.left + box.right) / 2.0, below}, "\u03a6", size * 0.9, 0.5);
-    const double band_top = hue.height;
-    plots::text(cr, {double(state.Nets[0].CenterX), band_top + size * 1.1}, "\u03c31 axes", size, 0.5);
-    plots::text(cr, {double(state.Nets[1].CenterX), band_top + size * 1.1}, "\u03c33 axes", size, 0.5);
-    plots::text(cr, {out.width / 2.0, band_top + size * 2.6}, title, size * 1.1, 0.5, false, true);
-    plots::text(cr, {out.width / 2.0, band_top + size * 3.9},
-                "hue: stress ratio \u03a6; saturation: fitness, full colour the best, white the worst (legend: \u03a6 "
-                "across, fitness up)",
-                size * 0.85, 0.5);
+    draw_band(cr, state, box, picture_height, out.width, title);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     for (int y = 0; y < out.height; ++y)
@@ -178,6 +184,25 @@ RgbPicture combine_pictures(const NetState& state, const Picture& hue, const Pic
             out.pixels[std::size_t(y) * std::size_t(out.width) + std::size_t(x)] = v & 0xffffffu;
         }
     cairo_surface_destroy(surface);
+}
+
+} // namespace
+
+RgbPicture combine_pictures(const NetState& state, const Picture& hue, const Picture& sat, const std::string& title)
+{
+    if (hue.width != sat.width || hue.height != sat.height || hue.width <= 0 || hue.height <= 0)
+        throw Error("The hue and saturation pictures differ in size; they cannot be combined.");
+    const int band = title_band_height(hue.height);
+    RgbPicture out{hue.width, hue.height + band, {}};
+    out.pixels.assign(std::size_t(out.width) * std::size_t(out.height), 0xffffffu);
+    const int black = nearest_colour_index(hue, {0, 0, 0});
+    const int white = nearest_colour_index(hue, {255, 255, 255});
+    const LegendBox box = legend_box(state);
+    for (int y = 0; y < hue.height; ++y)
+        for (int x = 0; x < hue.width; ++x)
+            out.pixels[std::size_t(y) * std::size_t(out.width) + std::size_t(x)] =
+                combined_pixel(hue, sat, box, black, white, x, y);
+    draw_text_over(out, state, box, hue.height, title);
     return out;
 }
 

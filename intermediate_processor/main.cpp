@@ -106,6 +106,19 @@ TFormMain::TFormMain(TFormNet& form_net, TAboutBox& about_box, const QString& pr
 
 void TFormMain::build_menus()
 {
+    build_file_menu();
+    build_projection_menu();
+    build_view_menu();
+    Menu_Help = MainMenu1->addMenu("&Help");
+    Menu_Help->setObjectName("Menu_Help");
+    Menu_About = Menu_Help->addAction("&About");
+    Menu_About->setObjectName("Menu_About");
+    connect(Menu_About, &QAction::triggered, this, &TFormMain::Menu_AboutClick);
+}
+
+// The actions, the menu bar, and the File and Edit menus.
+void TFormMain::build_file_menu()
+{
     ActionList1 = new QObject(this);
     ActionList1->setObjectName("ActionList1");
     Action_Open = new QAction("&Open", ActionList1);
@@ -132,7 +145,10 @@ void TFormMain::build_menus()
     Edit1 = MainMenu1->addMenu("Edit");
     Edit1->setObjectName("Edit1");
     Edit1->setEnabled(false);
+}
 
+void TFormMain::build_projection_menu()
+{
     Projection1 = MainMenu1->addMenu("&Projection");
     Projection1->setObjectName("Projection1");
     projection_group = new QActionGroup(this);
@@ -149,7 +165,10 @@ void TFormMain::build_menus()
     MenuSchmidt->setChecked(true);
     connect(MenuSchmidt, &QAction::triggered, this, &TFormMain::MenuSchmidtClick);
     connect(MenuWulff, &QAction::triggered, this, &TFormMain::MenuWulffClick);
+}
 
+void TFormMain::build_view_menu()
+{
     View1 = MainMenu1->addMenu("&View");
     View1->setObjectName("View1");
     view_group = new QActionGroup(this);
@@ -167,12 +186,6 @@ void TFormMain::build_menus()
         connect(item, &QAction::triggered, this, &TFormMain::show_chosen_view);
     }
     MenuViewSat->setChecked(true);
-
-    Menu_Help = MainMenu1->addMenu("&Help");
-    Menu_Help->setObjectName("Menu_Help");
-    Menu_About = Menu_Help->addAction("&About");
-    Menu_About->setObjectName("Menu_About");
-    connect(Menu_About, &QAction::triggered, this, &TFormMain::Menu_AboutClick);
 }
 
 void TFormMain::Action_OpenExecute()

@@ -99,6 +99,9 @@ private:
     void keep_pictures(const Picture& hue, const Picture& sat, const RgbPicture& combined) override;
 
     void build_menus();
+    void build_file_menu();
+    void build_projection_menu();
+    void build_view_menu();
 
     TFormNet& FormNet;
     TAboutBox& AboutBox;
