@@ -24,11 +24,10 @@
 // compare them whole.
 #include "generated_data.h"
 
-#include "driver.h"
 #include "fast_fill/fast_fill.h"
-#include "fatal_error.h"
 #include "fault_data.h"
 #include "fitness.h"
+#include "inversion.h"
 #include "stress_grid.h"
 #include "weight_functions.h"
 #include "work_memory.h"
@@ -207,9 +206,11 @@ ChildResult whole_run(const fs::path& data, const fs::path& result, int weight, 
 {
     return in_child([&] {
         Payload p;
-        std::ostream quiet(nullptr);
+        InversionOptions options;
+        options.weight_number = weight;
+        options.fill = fill;
         const auto start = std::chrono::steady_clock::now();
-        CDM_inversion(data.string(), result.string(), weight, quiet, fill, &p.times);
+        p.times = CDM_inversion(data.string(), *open_result_file(result.string()), options).times;
         p.seconds = seconds_since(start);
         p.ok = true;
         return p;

@@ -9,7 +9,7 @@
 #include "command_line/progress.h"
 #include "common/atomic_file.h"
 #include "common/error.h"
-#include "driver.h"
+#include "inversion.h"
 #include "notations/notations.h"
 #include "plots/figure_files.h"
 
@@ -98,11 +98,11 @@ struct Answers {
 Answers invert_and_answer(const CommandLine& c, CheckedData& read, AtomicFile& result, Progress& shown)
 {
     shown.stage("ranking the grid");
-    RankedRun run;
-    run.with_table = false; // the result file and the answer need the sums alone
-    std::ostream quiet(nullptr);
-    CDM_inversion(std::move(read.data), std::move(read.lines), result, c.weight_number, quiet, FitnessFill::fast,
-                  nullptr, &run, shown.fill());
+    InversionOptions inversion;
+    inversion.weight_number = c.weight_number;
+    inversion.keep_run = true; // without the table: the result file and the answer need the sums alone
+    inversion.progress = shown.inversion();
+    const RankedRun run = CDM_inversion(DataRead{std::move(read.data), std::move(read.lines)}, result, inversion);
     shown.stage("answering");
     const answer::Options options = answer_options(c);
     Answers answers{answer_of(run, run.first_lines, options), std::nullopt};

@@ -29,4 +29,11 @@ std::function<void(double)> Progress::fill()
     };
 }
 
+InversionProgress Progress::inversion()
+{
+    InversionProgress progress;
+    progress.fill = fill();
+    return progress;
+}
+
 } // namespace tarsel

@@ -2,6 +2,8 @@
 // line, rewritten in place, naming the data file and its stage.
 #pragma once
 
+#include "inversion.h"
+
 #include <functional>
 #include <ostream>
 #include <string>
@@ -21,6 +23,9 @@ public:
     // How far the fill is, in whole percent, each step once; nothing when
     // not shown.
     std::function<void(double)> fill();
+    // What an inversion tells: its fill as fill() shows it; its stage lines,
+    // the dialogue's, never.
+    InversionProgress inversion();
 
 private:
     std::ostream& err_;

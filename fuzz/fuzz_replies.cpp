@@ -6,7 +6,7 @@
 #include "console.h"
 #include "driver.h"
 #include "free_form.h"
-#include "weight_functions.h"
+#include "weight_menu.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,20 +2,14 @@
 // after a prompt that stays on the same line as the reply.
 #pragma once
 
+#include "line_source.h"
+
 #include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace tarsel {
-
-// A source of text lines without their line ends (LF or CR LF).
-class LineSource {
-public:
-    virtual ~LineSource() = default;
-    // The next line, or nothing at the end of the input.
-    virtual std::optional<std::string> next_line() = 0;
-};
 
 // The console: lines typed by the user. A prompt is shown before the next
 // line is read; the reply is typed on the same line as the prompt.

@@ -1,22 +1,15 @@
 #include "driver.h"
 
 #include "cdm_file.h"
-#include "fast_fill/fast_fill.h"
 #include "fatal_error.h"
-#include "fault_data.h"
-#include "fitness.h"
 #include "free_form.h"
-#include "ranking.h"
-#include "stress_grid.h"
-#include "weight_functions.h"
-#include "work_memory.h"
+#include "inversion.h"
+#include "weight_menu.h"
 
-#include <chrono>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <future>
 #include <memory>
-#include <new>
 #include <ostream>
 #include <system_error>
 
@@ -93,14 +86,6 @@ std::optional<std::string> result_refusal(const std::string& path, const std::st
     return std::nullopt;
 }
 
-// The grid exists for the whole program; it is never allocated per run.
-// It lives in work memory, mapped at once rather than page by page.
-StressGrid& the_stress_grid()
-{
-    static StressGrid* const grid = new (allocate_work_memory(sizeof(StressGrid))) StressGrid;
-    return *grid;
-}
-
 } // namespace
 
 std::string full_path_of(const std::string& reply)
@@ -171,203 +156,14 @@ std::optional<std::string> select_result_file(LineInput& in, std::ostream& out, 
     }
 }
 
-void CDM_inversion(const std::string& data_file_name, const std::string& result_file_name, int weight_number,
-                   std::ostream& out, FitnessFill fill, CdmStageTimes* times, RankedRun* keep)
-{
-    const std::unique_ptr<AtomicFile> result_file = open_result_file(result_file_name);
-    CDM_inversion(data_file_name, *result_file, weight_number, out, fill, times, keep);
-}
-
-namespace {
-
-// Adds the time since the previous stage ended to one of times, when given.
-class StageClock {
-public:
-    explicit StageClock(CdmStageTimes* times) : times_(times), start_(Clock::now()) {}
-    void lap(double CdmStageTimes::*stage)
-    {
-        const Clock::time_point now = Clock::now();
-        if (times_)
-            times_->*stage += std::chrono::duration<double>(now - start_).count();
-        start_ = now;
-    }
-
-private:
-    using Clock = std::chrono::steady_clock;
-    CdmStageTimes* times_;
-    Clock::time_point start_;
-};
-
-// f(args...) on a thread of its own, or where its result is wanted when no
-// thread can be had.
-template <class F, class... Args>
-auto on_another_thread(F f, Args... args)
-{
-    try {
-        return std::async(std::launch::async, f, args...);
-    } catch (const std::system_error&) {
-        return std::async(std::launch::deferred, f, args...);
-    }
-}
-
-// The fast fill's lookup of a weight function (1 to 5 ms), found while the
-// data are read and the grid is built. The reference fill needs none.
-std::future<WeightLookup> look_up_weight_ahead(int weight_number, FitnessFill fill)
-{
-    const WeightFunction w = weight_function(weight_number);
-    if (fill == FitnessFill::reference)
-        return std::async(std::launch::deferred, [w] { return WeightLookup{w, nullptr}; });
-    return on_another_thread(look_up_weight, w);
-}
-
-// Ranks the grid, not yet moving its points. The result lines' axes (an
-// arc tangent and an arc cosine for each axis of each of the 5400
-// orientations, 1 ms) are worked out on another core while the order is
-// found, which reads the grid's fitness only.
-GridRanking rank_with_axis_columns(const StressGrid& grid)
-{
-    std::future<std::vector<CdmAxisColumns>> axes = on_another_thread(axis_columns_by_orientation, std::cref(grid));
-    GridRanking ranking;
-    ranking.generation_of_rank = rank_order(grid);
-    ranking.axis_columns = axes.get();
-    return ranking;
-}
-
-// The run's grid sorted and shifted, as the result file has it.
-void put_run_in_rank_order(RankedRun& run)
-{
-    put_in_rank_order(*run.ranked, run.ranking.generation_of_rank);
-    shift_fitness(*run.ranked);
-}
-
-// The grid built in grid and scored for run's data, each point's fitness
-// summed; the order is its callers' to find. The fitness table is made
-// only when it is read again (keep_table: an answer's resampling) or for
-// the reference fill; the result file needs the sums alone.
-void score_grid(StressGrid& grid, RankedRun& run, int weight_number, std::future<WeightLookup>& lookup,
-                std::ostream& out, FitnessFill fill, StageClock& clock, bool keep_table,
-                const std::function<void(double)>& fill_progress = {})
-{
-    reporting_memory_as("CDM_execute", [&] {
-        build_stress_grid(grid, out);
-        fill_grid_tensors(grid);
-    });
-    run.ranked = &grid;
-    clock.lap(&CdmStageTimes::grid);
-    const int data_count = int(run.data.size());
-    const bool table = keep_table || fill == FitnessFill::reference;
-    if (table)
-        reporting_memory_as("fill_fitness_table", [&] { fill_fitness_table(run.table, data_count); });
-    clock.lap(&CdmStageTimes::table);
-    out << "   * Estimating Fitness *\n" << std::flush;
-    const WeightFunction w = weight_function(weight_number);
-    reporting_memory_as("estimate_fitness", [&] {
-        const WeightLookup cells = lookup.get();
-        if (fill == FitnessFill::reference) {
-            estimate_fitness_reference(grid, run.data, w, run.table);
-            total_fitness(grid, run.table, data_count);
-        } else if (table) {
-            // Fills the table and sums its rows into the grid points' fitness.
-            estimate_fitness(grid, run.data, w, run.table, fill_progress, &cells);
-        } else {
-            estimate_fitness_sums(grid, run.data, w, fill_progress, &cells);
-        }
-    });
-    clock.lap(&CdmStageTimes::fitness);
-}
-
-} // namespace
-
-RankedRun rank_data(FaultSlipData data, int weight_number, FitnessFill fill, bool with_table)
-{
-    RankedRun run;
-    run.with_table = with_table;
-    run.data = std::move(data);
-    run.own_grid = reporting_memory_as("CDM_execute", [] { return std::make_unique<StressGrid>(); });
-    std::ostream quiet(nullptr);
-    StageClock clock(nullptr);
-    std::future<WeightLookup> lookup = look_up_weight_ahead(weight_number, fill);
-    score_grid(*run.own_grid, run, weight_number, lookup, quiet, fill, clock, with_table);
-    // No result file: the order alone, without the lines' axes.
-    run.ranking.generation_of_rank = reporting_memory_as("sort_grid_points", [&] { return rank_order(*run.own_grid); });
-    put_run_in_rank_order(run);
-    return run;
-}
-
-namespace {
-
-// The stages after the reading: the data prepared, the grid ranked for
-// them and the result file written.
-void invert_read_data(RankedRun& run, StageClock& clock, AtomicFile& result_file, int weight_number,
-                      std::future<WeightLookup>& lookup, std::ostream& out, FitnessFill fill, RankedRun* keep,
-                      const std::function<void(double)>& fill_progress)
-{
-    prepare_fault_slip_data(run.data);
-    clock.lap(&CdmStageTimes::read);
-    StressGrid& grid = reporting_memory_as("CDM_execute", [] { return std::ref(the_stress_grid()); });
-    score_grid(grid, run, weight_number, lookup, out, fill, clock, run.with_table, fill_progress);
-    out << "   * Sorting            *\n" << std::flush;
-    reporting_memory_as("sort_grid_points", [&] { run.ranking = rank_with_axis_columns(grid); });
-    clock.lap(&CdmStageTimes::sort);
-    out << "   * Saving Results     *\n" << std::flush;
-    reporting_memory_as("CDM_save_results", [&] { CDM_save_results(result_file, grid, run.ranking); });
-    // The points are moved to their ranks (1 ms) only for a caller who
-    // reads the ranked grid again.
-    if (keep)
-        put_run_in_rank_order(run);
-    clock.lap(&CdmStageTimes::save);
-    if (keep)
-        *keep = std::move(run);
-}
-
-// A run's first line on the console, and the run with what its caller
-// asks it to keep.
-RankedRun initialized_run(const RankedRun* keep, std::ostream& out)
-{
-    out << "\n"
-        << "   * Initialization     *\n"
-        << std::flush;
-    RankedRun run;
-    run.with_table = keep && keep->with_table;
-    return run;
-}
-
-} // namespace
-
-void CDM_inversion(const std::string& data_file_name, AtomicFile& result_file, int weight_number, std::ostream& out,
-                   FitnessFill fill, CdmStageTimes* times, RankedRun* keep,
-                   const std::function<void(double)>& fill_progress)
-{
-    // The work tables are released on every way out, a fatal error
-    // included, and at the end unless the caller keeps them.
-    StageClock clock(times);
-    RankedRun run = initialized_run(keep, out);
-    std::future<WeightLookup> lookup = look_up_weight_ahead(weight_number, fill);
-    // Memory that cannot be had ends the run with the report of the stage
-    // it was wanted for.
-    run.data = reporting_memory_as("read_data_file",
-                                   [&] { return read_data_file(data_file_name, keep ? &run.first_lines : nullptr); });
-    invert_read_data(run, clock, result_file, weight_number, lookup, out, fill, keep, fill_progress);
-}
-
-void CDM_inversion(FaultSlipData data, std::vector<std::int64_t> first_lines, AtomicFile& result_file,
-                   int weight_number, std::ostream& out, FitnessFill fill, CdmStageTimes* times, RankedRun* keep,
-                   const std::function<void(double)>& fill_progress)
-{
-    StageClock clock(times);
-    RankedRun run = initialized_run(keep, out);
-    run.data = std::move(data);
-    run.first_lines = std::move(first_lines);
-    std::future<WeightLookup> lookup = look_up_weight_ahead(weight_number, fill);
-    invert_read_data(run, clock, result_file, weight_number, lookup, out, fill, keep, fill_progress);
-}
-
 int CDM_execute(const std::string& data_file_name, AtomicFile& result_file, LineInput& in, std::ostream& out,
                 std::ostream& err)
 {
     try {
-        const int number = determine_weightfunc(in, out);
-        CDM_inversion(data_file_name, result_file, number, out);
+        InversionOptions options;
+        options.weight_number = determine_weightfunc(in, out);
+        options.progress.told = [&out](const std::string& lines) { out << lines << std::flush; };
+        CDM_inversion(data_file_name, result_file, options);
         return EXIT_SUCCESS;
     } catch (const Error& error) {
         report_fatal_error(error, in, out, err);

@@ -3,7 +3,6 @@
 #include "common/decimal_number.h"
 #include "common/error.h"
 #include "common/text_file.h"
-#include "console.h"
 #include "free_form.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 // nothing and converts to no type.
 #pragma once
 
-#include "console.h"
+#include "line_source.h"
 
 #include <optional>
 #include <string>

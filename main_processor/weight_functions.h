@@ -1,4 +1,5 @@
-// The four weight functions of the misfit angle and their console menu.
+// The four weight functions of the misfit angle (their console menu is the
+// dialogue's: weight_menu.h).
 //
 // A weight function takes the misfit angle x in radians (0 to PI) and gives
 // a weight from 0 (no fit) to 1 (perfect fit) in double, evaluated in double
@@ -7,12 +8,9 @@
 // exact, so a float angle weighs the same in the inversion and the answer.
 #pragma once
 
-#include <iosfwd>
 #include <string>
 
 namespace tarsel {
-
-class LineInput;
 
 // Compatibility: the weights, and so every result file, rest on these constants.
 // The float constants, used as such rather than the exact numbers.
@@ -45,9 +43,5 @@ WeightFunction weight_function(int number);
 DoubleWeightFunction weight_function_in_double(int number);
 // The display name blank-padded to 40 characters.
 std::string weight_function_name(int number);
-
-// The console menu: writes the choices, reads the ID number and confirms it.
-// Returns 1 to 4; throws Error on any other reply or the end of input.
-int determine_weightfunc(LineInput& in, std::ostream& out);
 
 } // namespace tarsel

@@ -1,9 +1,9 @@
 // One inversion run in memory, for the tests and the benchmark of the
-// answer: the driver's stages (main_processor/driver.h) in a grid of the
+// answer: the inversion's stages (main_processor/inversion.h) in a grid of the
 // run's own, keeping what the answer needs.
 #pragma once
 
-#include "driver.h"
+#include "inversion.h"
 
 #include <string>
 

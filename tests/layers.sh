@@ -3,14 +3,16 @@
 # headers and those of the layers beneath it, never one above, so that a
 # front end can stand on the libraries without pulling in the others:
 #   1 common/                 the foundation
-#   2 main_processor/         the inversion and the dialogue
+#   2 main_processor/         the inversion, and the dialogue over it
 #   3 notations/              the notations of fault-slip data
 #   4 answer/                 the answer from a ranked grid
 #   5 plots/                  the drawing and the figures
 #   6 command_line/           Tarsel's command line and entry
-#   6 intermediate_processor/ TarselIP, on layers 1 to 5 only, and never
-#                             on the dialogue's units of main_processor/
+#   6 intermediate_processor/ TarselIP, on layers 1 to 5 only
 #   7 testing/                fixtures for the tests and benchmarks
+# The dialogue's units of main_processor/ (dialogue_units) stand on its
+# inversion's, never the other way round; above them only the command line
+# includes them (the other layers link the inversion alone).
 # An include is found as the compiler finds it: beside the including file,
 # from the project's root, or in the folders whose headers are included by
 # their bare names (main_processor/, intermediate_processor/).
@@ -18,6 +20,15 @@
 # Usage: layers.sh SOURCE_DIR
 set -euo pipefail
 cd "$1"
+
+dialogue_units="console.h driver.h fatal_error.h weight_menu.h"
+
+is_dialogue_unit() {
+  case " $dialogue_units " in
+    *" $1 "*) return 0 ;;
+  esac
+  return 1
+}
 
 layer_of() {
   case $1 in
@@ -56,16 +67,19 @@ for folder in common main_processor notations answer plots command_line intermed
       theirs=$(layer_of "$target")
       [ -n "$theirs" ] || continue
       upward=false
+      what="$target/, layer $theirs"
       [ "$theirs" -gt "$own" ] && upward=true
       # The two front ends stand side by side: neither includes the other.
       [ "$target" != "$folder" ] && [ "$theirs" -eq "$own" ] && upward=true
-      if [ "$folder" = intermediate_processor ] && [ "$target" = main_processor ]; then
-        case $(basename "$name") in
-          driver.h | console.h | fatal_error.h | free_form.h) upward=true ;;
-        esac
+      if [ "$target" = main_processor ] && is_dialogue_unit "$(basename "$name")" && [ "$folder" != command_line ]; then
+        # From main_processor/, only the dialogue's own units may.
+        if [ "$folder" != main_processor ] || ! is_dialogue_unit "$(basename "${file%.*}").h"; then
+          upward=true
+          what="a unit of the dialogue over the inversion"
+        fi
       fi
       if $upward; then
-        echo "$file includes \"$name\" ($target/, layer $theirs) from layer $own ($folder/)"
+        echo "$file includes \"$name\" ($what) from layer $own ($folder/)"
         status=1
       fi
     done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # TarselIP stands on the layers up to the figures (common, the figures'
 # drawing): its link line names no library of the console program's
-# dialogue or command line (tarsel_main, the command line's library, CLI11)
+# dialogue or command line (tarsel_dialogue, the command line's library, CLI11)
 # nor the line editing they bring (libedit and what it stands on).
 #
 # Usage: link_layers.sh file LINK_TXT           (Makefile generators)
@@ -38,7 +38,7 @@ read -r -a words <<<"$line"
 for word in "${words[@]}"; do
   name=${word##*/}
   case $word in
-  *libtarsel_main.a | *command_line*.a | */command_line/*.a | *libCLI11* | -lCLI11 | *libedit.* | -ledit | \
+  *libtarsel_dialogue.a | *command_line*.a | */command_line/*.a | *libCLI11* | -lCLI11 | *libedit.* | -ledit | \
     *libtermcap.* | -ltermcap)
     echo "TarselIP links $name ($word), a library of the console program's dialogue or command line"
     status=1

@@ -4,6 +4,7 @@
 
 #include "console.h"
 #include "fatal_error.h"
+#include "weight_menu.h"
 
 #include <gtest/gtest.h>
 

@@ -24,8 +24,9 @@ TEST(InversionRun, RanksTheGridAsTheProgramDoes)
         const InversionRun run = run_inversion(TARSEL_EXAMPLE_DATA, weight);
         EXPECT_EQ(run.first_lines.size(), run.data.size());
         CDM_save_results((folder / "answer.cdm").string(), *run.ranked);
-        std::ostream quiet(nullptr);
-        CDM_inversion(TARSEL_EXAMPLE_DATA, (folder / "program.cdm").string(), weight, quiet);
+        InversionOptions options;
+        options.weight_number = weight;
+        CDM_inversion(TARSEL_EXAMPLE_DATA, *open_result_file((folder / "program.cdm").string()), options);
         const auto bytes = [](const fs::path& p) {
             std::ifstream in(p, std::ios::binary);
             return std::string(std::istreambuf_iterator<char>(in), {});
