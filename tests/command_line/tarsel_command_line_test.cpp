@@ -287,6 +287,8 @@ TEST_F(TarselCommandLine, FailuresAreOneLineAndTouchNothing)
     };
     const Case cases[] = {
         {{"--frobnicate", "tym.fdt"}, 2, "Tarsel: unknown option --frobnicate; -- ends the options"},
+        {{"-q"}, 2, "Tarsel: no data file given (Tarsel --help tells more)"},
+        {{"-w", "2", "--force"}, 2, "Tarsel: no data file given (Tarsel --help tells more)"},
         {{"-w", "5", "tym.fdt"}, 2, "Tarsel: --weight: '5' is not a whole number from 1 to 4"},
         // Values no range check caught: refused before any file is read or written.
         {{"-f", "--confidence", "nan", "tym.fdt"}, 2, "Tarsel: --confidence: 'nan' is not a percentage from 1 to 99.9"},
