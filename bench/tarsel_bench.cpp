@@ -144,7 +144,7 @@ ChildResult in_child(Job job)
         try {
             p = job();
         } catch (const Error& e) {
-            std::cerr << "run failed: " << e.routine << ": " << e.message << "\n";
+            std::cerr << "run failed: " << e.stage << ": " << e.message << "\n";
             p.ok = false;
         }
         if (::write(pipe_ends[1], &p, sizeof p) != ssize_t(sizeof p))

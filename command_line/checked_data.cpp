@@ -59,7 +59,7 @@ CheckedData read_checked(const CommandLine& c, const std::string& file)
         read.canonical = notations::read_notation_file(file, *notations::notation_named(c.format), c.declination);
     // An inversion of nothing would leave a result file of no meaning.
     if (read.canonical.empty())
-        throw Error("read_notation", "the file holds no datum");
+        throw Error(ErrorKind::no_datum, "read_notation", "the file holds no datum");
     read.warnings = notations::check_data(read.canonical);
     for (const notations::Datum& d : read.canonical) {
         FaultSlipDatum f;

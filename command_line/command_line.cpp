@@ -268,10 +268,10 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
         if (auto word = unknown_option(app))
             return wrong("unknown option " + printable(*word) +
                          "; -- ends the options, so a data file named so goes after it: Tarsel -- " + printable(*word));
-        std::string why = e.what();
-        if (c.data_files.empty() && why.find("DATA_FILE") != std::string::npos)
-            why = "no data file given";
-        return wrong(why);
+        // DATA_FILE is the one word required.
+        if (c.data_files.empty() && dynamic_cast<const CLI::RequiredError*>(&e))
+            return wrong("no data file given");
+        return wrong(e.what());
     }
     if (auto why = checked_values(app, given, c))
         return wrong(*why);

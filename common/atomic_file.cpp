@@ -180,7 +180,7 @@ std::string write_failure_text(const std::string& target, int error_number)
 }
 
 TargetExists::TargetExists(std::string target_name)
-    : Error(write_failure_text(target_name, EEXIST)), target(std::move(target_name))
+    : Error(write_failure_text(target_name, EEXIST), ErrorKind::file_unwritable), target(std::move(target_name))
 {}
 
 AtomicFile::AtomicFile(std::string target, Existing existing) : target_(std::move(target)), existing_(existing)
@@ -237,7 +237,9 @@ void AtomicFile::discard() noexcept
 
 void AtomicFile::fail(int error_number)
 {
-    throw Error(write_failure_text(target_, error_number != 0 ? error_number : EIO));
+    Error error(write_failure_text(target_, error_number != 0 ? error_number : EIO), ErrorKind::file_unwritable);
+    error.file = target_;
+    throw error;
 }
 
 void AtomicFile::write_at(const void* data, std::size_t size, std::uint64_t offset) noexcept

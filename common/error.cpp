@@ -21,13 +21,12 @@ std::size_t character_length(std::string_view text, std::size_t i)
 
 } // namespace
 
-Error::Error(std::string routine_, std::string message_, std::optional<std::int32_t> number_)
-    : std::runtime_error(routine_ + ": " + message_), routine(std::move(routine_)), message(std::move(message_)),
-      number(number_)
+Error::Error(ErrorKind kind_, std::string stage_, std::string message_)
+    : std::runtime_error(stage_ + ": " + message_), kind(kind_), stage(std::move(stage_)), message(std::move(message_))
 {}
 
-Error::Error(std::string message_, Shown shown_)
-    : std::runtime_error(message_), message(std::move(message_)), shown(shown_)
+Error::Error(std::string message_, ErrorKind kind_)
+    : std::runtime_error(message_), kind(kind_), message(std::move(message_))
 {}
 
 std::string printable(std::string_view text)
@@ -52,9 +51,9 @@ std::string printable(std::string_view text)
     return shown;
 }
 
-Error memory_error(std::string routine)
+Error memory_error(std::string stage)
 {
-    return Error(std::move(routine), "Memory allocation error");
+    return Error(ErrorKind::out_of_memory, std::move(stage), "Memory allocation error");
 }
 
 } // namespace tarsel

@@ -32,6 +32,13 @@ const char* kind_of(mode_t mode)
 
 } // namespace
 
+Error TextFile::unreadable(std::string sentence) const
+{
+    Error error(std::move(sentence), ErrorKind::file_unreadable);
+    error.file = path_;
+    return error;
+}
+
 TextFile::TextFile(std::string path, LineEnds ends, bool skip_byte_order_mark)
     : path_(std::move(path)), ends_(ends), buffer_(max_line_length + piece_size + 1),
       skip_byte_order_mark_(skip_byte_order_mark)
@@ -39,14 +46,14 @@ TextFile::TextFile(std::string path, LineEnds ends, bool skip_byte_order_mark)
     // Without blocking: opening a FIFO for reading would wait for a writer.
     fd_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd_ < 0)
-        throw Error("File " + path_ + " could not be opened: " + std::strerror(errno) + ".");
+        throw unreadable("File " + path_ + " could not be opened: " + std::strerror(errno) + ".");
     struct stat status;
     if (::fstat(fd_, &status) != 0)
         fail(errno);
     if (!S_ISREG(status.st_mode)) {
         const std::string sentence =
             "File " + path_ + " cannot be read: it is " + kind_of(status.st_mode) + ", not a regular file.";
-        throw Error(sentence);
+        throw unreadable(sentence);
     }
     ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
 }
@@ -59,7 +66,7 @@ TextFile::~TextFile()
 
 void TextFile::fail(int error_number) const
 {
-    throw Error("File " + path_ + " could not be read: " + std::strerror(error_number) + ".");
+    throw unreadable("File " + path_ + " could not be read: " + std::strerror(error_number) + ".");
 }
 
 bool TextFile::fill()
@@ -148,7 +155,9 @@ void TextFile::throw_line_too_long() const
     const std::uint64_t line = line_number_ + 1;
     Error error("Line " + std::to_string(line) + " of " + path_ + " is longer than " + std::to_string(max_line_length) +
                 " characters.");
-    error.number = std::int32_t(std::min<std::uint64_t>(line, INT32_MAX));
+    error.kind = ErrorKind::line_too_long;
+    error.file = path_;
+    error.line = std::int64_t(std::min<std::uint64_t>(line, INT64_MAX));
     throw error;
 }
 

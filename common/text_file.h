@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/error.h"
+
 namespace tarsel {
 
 // Which characters end a line. A line end after the last line adds no empty
@@ -51,6 +53,8 @@ public:
 private:
     // Reads more after the unread part; false at the end of the file.
     bool fill();
+    // The error of a file that cannot be opened or read, told in sentence.
+    Error unreadable(std::string sentence) const;
     [[noreturn]] void fail(int error_number) const;
     [[noreturn]] void throw_line_too_long() const;
     // The line from the unread part's start to stop, past its end.

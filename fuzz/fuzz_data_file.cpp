@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (read.size() > std::size_t(tarsel::max_data_count))
             __builtin_trap();
     } catch (const tarsel::Error& e) {
-        if (e.routine != "read_data_file" || tarsel::printable(e.reason) != e.reason)
+        if (e.stage.empty() || tarsel::printable(e.reason) != e.reason)
             __builtin_trap();
     }
     return 0;

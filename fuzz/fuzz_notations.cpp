@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         first = read(text, notation, declination, (data[0] & 0x80) != 0);
     } catch (const tarsel::Error& e) {
-        if (e.routine != "read_notation" || e.message.empty() || tarsel::printable(e.message) != e.message)
+        if (e.stage.empty() || e.message.empty() || tarsel::printable(e.message) != e.message)
             __builtin_trap();
         return 0;
     }

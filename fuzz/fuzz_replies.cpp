@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (number < 1 || number > 4)
             __builtin_trap();
     } catch (const tarsel::Error& e) {
-        if (e.routine != "determine_weightfunc")
+        if (e.kind != tarsel::ErrorKind::bad_reply)
             __builtin_trap();
     }
     tarsel::FreeFormReader reader(replies);

@@ -18,7 +18,7 @@ constexpr int max_side = 32767; // the net layout holds picture sizes in 16 bits
 
 [[noreturn]] void malformed(const std::string& name, const std::string& why)
 {
-    throw Error("File " + name + " is not a bitmap with a colour table: " + why + ".");
+    throw Error("File " + name + " is not a bitmap with a colour table: " + why + ".", ErrorKind::bad_template);
 }
 
 std::uint32_t u16(const std::vector<std::uint8_t>& b, std::size_t at)
@@ -188,7 +188,8 @@ std::vector<std::uint8_t> encode_bmp(const Picture& p)
     if ((p.bits_per_pixel != 1 && p.bits_per_pixel != 4 && p.bits_per_pixel != 8) || p.width < 1 || p.height < 1 ||
         p.width > max_side || p.height > max_side || p.colour_table.empty() || p.colour_table.size() > max_colours ||
         p.pixels.size() != std::size_t(p.width) * std::size_t(p.height))
-        throw Error("The picture cannot be saved as a bitmap: its size, depth or colour table is out of range.");
+        throw Error("The picture cannot be saved as a bitmap: its size, depth or colour table is out of range.",
+                    ErrorKind::bad_picture);
     const std::uint32_t stride = std::uint32_t(row_stride(std::uint64_t(p.width), std::uint64_t(p.bits_per_pixel)));
     const std::uint32_t colours = std::uint32_t(p.colour_table.size());
     const std::uint32_t pixel_offset = std::uint32_t(file_header_size + info_header_size + 4 * colours);
@@ -248,7 +249,7 @@ bool load_bmp_file(const std::string& path, Picture& picture)
             break;
     }
     if (in.bad())
-        throw Error("File " + path + " could not be read.");
+        throw Error("File " + path + " could not be read.", ErrorKind::file_unreadable);
     picture = decode_bmp(bytes, path);
     return true;
 }

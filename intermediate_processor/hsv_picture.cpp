@@ -191,7 +191,7 @@ void draw_text_over(RgbPicture& out, const NetState& state, const LegendBox& box
 RgbPicture combine_pictures(const NetState& state, const Picture& hue, const Picture& sat, const std::string& title)
 {
     if (hue.width != sat.width || hue.height != sat.height || hue.width <= 0 || hue.height <= 0)
-        throw Error("The hue and saturation pictures differ in size; they cannot be combined.");
+        throw Error("The hue and saturation pictures differ in size; they cannot be combined.", ErrorKind::bad_picture);
     const int band = title_band_height(hue.height);
     RgbPicture out{hue.width, hue.height + band, {}};
     out.pixels.assign(std::size_t(out.width) * std::size_t(out.height), 0xffffffu);
@@ -234,7 +234,8 @@ std::vector<std::uint8_t> png_of(const RgbPicture& picture)
     }
     cairo_surface_destroy(surface);
     if (status != CAIRO_STATUS_SUCCESS)
-        throw Error(std::string("The combined picture could not be made: ") + cairo_status_to_string(status) + ".");
+        throw Error(std::string("The combined picture could not be made: ") + cairo_status_to_string(status) + ".",
+                    ErrorKind::bad_picture);
     return bytes;
 }
 

@@ -208,7 +208,7 @@ bool TFormMain::open_file(const QString& cdm_file_name)
         tell_missing_glyphs(std::cerr);
         return true;
     } catch (const Error& e) {
-        if (e.shown == Shown::as_message)
+        if (shown_as_message(e))
             show_message_box(from_core(e.message));
         else
             show_error_box(from_core(e.message));

@@ -80,14 +80,14 @@ CdmField NextField(std::string_view& rest)
 void ParseCdmLine(NetState& state, std::uint32_t k, std::string_view line)
 {
     if (k < 1 || k > entry_table_size)
-        throw Error("Line number " + std::to_string(k) + " lies outside the entry table.");
+        throw Error("Line number " + std::to_string(k) + " lies outside the entry table.", ErrorKind::bad_entry);
     CdmEntry& entry = state.Entries[k - 1];
     float* const angles[4] = {&entry.Sigma1Azimuth, &entry.Sigma1Plunge, &entry.Sigma3Azimuth, &entry.Sigma3Plunge};
     std::string_view rest = trim_controls(line);
     for (int field = 0; field < 6; ++field) {
         const CdmField f = NextField(rest);
         if (!f.valid)
-            throw Error("Format error at line #" + std::to_string(k), Shown::as_message);
+            throw Error("Format error at line #" + std::to_string(k), ErrorKind::format_error);
         if (field < 4)
             *angles[field] = f.value;
         else if (field == 4)
@@ -99,7 +99,7 @@ void ParseCdmLine(NetState& state, std::uint32_t k, std::string_view line)
         // field must not stand for the missing ones, which would draw
         // values the file never held.
         if (f.last && field < 5)
-            throw Error("Format error at line #" + std::to_string(k), Shown::as_message);
+            throw Error("Format error at line #" + std::to_string(k), ErrorKind::format_error);
     }
     if (entry.Fitness > state.MaxFitness)
         state.MaxFitness = entry.Fitness;
@@ -138,7 +138,7 @@ void LoadCdmFile(NetState& state, const std::string& file_name, OpenCommandView&
     if (count > entry_table_size)
         throw Error("File " + file_name + " has more than " + std::to_string(entry_table_size) +
                         " lines; a CDM result file has at most " + std::to_string(entry_table_size) + ".",
-                    Shown::as_message);
+                    ErrorKind::too_many_entries);
 
     state.MaxFitness = 0;
     state.MinFitness = 0xFFFFFFFFu;
@@ -146,8 +146,9 @@ void LoadCdmFile(NetState& state, const std::string& file_name, OpenCommandView&
     read_entries(state, file_name, count, view);
     if (state.MaxFitness == state.MinFitness)
         throw Error("File " + file_name + " cannot be drawn: all its fitness values are " +
-                    std::to_string(state.MaxFitness) +
-                    ", so the fitness range of the saturation scale is empty (division by zero).");
+                        std::to_string(state.MaxFitness) +
+                        ", so the fitness range of the saturation scale is empty (division by zero).",
+                    ErrorKind::flat_fitness);
 
     state.CdmFileName = file_name;
     MakePictureNames(state);

@@ -130,7 +130,7 @@ int PlotSatMarks(NetState& state, Canvas& canvas, Projection projection, OpenCom
 {
     const std::uint32_t range = state.MaxFitness - state.MinFitness;
     if (range == 0 && state.EntryCount > 0)
-        throw Error("The fitness range of the saturation scale is empty (division by zero).");
+        throw Error("The fitness range of the saturation scale is empty (division by zero).", ErrorKind::flat_fitness);
     const SatColour colour{state.MinFitness, static_cast<float>(255.0 / double(range))};
     return plot_marks(state, canvas, projection, view, colour);
 }
@@ -168,15 +168,17 @@ Picture load_template(const NetState& state, const PictureKind& kind)
     const std::string path = (std::filesystem::path(state.ProgramFolder) / kind.template_name).string();
     Picture picture;
     if (!load_bmp_file(path, picture))
-        throw Error(std::string("File ") + kind.template_name + " not found.", Shown::as_message);
+        throw Error(std::string("File ") + kind.template_name + " not found.", ErrorKind::template_missing);
     if (picture.height > max_template_height())
         throw Error("File " + path + " is " + std::to_string(picture.height) +
-                    " pixels high; a template may be at most " + std::to_string(max_template_height()) +
-                    ", so that the combined picture, with its title band below, stays within " +
-                    std::to_string(max_image_side) + " pixels.");
+                        " pixels high; a template may be at most " + std::to_string(max_template_height()) +
+                        ", so that the combined picture, with its title band below, stays within " +
+                        std::to_string(max_image_side) + " pixels.",
+                    ErrorKind::bad_template);
     if (picture.colour_table.size() < kind.colours_needed)
         throw Error("File " + path + " has " + std::to_string(picture.colour_table.size()) + " colours; the " +
-                    kind.name + " picture needs at least " + std::to_string(kind.colours_needed) + ".");
+                        kind.name + " picture needs at least " + std::to_string(kind.colours_needed) + ".",
+                    ErrorKind::bad_template);
     return picture;
 }
 

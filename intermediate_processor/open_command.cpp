@@ -40,7 +40,7 @@ void load_and_draw(NetState& state, const std::string& cdm_file_name, Projection
     } catch (const Error& e) {
         // A missing template ends the command as the end of its drawing does;
         // an error leaves the bars where they stood when it struck.
-        if (e.shown == Shown::as_message)
+        if (shown_as_message(e))
             end_progress(view);
         throw;
     }
@@ -54,7 +54,8 @@ void run_open_command(NetState& state, const std::string& cdm_file_name, Project
     try {
         load_and_draw(state, cdm_file_name, projection, view);
     } catch (const std::bad_alloc&) {
-        throw Error("There was not enough memory to draw the pictures of " + cdm_file_name + ".");
+        throw Error("There was not enough memory to draw the pictures of " + cdm_file_name + ".",
+                    ErrorKind::out_of_memory);
     }
 }
 

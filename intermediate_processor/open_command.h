@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "common/error.h"
 #include "net_projection.h"
 #include "net_state.h"
 
@@ -23,6 +24,15 @@ namespace tarsel::ip {
 // Both progress bars end at 0 when the command draws to its end or a template
 // is missing; any other failure leaves the stage and progress of its moment.
 void run_open_command(NetState& state, const std::string& cdm_file_name, Projection projection, OpenCommandView& view);
+
+// Whether the error is one of the program's own simple messages, shown in a
+// plain message box (a format error, a file longer than the entry table, a
+// missing template) rather than as an error that ended the command.
+inline bool shown_as_message(const Error& e)
+{
+    return e.kind == ErrorKind::format_error || e.kind == ErrorKind::too_many_entries ||
+           e.kind == ErrorKind::template_missing;
+}
 
 // The file name part of a path (what follows the last separator).
 std::string file_name_part(const std::string& path);

@@ -56,7 +56,8 @@ namespace {
 // reason beside it.
 Error file_io_error(const Error& why)
 {
-    Error error("CDM_save_results", "File I/O error");
+    Error error(ErrorKind::file_unwritable, "CDM_save_results", "File I/O error");
+    error.file = why.file;
     error.detail = why.message;
     return error;
 }

@@ -2,9 +2,22 @@
 
 #include "console.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <optional>
 #include <ostream>
 
 namespace tarsel {
+
+// The number the report's message line ends with: the datum's ordinal, or
+// for a line too long the line's, held as the report always held it.
+static std::optional<std::int32_t> reported_number(const Error& error)
+{
+    if (error.kind == ErrorKind::line_too_long && error.line)
+        return std::int32_t(std::min<std::int64_t>(*error.line, INT32_MAX));
+    return error.datum;
+}
 
 static std::string without_trailing_blanks(std::string text)
 {
@@ -18,8 +31,8 @@ std::string format_fatal_report(const Error& error)
     // The message line is composed in a 200-character buffer: two blanks,
     // the message, then the number right-aligned in 10 columns.
     std::string buffer = "  " + without_trailing_blanks(error.message);
-    if (error.number) {
-        std::string digits = std::to_string(*error.number);
+    if (const std::optional<std::int32_t> number = reported_number(error)) {
+        std::string digits = std::to_string(*number);
         if (digits.size() > 10)
             digits = std::string(10, '*');
         buffer += std::string(10 - digits.size(), ' ') + digits;
@@ -27,7 +40,7 @@ std::string format_fatal_report(const Error& error)
     if (buffer.size() > 200)
         buffer.resize(200);
     std::string report = "\n   Error in the subprogram ";
-    report.append(without_trailing_blanks(error.routine)).append("\n ");
+    report.append(without_trailing_blanks(error.stage)).append("\n ");
     report.append(without_trailing_blanks(buffer)).append("\n");
     report.append("   Execution terminated.\n");
     return report;

@@ -59,9 +59,10 @@ bool read_datum(Lines& lines, FaultSlipDatum& datum, std::int64_t& first_line, s
 
 // The reader's report of a datum at fault: its ordinal in the report's
 // number, the line of the file where it stands beside it.
-Error datum_error(const char* message, std::int32_t number, std::int64_t line)
+Error datum_error(ErrorKind kind, const char* message, std::int32_t number, std::int64_t line)
 {
-    Error error("read_data_file", message, number);
+    Error error(kind, "read_data_file", message);
+    error.datum = number;
     error.line = line;
     return error;
 }
@@ -80,15 +81,15 @@ FaultSlipData read_fault_slip_lines(Lines& lines, std::vector<std::int64_t>* fir
         const std::int32_t number = std::int32_t(data.size()) + 1;
         std::string reason;
         if (!read_datum(lines, datum, first_line, reason)) {
-            Error error = datum_error("Invalid data at line number", number,
+            Error error = datum_error(ErrorKind::bad_datum, "Invalid data at line number", number,
                                       first_line > 0 ? first_line : std::int64_t(lines.line_number()));
             error.reason = reason;
             throw error;
         }
         if (!is_valid_sense(datum.sense))
-            throw datum_error("Invalid sense in the line number", number, first_line);
+            throw datum_error(ErrorKind::bad_sense, "Invalid sense in the line number", number, first_line);
         if (data.size() == std::size_t(max_data_count))
-            throw Error("read_data_file", "More data than the limit of 32767 in the file");
+            throw Error(ErrorKind::too_many_data, "read_data_file", "More data than the limit of 32767 in the file");
         data.push_back(datum);
         if (first_lines)
             first_lines->push_back(first_line);
@@ -111,18 +112,22 @@ FaultSlipData read_data_file(const std::string& data_file_name, std::vector<std:
         TextFile file(data_file_name, LineEnds::cr_or_lf, true);
         return read_fault_slip_lines(file, first_lines);
     } catch (const Error& e) {
-        if (!e.routine.empty())
-            throw;
-        // The file's own faults: a line too long for any datum, or a file
-        // that cannot be read (the system's reason beside the report).
-        if (e.number) {
-            Error error("read_data_file", "Line longer than 65536 characters at line number", e.number);
-            error.line = *e.number;
+        // The file's own faults, in the report's words: a line too long for
+        // any datum, or a file that cannot be read (the system's reason
+        // beside the report).
+        if (e.kind == ErrorKind::line_too_long) {
+            Error error(e.kind, "read_data_file", "Line longer than 65536 characters at line number");
+            error.file = e.file;
+            error.line = e.line;
             throw error;
         }
-        Error error("read_data_file", "Data file not found");
-        error.detail = e.message;
-        throw error;
+        if (e.kind == ErrorKind::file_unreadable) {
+            Error error(e.kind, "read_data_file", "Data file not found");
+            error.file = e.file;
+            error.detail = e.message;
+            throw error;
+        }
+        throw;
     }
 }
 

@@ -55,7 +55,7 @@ void build_stress_grid(StressGrid& grid, std::ostream& out)
         // driver with an empty message.
         out << "   Memory allocation error in is_GSS_generation_successful\n";
         out << "   GSS generation error.\n";
-        throw Error("CDM_execute", "");
+        throw Error(ErrorKind::out_of_memory, "CDM_execute", "");
     }
     std::size_t k = 0;
     for (const PolarAngles& p : points) {

@@ -46,7 +46,7 @@ void adjust_first_GSS_point(std::vector<PolarAngles>& points);
 
 // Sets the Euler angles and ratios of all 59400 records, in generation order
 // k = (i - 1) 198 + m 11 + r + 1. When the GSS table cannot be made, writes
-// its two failure lines to out and throws Error ("CDM_execute", "").
+// its two failure lines to out and throws the Error of the stage CDM_execute with an empty message.
 void build_stress_grid(StressGrid& grid, std::ostream& out);
 // Sets every record's tensor R^T diag(1, Phi, 0) R.
 void fill_grid_tensors(StressGrid& grid);

@@ -26,7 +26,7 @@ int determine_weightfunc(LineInput& in, std::ostream& out)
     // Compatibility: the reply is held in a signed byte, so anything beyond it
     // is a failed read, as it always was.
     if (!reply || *reply < 1 || *reply > weight_function_count)
-        throw Error("determine_weightfunc", "Invalid number of weight function specified");
+        throw Error(ErrorKind::bad_reply, "determine_weightfunc", "Invalid number of weight function specified");
     const int number = int(*reply);
     out << " "
         << "  Weight function = " << weight_function_name(number) << "\n";

@@ -7,7 +7,7 @@
 
 namespace tarsel::notations {
 
-// Throws Error (routine "read_notation", with the datum's line) for a value
+// Throws Error (stage "read_notation", with the datum's line) for a value
 // out of range (a dip outside 0 to 90, a plunge outside -90 to 90, an
 // azimuth outside -360 to 360); warns of a lineation more than 10 degrees
 // off its plane and of a sense that decides nothing reliable (D or S within

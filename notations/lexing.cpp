@@ -63,9 +63,9 @@ std::string shown(double value)
     return text;
 }
 
-void fail(const std::string& message)
+void fail(const std::string& message, ErrorKind kind)
 {
-    throw Error("read_notation", message);
+    throw Error(kind, "read_notation", message);
 }
 
 double number(std::string_view text, const char* what)

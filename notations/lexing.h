@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/error.h"
+
 namespace tarsel::notations {
 
 bool is_blank(char c);
@@ -21,7 +23,7 @@ std::string lower_text(std::string_view s);
 // A number as the readers' messages show it.
 std::string shown(double value);
 // One sentence about the datum being read; the reader adds its line.
-[[noreturn]] void fail(const std::string& message);
+[[noreturn]] void fail(const std::string& message, ErrorKind kind = ErrorKind::bad_notation);
 
 // The number of the value named what (a float, as the data file's reader
 // holds it), or fail naming the value.

@@ -64,12 +64,12 @@ std::vector<Datum> read_lines(Lines& lines, Notation notation, double declinatio
                 continue;
             }
             if (data.size() == max_data)
-                fail("more data than the limit of 32767");
+                fail("more data than the limit of 32767", ErrorKind::too_many_data);
             Datum d = layout ? csv_datum(*line, *layout, declination) : line_datum(*line, notation, declination);
             d.line = std::int64_t(lines.line_number());
             data.push_back(std::move(d));
         } catch (Error& e) {
-            if (e.routine == "read_notation" && !e.line)
+            if (!e.line)
                 e.line = std::int64_t(lines.line_number());
             throw;
         }
@@ -121,15 +121,20 @@ std::vector<Datum> read_notation_file(const std::string& path, Notation notation
         lines.emplace(path);
         return read_lines(*lines, notation, declination);
     } catch (const Error& e) {
-        // The text file's own faults: a line too long names its number.
-        if (e.routine.empty() && e.number) {
-            Error error("read_notation", "the line is longer than 65536 characters");
-            error.line = *e.number;
+        // The text file's own faults, in this reader's words: a line too
+        // long names its number; a file that cannot be read, the sentence
+        // names it.
+        if (e.kind == ErrorKind::line_too_long) {
+            Error error(e.kind, "read_notation", "the line is longer than 65536 characters");
+            error.file = e.file;
+            error.line = e.line;
             throw error;
         }
-        // A file that cannot be read: the sentence names it.
-        if (e.routine.empty())
-            throw Error("read_notation", e.message);
+        if (e.kind == ErrorKind::file_unreadable) {
+            Error error(e.kind, "read_notation", e.message);
+            error.file = e.file;
+            throw error;
+        }
         throw;
     }
 }

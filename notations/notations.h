@@ -32,7 +32,7 @@ inline constexpr const char* notation_names = "dipdir, rhr-rake, dipdir-rake, st
 std::optional<Notation> notation_named(std::string_view name);
 
 // Reads every datum of a text in a notation, turning each azimuth and strike
-// by declination (east positive). Throws Error (routine "read_notation",
+// by declination (east positive). Throws Error (stage "read_notation",
 // one sentence, and the line where it is known) for a line that cannot be
 // read or a value out of range. Empty lines and lines starting with # are
 // no data.

@@ -287,6 +287,8 @@ TEST_F(TarselCommandLine, FailuresAreOneLineAndTouchNothing)
     };
     const Case cases[] = {
         {{"--frobnicate", "tym.fdt"}, 2, "Tarsel: unknown option --frobnicate; -- ends the options"},
+        {{"-q"}, 2, "Tarsel: no data file given (Tarsel --help tells more)"},
+        {{"-w", "2", "--force"}, 2, "Tarsel: no data file given (Tarsel --help tells more)"},
         {{"-w", "5", "tym.fdt"}, 2, "Tarsel: --weight: '5' is not a whole number from 1 to 4"},
         // Values no range check caught: refused before any file is read or written.
         {{"-f", "--confidence", "nan", "tym.fdt"}, 2, "Tarsel: --confidence: 'nan' is not a percentage from 1 to 99.9"},
@@ -500,7 +502,17 @@ TEST_F(TarselCommandLine, DataErrorsNameTheLine)
     };
     const std::string esc_nul = std::string("\x1b[2J") + '\0';
     const std::string too_large = "\" is not a number Tarsel can hold (larger than 3.4e38 in size)\n";
+    const std::string overlong = "120 60 210 30 N\n" + std::string(70000, '1') + "\n";
+    std::string too_many;
+    for (int i = 0; i < 32768; ++i)
+        too_many += "120 60 210 30 N\n";
     const Case cases[] = {
+        // The limits, in both readers' words alike; the own reader stops
+        // before the datum beyond the limit, whose line it does not name.
+        {{}, overlong, "Tarsel: bad.fdt:2: the line is longer than 65536 characters\n"},
+        {{"--format", "dipdir"}, overlong, "Tarsel: bad.fdt:2: the line is longer than 65536 characters\n"},
+        {{}, too_many, "Tarsel: bad.fdt: more data than the limit of 32767\n"},
+        {{"--format", "dipdir"}, too_many, "Tarsel: bad.fdt:32768: more data than the limit of 32767\n"},
         {{}, "120 60 210 30 N\n\n10 20 30 40 X\n", "Tarsel: bad.fdt:3: datum 2 has a sense other than N, R, D or S\n"},
         {{}, "120 60 210 30 N\r\r10 20 30 40 X\r", "Tarsel: bad.fdt:3: datum 2 has a sense other than N, R, D or S\n"},
         {{},
@@ -539,7 +551,7 @@ TEST_F(TarselCommandLine, DataErrorsNameTheLine)
          "Tarsel: bad.fdt:1: the dip \"61\\x1b[2J\\x00\" has no letter of the side the plane dips to\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.text));
+        SCOPED_TRACE(testing::PrintToString(c.text.substr(0, 200)));
         std::ofstream(folder / "bad.fdt", std::ios::binary) << c.text;
         std::vector<std::string> args = c.args;
         args.push_back("bad.fdt");

@@ -97,7 +97,7 @@ TEST_F(AtomicFileTest, RefusesFoldersAndMissingFolders)
             ADD_FAILURE() << t << " was written";
         } catch (const Error& e) {
             EXPECT_EQ(e.message.rfind("File " + t.string() + " could not be written: ", 0), 0u) << e.message;
-            EXPECT_EQ(e.shown, Shown::as_error);
+            EXPECT_EQ(e.kind, ErrorKind::file_unwritable);
         }
     }
     EXPECT_EQ(names(), std::vector<std::string>{"a-folder"});

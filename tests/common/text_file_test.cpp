@@ -132,7 +132,9 @@ TEST_F(TextFileTest, OverlongLineIsRefusedWithItsNumber)
         ADD_FAILURE() << "no error";
     } catch (const Error& e) {
         EXPECT_EQ(e.message, "Line 2 of " + path + " is longer than 65536 characters.");
-        EXPECT_EQ(e.number, 2);
+        EXPECT_EQ(e.kind, ErrorKind::line_too_long);
+        EXPECT_EQ(e.file, path);
+        EXPECT_EQ(e.line, 2);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "net_loading.h"
+#include "open_command.h"
 
 #include <gtest/gtest.h>
 
@@ -134,7 +135,7 @@ TEST_F(ParseCdmLineTest, MalformedLinesAreMessagesWithTheirNumberAndKeepTheExtre
         const std::optional<Error> e = test::error_from([&] { ParseCdmLine(*state, c.k, c.line); });
         ASSERT_TRUE(e) << c.line;
         EXPECT_EQ(e->message, c.message);
-        EXPECT_EQ(e->shown, Shown::as_message) << c.line;
+        EXPECT_TRUE(shown_as_message(*e)) << c.line;
     }
     EXPECT_EQ(state->MinFitness, 50u);
     EXPECT_EQ(state->MaxFitness, 50u);
@@ -243,7 +244,7 @@ TEST_F(LoadCdmFileTest, FormatErrorStopsTheLoadAndKeepsOnlyTheLinesRead)
     test::write_text_file(folder / "bad.cdm", text);
     const Error e = load_error(folder / "bad.cdm");
     EXPECT_EQ(e.message, "Format error at line #12");
-    EXPECT_EQ(e.shown, Shown::as_message);
+    EXPECT_TRUE(shown_as_message(e));
     EXPECT_EQ(state->EntryCount, 11u);
     EXPECT_EQ(state->Entries[12].Sigma1Azimuth, 0.0f);  // line 13 never read
     EXPECT_EQ(state->CdmFileName, folder / "good.cdm"); // names unchanged
@@ -261,7 +262,7 @@ TEST_F(LoadCdmFileTest, MoreLinesThanTheTableHoldsAreRefusedUntouched)
     const Error e = load_error(folder / "long.cdm");
     EXPECT_NE(e.message.find("long.cdm"), std::string::npos) << e.message;
     EXPECT_NE(e.message.find("60000"), std::string::npos) << e.message;
-    EXPECT_EQ(e.shown, Shown::as_message);
+    EXPECT_TRUE(shown_as_message(e));
     EXPECT_EQ(state->EntryCount, 0u);
     EXPECT_EQ(state->Entries[0].Sigma1Azimuth, 0.0f);
     EXPECT_TRUE(state->CdmFileName.empty());
@@ -287,7 +288,7 @@ TEST_F(LoadCdmFileTest, EqualFitnessEverywhereIsAnEmptyRange)
         EXPECT_NE(e.message.find(c.name), std::string::npos) << e.message;
         EXPECT_NE(e.message.find("fitness range"), std::string::npos) << e.message;
         EXPECT_NE(e.message.find("empty"), std::string::npos) << e.message;
-        EXPECT_EQ(e.shown, Shown::as_error);
+        EXPECT_FALSE(shown_as_message(e));
         EXPECT_TRUE(state->CdmFileName.empty());
         EXPECT_TRUE(state->HueFileName.empty());
     }
@@ -322,7 +323,7 @@ TEST_F(LoadCdmFileTest, UnreadableFileIsAnErrorNamingIt)
     for (const Case& c : cases) {
         const Error e = load_error(c.path);
         EXPECT_EQ(e.message, c.message);
-        EXPECT_EQ(e.shown, Shown::as_error);
+        EXPECT_FALSE(shown_as_message(e));
     }
 }
 
@@ -334,14 +335,14 @@ TEST_F(LoadCdmFileTest, ReadingIsBounded)
     test::write_text_file(folder / "wide.cdm", "1 2 3 4 5 6\r\n1 2 3 4 5 " + std::string(70000, '7') + "\r\n");
     const Error wide = load_error(folder / "wide.cdm");
     EXPECT_EQ(wide.message, "Line 2 of " + folder / "wide.cdm" + " is longer than 65536 characters.");
-    EXPECT_EQ(wide.shown, Shown::as_error);
+    EXPECT_FALSE(shown_as_message(wide));
 
     std::string text;
     for (int k = 0; k < 60001; ++k)
         text += "1 2 3 4 5 6\r\n";
     test::write_text_file(folder / "long.cdm", text + std::string(70000, '8') + "\r\n");
     const Error e = load_error(folder / "long.cdm");
-    EXPECT_EQ(e.shown, Shown::as_message);
+    EXPECT_TRUE(shown_as_message(e));
     EXPECT_NE(e.message.find("60000"), std::string::npos) << e.message;
 }
 

@@ -237,7 +237,7 @@ TEST_F(OpenCommandTest, FormatErrorDrawsNothing)
     test::write_text_file(folder / "bad.cdm", "1 2 3 4 5 6\r\n1 2 3 4 5 x\r\n1 2 3 4 5 9\r\n");
     const Error e = command_error(folder / "bad.cdm");
     EXPECT_EQ(e.message, "Format error at line #2");
-    EXPECT_EQ(e.shown, Shown::as_message);
+    EXPECT_TRUE(shown_as_message(e));
     EXPECT_EQ(view.pictures_shown, 0);
     EXPECT_FALSE(std::filesystem::exists(folder / "bad_hue.bmp"));
     EXPECT_FALSE(std::filesystem::exists(folder / "bad_sat.bmp"));
@@ -250,7 +250,7 @@ TEST_F(OpenCommandTest, MissingHueTemplateStopsBeforeTheSaturationPicture)
     // GRY.bmp, missing too, is not looked for.
     const Error e = command_error(folder / "run.cdm");
     EXPECT_EQ(e.message, "File RBW.bmp not found.");
-    EXPECT_EQ(e.shown, Shown::as_message);
+    EXPECT_TRUE(shown_as_message(e));
     EXPECT_EQ(state->MarkUnit, 77);
     EXPECT_EQ(view.progress1, 0);
     EXPECT_EQ(view.progress2, 0);
@@ -264,7 +264,7 @@ TEST_F(OpenCommandTest, MissingSaturationTemplateKeepsTheHuePicture)
     test::write_cdm_file(folder / "run.cdm", {{1, 2, 3, 4, 5, 0}, {1, 2, 3, 4, 5, 1}});
     const Error e = command_error(folder / "run.cdm");
     EXPECT_EQ(e.message, "File GRY.bmp not found.");
-    EXPECT_EQ(e.shown, Shown::as_message);
+    EXPECT_TRUE(shown_as_message(e));
     EXPECT_EQ(view.pictures_shown, 1); // the hue picture
     EXPECT_EQ(view.progress1, 0);      // back from 1, as at the end of a drawing
     EXPECT_EQ(view.progress2, 0);
@@ -295,7 +295,7 @@ TEST_F(OpenCommandTest, UnusableTemplatesAreErrorsNamingThemAndWriteNothing)
         const Error e = command_error(folder / "run.cdm");
         EXPECT_NE(e.message.find(folder / c.name), std::string::npos) << e.message;
         EXPECT_NE(e.message.find(c.reason), std::string::npos) << e.message;
-        EXPECT_EQ(e.shown, Shown::as_error);
+        EXPECT_FALSE(shown_as_message(e));
         EXPECT_FALSE(std::filesystem::exists(folder / "run_sat.bmp"));
         EXPECT_EQ(std::filesystem::exists(folder / "run_hue.bmp"), std::string(c.name) == "GRY.bmp");
         std::filesystem::remove(folder / "RBW.bmp");
@@ -311,7 +311,7 @@ TEST_F(OpenCommandTest, UnwritablePictureIsAnErrorAndLeavesNoPartialFile)
     const Error e = command_error(folder / "run.cdm");
     EXPECT_NE(e.message.find("File " + folder / "run_hue.bmp" + " could not be written"), std::string::npos)
         << e.message;
-    EXPECT_EQ(e.shown, Shown::as_error);
+    EXPECT_FALSE(shown_as_message(e));
     EXPECT_EQ(view.progress1, 1); // an error leaves the bars where they stood
     EXPECT_EQ(folder.file_names(), (std::vector<std::string>{"GRY.bmp", "RBW.bmp", "run.cdm", "run_hue.bmp"}));
     EXPECT_TRUE(std::filesystem::is_empty(folder.path() / "run_hue.bmp"));

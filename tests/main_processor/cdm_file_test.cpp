@@ -165,7 +165,8 @@ TEST_F(CdmFileTest, UnwritableTargetsReportFileIoError)
             CDM_save_results(target.string(), *grid);
             ADD_FAILURE() << target << " was written";
         } catch (const Error& e) {
-            EXPECT_EQ(e.routine, "CDM_save_results");
+            EXPECT_EQ(e.kind, ErrorKind::file_unwritable);
+            EXPECT_EQ(e.stage, "CDM_save_results");
             EXPECT_EQ(e.message, "File I/O error");
         }
     }
@@ -220,7 +221,8 @@ TEST_F(CdmFileTest, FailedCallsGiveTheReportWithTheirReason)
             CDM_save_results(target.string(), *grid);
             ADD_FAILURE() << "no error";
         } catch (const Error& e) {
-            EXPECT_EQ(e.routine, "CDM_save_results");
+            EXPECT_EQ(e.kind, ErrorKind::file_unwritable);
+            EXPECT_EQ(e.stage, "CDM_save_results");
             EXPECT_EQ(e.message, "File I/O error");
             EXPECT_EQ(e.detail, "File " + target.string() + " could not be written: " + c.reason + ".");
         }

@@ -134,9 +134,10 @@ TEST(ReadFaultSlipText, Defects)
     for (const Case& c : cases) {
         const ReadResult r = read_text(c.text);
         ASSERT_TRUE(r.error) << c.name;
-        EXPECT_EQ(r.error->routine, "read_data_file") << c.name;
+        EXPECT_EQ(r.error->kind, c.message == sense ? ErrorKind::bad_sense : ErrorKind::bad_datum) << c.name;
+        EXPECT_EQ(r.error->stage, "read_data_file") << c.name;
         EXPECT_EQ(r.error->message, c.message) << c.name;
-        EXPECT_EQ(r.error->number, c.number) << c.name;
+        EXPECT_EQ(r.error->datum, c.number) << c.name;
         EXPECT_EQ(r.error->line, c.line) << c.name;
         EXPECT_EQ(r.error->reason, c.reason) << c.name;
     }
@@ -194,7 +195,8 @@ TEST(ReadFaultSlipText, MoreThan32767DataAreRefused)
     text += "120 60 210 30 N\n";
     const ReadResult r = read_text(text);
     ASSERT_TRUE(r.error);
-    EXPECT_EQ(r.error->routine, "read_data_file");
+    EXPECT_EQ(r.error->kind, ErrorKind::too_many_data);
+    EXPECT_EQ(r.error->stage, "read_data_file");
     EXPECT_NE(r.error->message.find("32767"), std::string::npos);
 }
 
@@ -221,9 +223,12 @@ TEST(ReadDataFile, FilesThatCannotBeRead)
             read_data_file(c.path);
             ADD_FAILURE() << c.path << ": no error";
         } catch (const Error& e) {
-            EXPECT_EQ(e.routine, "read_data_file");
+            EXPECT_EQ(e.kind, ErrorKind::file_unreadable);
+            EXPECT_EQ(e.stage, "read_data_file");
             EXPECT_EQ(e.message, "Data file not found");
-            EXPECT_FALSE(e.number);
+            EXPECT_EQ(e.file, c.path);
+            EXPECT_FALSE(e.datum);
+            EXPECT_FALSE(e.line);
             EXPECT_EQ(e.detail, c.detail);
         }
     }
@@ -241,15 +246,18 @@ TEST(ReadDataFile, StopsAtTheFirstLimit)
     const std::string overlong(70000, '1');
     struct Case {
         std::string text, message;
-        std::optional<std::int32_t> number;
+        ErrorKind kind;
+        std::optional<std::int64_t> line;
     };
     std::string many;
     for (int i = 0; i < 32768; ++i)
         many += datum;
     const Case cases[] = {
         // The line after the limit is never read.
-        {many + overlong + "\n", "More data than the limit of 32767 in the file", std::nullopt},
-        {datum + datum + overlong + " 60 210 30 N\n", "Line longer than 65536 characters at line number", 3},
+        {many + overlong + "\n", "More data than the limit of 32767 in the file", ErrorKind::too_many_data,
+         std::nullopt},
+        {datum + datum + overlong + " 60 210 30 N\n", "Line longer than 65536 characters at line number",
+         ErrorKind::line_too_long, 3},
     };
     for (const Case& c : cases) {
         std::ofstream(path, std::ios::binary) << c.text;
@@ -257,9 +265,11 @@ TEST(ReadDataFile, StopsAtTheFirstLimit)
             read_data_file(path);
             ADD_FAILURE() << "no error";
         } catch (const Error& e) {
-            EXPECT_EQ(e.routine, "read_data_file");
+            EXPECT_EQ(e.kind, c.kind);
+            EXPECT_EQ(e.stage, "read_data_file");
             EXPECT_EQ(e.message, c.message);
-            EXPECT_EQ(e.number, c.number);
+            EXPECT_EQ(e.line, c.line);
+            EXPECT_FALSE(e.datum);
         }
     }
     fs::remove_all(folder);

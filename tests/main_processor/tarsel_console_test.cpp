@@ -253,7 +253,15 @@ TEST_F(TarselConsole, FatalErrorReports)
         bool initialized; // the report follows the Initialization line
         std::string routine, message_line;
     };
+    std::string too_many;
+    for (int i = 0; i < 32768; ++i)
+        too_many += "1 2 3 4 N\n";
     const Case cases[] = {
+        // A line too long is reported by its line, not a datum's ordinal.
+        {"line too long", "1 2 3 4 N\n\n" + std::string(70000, '1') + " 2 3 4 N\n", "2", true, "read_data_file",
+         "  Line longer than 65536 characters at line number         3"},
+        {"more data than the limit", too_many, "2", true, "read_data_file",
+         "  More data than the limit of 32767 in the file"},
         {"bad weight reply", "", "5", false, "determine_weightfunc", "  Invalid number of weight function specified"},
         {"weight reply a letter", "", "b", false, "determine_weightfunc",
          "  Invalid number of weight function specified"},

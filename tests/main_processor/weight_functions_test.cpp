@@ -108,7 +108,8 @@ MenuRun run_menu(const std::string& replies)
     try {
         run.number = determine_weightfunc(input, out);
     } catch (const Error& e) {
-        EXPECT_EQ(e.routine, "determine_weightfunc");
+        EXPECT_EQ(e.kind, ErrorKind::bad_reply);
+        EXPECT_EQ(e.stage, "determine_weightfunc");
         EXPECT_EQ(e.message, "Invalid number of weight function specified");
         run.failed = true;
     }

@@ -16,6 +16,7 @@ namespace {
 
 using namespace tarsel::notations;
 using tarsel::Error;
+using tarsel::ErrorKind;
 
 // Each file that cannot be read names its line and says why in one sentence.
 TEST(Errors, LineAndReason)
@@ -64,7 +65,8 @@ TEST(Errors, LineAndReason)
             read_notation_text(c.text, c.notation);
             ADD_FAILURE() << "read";
         } catch (const Error& e) {
-            EXPECT_EQ(e.routine, "read_notation");
+            EXPECT_EQ(e.kind, ErrorKind::bad_notation);
+            EXPECT_EQ(e.stage, "read_notation");
             EXPECT_EQ(e.line.value_or(0), c.line);
             EXPECT_EQ(e.message.rfind(c.says, 0), 0u) << e.message;
             EXPECT_TRUE(std::none_of(e.message.begin(), e.message.end(), [](char b) {
@@ -123,7 +125,8 @@ TEST(Errors, ValuesThatAreNoNumberNameTheirField)
                     ADD_FAILURE() << "read";
                 } catch (const Error& e) {
                     const bool number_form = std::isdigit(static_cast<unsigned char>(value.back())) != 0;
-                    EXPECT_EQ(e.routine, "read_notation");
+                    EXPECT_EQ(e.kind, ErrorKind::bad_notation);
+                    EXPECT_EQ(e.stage, "read_notation");
                     EXPECT_EQ(e.line.value_or(0), c.notation == Notation::csv ? 2 : 1);
                     EXPECT_EQ(e.message.rfind(std::string("the ") + c.field + " \"" + value, 0), 0u) << e.message;
                     const std::string end =
@@ -147,7 +150,8 @@ TEST(Errors, FilesThatCannotBeRead)
         read_notation_file(path, Notation::rhr_rake);
         ADD_FAILURE() << "read";
     } catch (const Error& e) {
-        EXPECT_EQ(e.routine, "read_notation");
+        EXPECT_EQ(e.kind, ErrorKind::line_too_long);
+        EXPECT_EQ(e.stage, "read_notation");
         EXPECT_EQ(e.line.value_or(0), 2);
         EXPECT_EQ(e.message, "the line is longer than 65536 characters");
     }
@@ -156,7 +160,9 @@ TEST(Errors, FilesThatCannotBeRead)
         read_notation_file(path, Notation::csv);
         ADD_FAILURE() << "read";
     } catch (const Error& e) {
-        EXPECT_EQ(e.routine, "read_notation");
+        EXPECT_EQ(e.kind, ErrorKind::file_unreadable);
+        EXPECT_EQ(e.stage, "read_notation");
+        EXPECT_EQ(e.file, path);
         EXPECT_FALSE(e.line);
         EXPECT_EQ(e.message.rfind("File " + path + " could not be opened", 0), 0u) << e.message;
     }
