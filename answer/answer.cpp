@@ -13,11 +13,11 @@ namespace {
 
 void check(const Inversion& inversion, const Options& options)
 {
-    if (!inversion.data || !inversion.lines || !inversion.ranked)
-        throw Error("answer_question: the data, their lines and the ranked grid are needed");
+    if (!inversion.data || !inversion.ranked)
+        throw Error("answer_question: the data and the ranked grid are needed");
     const std::size_t n = inversion.data->size();
-    if (n == 0 || inversion.lines->size() != n)
-        throw Error("answer_question: one first line for each of at least one datum");
+    if (n == 0)
+        throw Error("answer_question: at least one datum is needed");
     double_weight_function(options.weight_number);
     if (options.resamples < 0 || !(options.confidence > 0.0 && options.confidence <= 100.0) ||
         !std::isfinite(options.misfit_limit) || options.threads < 0)
@@ -63,7 +63,6 @@ Answer answer_question(const Inversion& inversion, const Options& options)
     answer.data.reserve(data.size());
     for (std::size_t j = 0; j < data.size(); ++j) {
         DatumAnswer d;
-        d.line = (*inversion.lines)[j];
         d.datum = data[j];
         d.fit = fit_of(tensor, data[j], options.weight_number);
         d.beyond_limit = d.fit.misfit > options.misfit_limit;

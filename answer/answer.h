@@ -37,9 +37,8 @@ struct Options {
 
 // What the inversion gives the answer.
 struct Inversion {
-    const FaultSlipData* data = nullptr;              // prepared
-    const std::vector<std::int64_t>* lines = nullptr; // each datum's first line
-    const StressGrid* ranked = nullptr;               // sorted and shifted: the result file's order
+    const FaultSlipData* data = nullptr; // prepared, each datum with its first line
+    const StressGrid* ranked = nullptr;  // sorted and shifted: the result file's order
     // For the resampling (needed when resamples > 0): leading_candidates
     // of the table with leading_candidate_count(data count).
     const LeadingCandidates* leading = nullptr;
@@ -52,8 +51,7 @@ struct StateAnswer {
 };
 
 struct DatumAnswer {
-    std::int64_t line = 0;
-    FaultSlipDatum datum; // its five values as read
+    FaultSlipDatum datum; // its five values as read and its first line
     DatumFit fit;         // under the refined state
     bool beyond_limit = false;
 };

@@ -236,7 +236,7 @@ std::vector<std::int64_t> not_explained(const Answer& answer)
     std::vector<std::int64_t> lines;
     for (const DatumAnswer& d : answer.data)
         if (d.beyond_limit)
-            lines.push_back(d.line);
+            lines.push_back(d.datum.line);
     return lines;
 }
 
@@ -281,7 +281,7 @@ std::string csv_of_data(const Answer& answer)
     std::ostringstream csv;
     csv << "line,dip_direction,dip,slip_azimuth,slip_plunge,sense,misfit,weight,normal_stress,shear_stress,explained\n";
     for (const DatumAnswer& d : answer.data) {
-        csv << d.line << ',' << shortest(d.datum.dip_direction) << ',' << shortest(d.datum.dip) << ','
+        csv << d.datum.line << ',' << shortest(d.datum.dip_direction) << ',' << shortest(d.datum.dip) << ','
             << shortest(d.datum.slip_azimuth) << ',' << shortest(d.datum.slip_plunge) << ',' << d.datum.sense << ','
             << fixed(d.fit.misfit, 2) << ',' << fixed(d.fit.weight, 4) << ',' << fixed(d.fit.normal_stress, 4) << ','
             << fixed(d.fit.shear_stress, 4) << ',' << (d.beyond_limit ? "false" : "true") << "\n";

@@ -319,7 +319,7 @@ int speed(int argc, char** argv)
             options.resamples = resamples;
             options.threads = threads;
             start = std::chrono::steady_clock::now();
-            const Answer answer = answer_question({&run.data, &run.first_lines, run.ranked, &leading}, options);
+            const Answer answer = answer_question({&run.data, run.ranked, &leading}, options);
             t_answer.push_back(seconds_since(start));
             t_total.push_back(t_leading.back() + t_answer.back());
             if (answer.data.size() != run.data.size())

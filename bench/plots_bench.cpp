@@ -51,7 +51,6 @@ answer::Answer made_answer(int count)
     a.shmax = 40.0;
     for (std::size_t j = 0; j < data.size(); ++j) {
         answer::DatumAnswer d;
-        d.line = std::int64_t(j + 1);
         d.datum = data[j];
         d.fit = answer::fit_of(tensor, data[j], 2);
         d.beyond_limit = d.fit.misfit > 30.0;

@@ -27,15 +27,14 @@ void add_remarks(const std::string& file, std::vector<notations::Datum>& data)
     }
 }
 
-// The data file's own reader, as the dialogue reads it.
+// The data file's own reader, as the dialogue reads it: its single
+// precision values widen exactly, so that the inversion's store gets them
+// back unchanged.
 std::vector<notations::Datum> read_own_notation(const CommandLine& c, const std::string& file)
 {
-    std::vector<std::int64_t> lines;
-    const FaultSlipData data = read_data_file(file, &lines);
     std::vector<notations::Datum> read;
-    for (std::size_t k = 0; k < data.size(); ++k) {
-        const FaultSlipDatum& f = data[k];
-        notations::Datum d{f.dip_direction, f.dip, f.slip_azimuth, f.slip_plunge, f.sense, lines[k], ""};
+    for (const FaultSlipDatum& f : read_data_file(file)) {
+        notations::Datum d{f.dip_direction, f.dip, f.slip_azimuth, f.slip_plunge, f.sense, f.line, ""};
         d.sense = char(std::toupper(static_cast<unsigned char>(d.sense)));
         if (c.declination != 0.0) {
             d.dip_direction = geometry::azimuth_in_turn(d.dip_direction + c.declination);
@@ -50,27 +49,17 @@ std::vector<notations::Datum> read_own_notation(const CommandLine& c, const std:
 
 } // namespace
 
-CheckedData read_checked(const CommandLine& c, const std::string& file)
+notations::DataSet read_checked(const CommandLine& c, const std::string& file)
 {
-    CheckedData read;
+    notations::DataSet read;
     if (c.format.empty())
-        read.canonical = read_own_notation(c, file);
+        read.data = read_own_notation(c, file);
     else
-        read.canonical = notations::read_notation_file(file, *notations::notation_named(c.format), c.declination);
+        read.data = notations::read_notation_file(file, *notations::notation_named(c.format), c.declination);
     // An inversion of nothing would leave a result file of no meaning.
-    if (read.canonical.empty())
+    if (read.data.empty())
         throw Error(ErrorKind::no_datum, "read_notation", "the file holds no datum");
-    read.warnings = notations::check_data(read.canonical);
-    for (const notations::Datum& d : read.canonical) {
-        FaultSlipDatum f;
-        f.dip_direction = float(d.dip_direction);
-        f.dip = float(d.dip);
-        f.slip_azimuth = float(d.slip_azimuth);
-        f.slip_plunge = float(d.slip_plunge);
-        f.sense = d.sense;
-        read.data.push_back(f);
-        read.lines.push_back(d.line);
-    }
+    read.warnings = notations::check_data(read.data);
     return read;
 }
 

@@ -63,7 +63,7 @@ answer::Options answer_options(const CommandLine& c)
     return options;
 }
 
-answer::Answer answer_of(const RankedRun& run, const std::vector<std::int64_t>& lines, const answer::Options& options)
+answer::Answer answer_of(const RankedRun& run, const answer::Options& options)
 {
     // The resampling reads the rows of the leading candidates alone: scored
     // afresh, they spare the run a table of the whole grid.
@@ -71,19 +71,17 @@ answer::Answer answer_of(const RankedRun& run, const std::vector<std::int64_t>& 
     if (options.resamples > 0)
         leading = answer::score_leading_candidates(*run.ranked, run.data, options.weight_number,
                                                    answer::leading_candidate_count(run.data.size()));
-    const answer::Inversion inversion{&run.data, &lines, run.ranked, &leading};
+    const answer::Inversion inversion{&run.data, run.ranked, &leading};
     return answer::answer_question(inversion, options);
 }
 
-// The data the first answer does not explain left out, and their lines.
-std::pair<FaultSlipData, std::vector<std::int64_t>> explained_only(const answer::Answer& a)
+// The data the first answer explains.
+FaultSlipData explained_only(const answer::Answer& a)
 {
-    std::pair<FaultSlipData, std::vector<std::int64_t>> kept;
+    FaultSlipData kept;
     for (const answer::DatumAnswer& d : a.data)
-        if (!d.beyond_limit) {
-            kept.first.push_back(d.datum);
-            kept.second.push_back(d.line);
-        }
+        if (!d.beyond_limit)
+            kept.push_back(d.datum);
     return kept;
 }
 
@@ -95,23 +93,23 @@ struct Answers {
 };
 
 // The data inverted into the result file, and answered.
-Answers invert_and_answer(const CommandLine& c, CheckedData& read, AtomicFile& result, Progress& shown)
+Answers invert_and_answer(const CommandLine& c, const notations::DataSet& read, AtomicFile& result, Progress& shown)
 {
     shown.stage("ranking the grid");
     InversionOptions inversion;
     inversion.weight_number = c.weight_number;
     inversion.keep_run = true; // without the table: the result file and the answer need the sums alone
     inversion.progress = shown.inversion();
-    const RankedRun run = CDM_inversion(DataRead{std::move(read.data), std::move(read.lines)}, result, inversion);
+    const RankedRun run = CDM_inversion(notations::fault_slip_data(read.data), result, inversion);
     shown.stage("answering");
     const answer::Options options = answer_options(c);
-    Answers answers{answer_of(run, run.first_lines, options), std::nullopt};
+    Answers answers{answer_of(run, options), std::nullopt};
     if (c.drop_not_explained) {
-        auto [kept, lines] = explained_only(answers.first);
+        FaultSlipData kept = explained_only(answers.first);
         if (!kept.empty() && kept.size() < answers.first.data.size()) {
             shown.stage("ranking again without the data not explained");
             RankedRun again = rank_data(std::move(kept), c.weight_number, FitnessFill::fast, false);
-            answers.second = answer_of(again, lines, options);
+            answers.second = answer_of(again, options);
         }
     }
     return answers;
@@ -138,7 +136,7 @@ void write_text(AtomicFile& file, const std::string& text)
 // The JSON report, the CSV, the converted data, in that order, then the
 // text report on out.
 void write_reports(const CommandLine& c, OpenOutputs& files, const answer::ReportSource& source, const Answers& answers,
-                   const std::vector<notations::Datum>& canonical, std::ostream& out)
+                   const std::vector<notations::Datum>& data, std::ostream& out)
 {
     const answer::Answer* without = answers.second ? &*answers.second : nullptr;
     if (files.json)
@@ -146,7 +144,7 @@ void write_reports(const CommandLine& c, OpenOutputs& files, const answer::Repor
     if (files.faults)
         write_text(*files.faults, answer::csv_of_data(answers.first));
     if (files.converted)
-        write_text(*files.converted, notations::fdt_text(canonical));
+        write_text(*files.converted, notations::fdt_text(data));
     if (!c.quiet)
         answer::write_text_report(out, source, answers.first, without);
 }
@@ -180,11 +178,11 @@ bool run_one(const CommandLine& c, const Outputs& o, std::ostream& out, std::ost
         // run; those before it stay.
         OpenOutputs files = open_outputs(o, existing_files(c));
         shown.stage("reading the data");
-        CheckedData read = read_checked(c, o.data);
+        const notations::DataSet read = read_checked(c, o.data);
         const std::vector<std::string> warnings = told_warnings(o.data, read.warnings, err);
         const Answers answers = invert_and_answer(c, read, *files.result, shown);
         const answer::ReportSource source{o.data, o.result, c.weight_number, c.misfit_limit, warnings};
-        write_reports(c, files, source, answers, read.canonical, out);
+        write_reports(c, files, source, answers, read.data, out);
         // After the result and the report, which stay whatever becomes of
         // the figures.
         if (!c.plots.empty())

@@ -22,19 +22,19 @@ bool is_valid_sense(char c)
 // The datum's values in file order, as the command line names them.
 constexpr const char* value_names[5] = {"dip direction", "dip", "slip azimuth", "slip plunge", "sense"};
 
-// One datum, starting at the next line; false when it cannot be read, with
-// the first value that does not convert in reason (empty when the input
-// ends first). Each value is converted as soon as it is scanned, while its
+// One datum, starting at the next line, with the line of its first value;
+// false when it cannot be read, with the first value that does not convert
+// in reason (empty when the input ends first). Each value is converted as soon as it is scanned, while its
 // line is at hand.
 template <class Lines>
-bool read_datum(Lines& lines, FaultSlipDatum& datum, std::int64_t& first_line, std::string& reason)
+bool read_datum(Lines& lines, FaultSlipDatum& datum, std::string& reason)
 {
     std::optional<float> reals[4];
     std::optional<char> sense;
     int taken = 0;
     const auto take = [&](const FreeFormValueView& value) {
         if (taken == 0)
-            first_line = std::int64_t(lines.line_number());
+            datum.line = std::int64_t(lines.line_number());
         const bool converts = taken < 4 ? (reals[taken] = view_to_real(value)).has_value()
                                         : (sense = view_to_character(value)).has_value();
         if (!converts && reason.empty())
@@ -71,46 +71,43 @@ Error datum_error(ErrorKind kind, const char* message, std::int32_t number, std:
 // fault found is the one reported; reading stops at the first datum beyond
 // the limit.
 template <class Lines>
-FaultSlipData read_fault_slip_lines(Lines& lines, std::vector<std::int64_t>* first_lines)
+FaultSlipData read_fault_slip_lines(Lines& lines)
 {
     FaultSlipData data;
     while (!lines.at_end()) {
         FaultSlipDatum datum;
-        std::int64_t first_line = 0;
         // Compatibility: the reports give the datum's ordinal as its "line number".
         const std::int32_t number = std::int32_t(data.size()) + 1;
         std::string reason;
-        if (!read_datum(lines, datum, first_line, reason)) {
+        if (!read_datum(lines, datum, reason)) {
             Error error = datum_error(ErrorKind::bad_datum, "Invalid data at line number", number,
-                                      first_line > 0 ? first_line : std::int64_t(lines.line_number()));
+                                      datum.line > 0 ? datum.line : std::int64_t(lines.line_number()));
             error.reason = reason;
             throw error;
         }
         if (!is_valid_sense(datum.sense))
-            throw datum_error(ErrorKind::bad_sense, "Invalid sense in the line number", number, first_line);
+            throw datum_error(ErrorKind::bad_sense, "Invalid sense in the line number", number, datum.line);
         if (data.size() == std::size_t(max_data_count))
             throw Error(ErrorKind::too_many_data, "read_data_file", "More data than the limit of 32767 in the file");
         data.push_back(datum);
-        if (first_lines)
-            first_lines->push_back(first_line);
     }
     return data;
 }
 
 } // namespace
 
-FaultSlipData read_fault_slip_text(const std::string& text, std::vector<std::int64_t>* first_lines)
+FaultSlipData read_fault_slip_text(const std::string& text)
 {
     TextLines lines(text, LineEnds::cr_or_lf);
-    return read_fault_slip_lines(lines, first_lines);
+    return read_fault_slip_lines(lines);
 }
 
-FaultSlipData read_data_file(const std::string& data_file_name, std::vector<std::int64_t>* first_lines)
+FaultSlipData read_data_file(const std::string& data_file_name)
 {
     try {
         // A lone CR ends a line too, as in files from older Macintosh programs.
         TextFile file(data_file_name, LineEnds::cr_or_lf, true);
-        return read_fault_slip_lines(file, first_lines);
+        return read_fault_slip_lines(file);
     } catch (const Error& e) {
         // The file's own faults, in the report's words: a line too long for
         // any datum, or a file that cannot be read (the system's reason

@@ -22,6 +22,7 @@ struct FaultSlipDatum {
     char sense = 'N';
     DirectionCosines normal;
     DirectionCosines slip;
+    std::int64_t line = 0; // where its first value stands in the data file, from 1; 0 when not read from one
 };
 
 // Element i - 1 is datum i, in file order.
@@ -31,13 +32,12 @@ using FaultSlipData = std::vector<FaultSlipDatum>;
 // The count is a 16-bit signed number: no file may hold more data.
 inline constexpr int max_data_count = 32767;
 
-// Reads and checks every datum of the file; throws Error naming
-// "read_data_file" and the ordinal of the datum at fault, or std::bad_alloc.
-// first_lines, when given, receives the number of the line where each datum
-// starts (its first value), from 1.
-FaultSlipData read_data_file(const std::string& data_file_name, std::vector<std::int64_t>* first_lines = nullptr);
+// Reads and checks every datum of the file, each with its first line;
+// throws Error naming "read_data_file" and the ordinal of the datum at
+// fault, or std::bad_alloc.
+FaultSlipData read_data_file(const std::string& data_file_name);
 // The same for a file's text already in memory.
-FaultSlipData read_fault_slip_text(const std::string& text, std::vector<std::int64_t>* first_lines = nullptr);
+FaultSlipData read_fault_slip_text(const std::string& text);
 // Sets normal and slip of every datum.
 void prepare_fault_slip_data(FaultSlipData& data);
 

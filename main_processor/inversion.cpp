@@ -190,13 +190,9 @@ RankedRun CDM_inversion(InversionData data, AtomicFile& result_file, const Inver
     if (const std::string* data_file_name = std::get_if<std::string>(&data)) {
         // Memory that cannot be had ends the run with the report of the
         // stage it was wanted for.
-        run.data = reporting_memory_as("read_data_file", [&] {
-            return read_data_file(*data_file_name, options.keep_run ? &run.first_lines : nullptr);
-        });
+        run.data = reporting_memory_as("read_data_file", [&] { return read_data_file(*data_file_name); });
     } else {
-        DataRead& read = std::get<DataRead>(data);
-        run.data = std::move(read.data);
-        run.first_lines = std::move(read.first_lines);
+        run.data = std::move(std::get<FaultSlipData>(data));
     }
     invert_read_data(run, clock, result_file, lookup, options);
     if (options.keep_run)

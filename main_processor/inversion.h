@@ -42,15 +42,9 @@ struct InversionProgress {
     std::function<void(double share)> fill;
 };
 
-// Data already read (not yet prepared), each datum's first line in the data
-// file in first_lines.
-struct DataRead {
-    FaultSlipData data;
-    std::vector<std::int64_t> first_lines;
-};
 // What a run inverts: the data file of that name, read as its first stage,
-// or data already read.
-using InversionData = std::variant<std::string, DataRead>;
+// or data already read (not yet prepared).
+using InversionData = std::variant<std::string, FaultSlipData>;
 
 struct InversionOptions {
     int weight_number = 1; // the weight function, 1 to 4
@@ -66,8 +60,7 @@ struct InversionOptions {
 
 // A run's ranked grid and what an answer needs of it.
 struct RankedRun {
-    FaultSlipData data;                    // prepared
-    std::vector<std::int64_t> first_lines; // each datum's first line in the data file, when read from one
+    FaultSlipData data; // prepared
     // Sorted and shifted, the result file's order, once the run is done. The
     // program has one grid, which a new run reorders.
     StressGrid* ranked = nullptr;

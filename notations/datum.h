@@ -11,8 +11,11 @@
 // direction).
 #pragma once
 
+#include "fault_data.h"
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tarsel::notations {
 
@@ -28,5 +31,18 @@ struct Warning {
     std::int64_t line = 0;
     std::string text; // without the file and line
 };
+
+// A data file's data, read and checked: each datum with its line and
+// remark, in file order, and the checks' warnings about them.
+struct DataSet {
+    std::vector<Datum> data;
+    std::vector<Warning> warnings;
+};
+
+// The data as the inversion takes them: each datum's values rounded once
+// to single precision, the store the fitness is scored from, with its sense
+// and line. Values the data file's own reader read in single precision come
+// back unchanged.
+FaultSlipData fault_slip_data(const std::vector<Datum>& data);
 
 } // namespace tarsel::notations

@@ -23,7 +23,7 @@ double tensor_distance(const StressState& a, const StressState& b);
 struct Inverted {
     InversionRun run;
     LeadingCandidates leading;
-    Inversion inversion() const { return {&run.data, &run.first_lines, run.ranked, &leading}; }
+    Inversion inversion() const { return {&run.data, run.ranked, &leading}; }
 };
 std::unique_ptr<Inverted> invert(const std::string& text, int weight_number);
 // The same for a data file.

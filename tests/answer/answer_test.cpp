@@ -214,7 +214,7 @@ TEST(AnswerQuestion, EachDatumWithItsLineAndFit)
     const geometry::Matrix t = reduced_tensor(a.best.state);
     for (std::size_t j = 0; j < 12; ++j) {
         const DatumAnswer& d = a.data[j];
-        EXPECT_EQ(d.line, numbers[j]);
+        EXPECT_EQ(d.datum.line, numbers[j]);
         EXPECT_EQ(d.datum.dip_direction, inverted->run.data[j].dip_direction);
         EXPECT_EQ(d.datum.slip_plunge, inverted->run.data[j].slip_plunge);
         EXPECT_EQ(d.datum.sense, inverted->run.data[j].sense);

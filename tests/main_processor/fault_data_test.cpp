@@ -15,6 +15,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::vector<std::int64_t> lines_of(const FaultSlipData& data)
+{
+    std::vector<std::int64_t> lines;
+    for (const FaultSlipDatum& d : data)
+        lines.push_back(d.line);
+    return lines;
+}
+
 struct ReadResult {
     FaultSlipData data;
     std::optional<Error> error;
@@ -81,10 +89,9 @@ TEST(ReadFaultSlipText, ValuesAsRead)
 // the first.
 TEST(ReadFaultSlipText, LineWhereEachDatumStarts)
 {
-    std::vector<std::int64_t> lines;
-    const FaultSlipData data = read_fault_slip_text("\n\n120 60 210 30 N\n10 20\n30 40 r\n\n 5 6 7 8 D\n", &lines);
+    const FaultSlipData data = read_fault_slip_text("\n\n120 60 210 30 N\n10 20\n30 40 r\n\n 5 6 7 8 D\n");
     ASSERT_EQ(data.size(), 3u);
-    EXPECT_EQ(lines, (std::vector<std::int64_t>{3, 4, 7}));
+    EXPECT_EQ(lines_of(data), (std::vector<std::int64_t>{3, 4, 7}));
 }
 
 // The report gives the datum's ordinal; the error also carries the line of
@@ -159,17 +166,15 @@ TEST(ReadDataFile, EveryLineEnd)
         return text;
     };
     const std::string reference = joined({"\n"});
-    std::vector<std::int64_t> reference_lines;
-    const FaultSlipData expected = read_fault_slip_text(reference, &reference_lines);
+    const FaultSlipData expected = read_fault_slip_text(reference);
     ASSERT_EQ(expected.size(), 3u);
-    ASSERT_EQ(reference_lines, (std::vector<std::int64_t>{3, 4, 7}));
+    ASSERT_EQ(lines_of(expected), (std::vector<std::int64_t>{3, 4, 7}));
     for (const std::string& text : {joined({"\r"}), joined({"\r\n"}), joined({"\r", "\r\n", "\n"}),
                                     joined({"\n", "\r"}), joined({"\r"}).substr(0, reference.size() - 1)}) {
         SCOPED_TRACE(testing::PrintToString(text));
         std::ofstream(path, std::ios::binary) << text;
-        std::vector<std::int64_t> in_memory, in_file;
-        const FaultSlipData from_memory = read_fault_slip_text(text, &in_memory);
-        const FaultSlipData from_file = read_data_file(path, &in_file);
+        const FaultSlipData from_memory = read_fault_slip_text(text);
+        const FaultSlipData from_file = read_data_file(path);
         for (const FaultSlipData* data : {&from_memory, &from_file}) {
             ASSERT_EQ(data->size(), expected.size());
             for (std::size_t k = 0; k < expected.size(); ++k) {
@@ -178,10 +183,9 @@ TEST(ReadDataFile, EveryLineEnd)
                 EXPECT_EQ((*data)[k].slip_azimuth, expected[k].slip_azimuth);
                 EXPECT_EQ((*data)[k].slip_plunge, expected[k].slip_plunge);
                 EXPECT_EQ((*data)[k].sense, expected[k].sense);
+                EXPECT_EQ((*data)[k].line, expected[k].line);
             }
         }
-        EXPECT_EQ(in_memory, reference_lines);
-        EXPECT_EQ(in_file, reference_lines);
     }
     fs::remove_all(folder);
 }

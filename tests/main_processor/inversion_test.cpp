@@ -17,6 +17,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::vector<std::int64_t> lines_of(const FaultSlipData& data)
+{
+    std::vector<std::int64_t> lines;
+    for (const FaultSlipDatum& d : data)
+        lines.push_back(d.line);
+    return lines;
+}
+
 // The stage lines the dialogue prints, in the order the stages run.
 const char* const all_stage_lines = "\n"
                                     "   * Initialization     *\n"
@@ -60,7 +68,7 @@ TEST_F(InversionTest, TellsItsStagesAndWritesWhatAQuietRunWrites)
     FaultSlipData many;
     for (int copy = 0; copy < 100; ++copy)
         many.insert(many.end(), example.begin(), example.end());
-    const RankedRun run = CDM_inversion(DataRead{many, {}}, *open_result_file(file("told.cdm").string()), telling(2));
+    const RankedRun run = CDM_inversion(FaultSlipData(many), *open_result_file(file("told.cdm").string()), telling(2));
     EXPECT_EQ(told_, all_stage_lines);
     ASSERT_FALSE(shares_.empty());
     for (std::size_t i = 0; i < shares_.size(); ++i) {
@@ -77,7 +85,7 @@ TEST_F(InversionTest, TellsItsStagesAndWritesWhatAQuietRunWrites)
 
     InversionOptions quiet;
     quiet.weight_number = 2;
-    CDM_inversion(DataRead{many, {}}, *open_result_file(file("quiet.cdm").string()), quiet);
+    CDM_inversion(FaultSlipData(many), *open_result_file(file("quiet.cdm").string()), quiet);
     EXPECT_EQ(bytes(file("quiet.cdm")), bytes(file("told.cdm")));
 }
 
@@ -90,19 +98,18 @@ TEST_F(InversionTest, DataAlreadyReadKeptWithOrWithoutTheTable)
     CDM_inversion(std::string(TARSEL_EXAMPLE_DATA), *open_result_file(file("file.cdm").string()), from_file);
     for (bool with_table : {false, true}) {
         SCOPED_TRACE(with_table ? "with the table" : "without the table");
-        std::vector<std::int64_t> lines;
-        FaultSlipData data = read_data_file(TARSEL_EXAMPLE_DATA, &lines);
+        FaultSlipData data = read_data_file(TARSEL_EXAMPLE_DATA);
+        const std::vector<std::int64_t> lines = lines_of(data);
         const std::size_t count = data.size();
         InversionOptions options = telling(3);
         options.keep_run = true;
         options.keep_table = with_table;
         told_.clear();
-        const RankedRun run =
-            CDM_inversion(DataRead{std::move(data), lines}, *open_result_file(file("read.cdm").string()), options);
+        const RankedRun run = CDM_inversion(std::move(data), *open_result_file(file("read.cdm").string()), options);
         EXPECT_EQ(told_, all_stage_lines);
         EXPECT_EQ(bytes(file("read.cdm")), bytes(file("file.cdm")));
         EXPECT_EQ(run.data.size(), count);
-        EXPECT_EQ(run.first_lines, lines);
+        EXPECT_EQ(lines_of(run.data), lines);
         EXPECT_EQ(run.table.empty(), !with_table);
         // The grid ranked as rank_data ranks the same data in a grid of its own.
         ASSERT_NE(run.ranked, nullptr);

@@ -154,7 +154,7 @@ TEST_F(Figures, TheMohrDiagramPutsEachDatumAtItsStressesUnderTheKnownState)
         const double normal = geometry::dot(n, traction);
         const double shear = geometry::length(traction - normal * n);
         EXPECT_TRUE(near_colour(png.at(mohr_point(normal, shear)), misfit_colour(d.fit.misfit), 0.12))
-            << "line " << d.line;
+            << "line " << d.datum.line;
         EXPECT_LT(d.fit.misfit, 5.0);
     }
 }
@@ -167,7 +167,7 @@ TEST_F(Figures, ThePolesCarryTheirArrows)
     for (const answer::DatumAnswer& d : answer_->data) {
         const Colour c = png.at(net.at(answer::plane_slip_of(d.datum).normal));
         // An arrow's colour, not the white ground.
-        EXPECT_GT(difference(c, white), 0.3) << "line " << d.line;
+        EXPECT_GT(difference(c, white), 0.3) << "line " << d.datum.line;
     }
 }
 

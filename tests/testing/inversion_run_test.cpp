@@ -22,7 +22,7 @@ TEST(InversionRun, RanksTheGridAsTheProgramDoes)
     fs::create_directories(folder);
     for (int weight : {2, 3}) {
         const InversionRun run = run_inversion(TARSEL_EXAMPLE_DATA, weight);
-        EXPECT_EQ(run.first_lines.size(), run.data.size());
+        EXPECT_EQ(run.data.back().line, 38); // the example's last datum, on its last line
         CDM_save_results((folder / "answer.cdm").string(), *run.ranked);
         InversionOptions options;
         options.weight_number = weight;
