@@ -3,6 +3,7 @@
 #include "answer/quality.h"
 #include "answer/refine.h"
 #include "answer/regime.h"
+#include "answer/resample_step.h"
 #include "common/error.h"
 
 #include <cmath>
@@ -73,10 +74,12 @@ Answer answer_question(const Inversion& inversion, const Options& options)
     if (options.resamples > 0) {
         const std::vector<std::int32_t> bests =
             resampled_best_ranks(*inversion.leading, options.resamples, options.seed, options.threads);
-        answer.confidence = confidence_of(best, ranked, bests, options.confidence, options.seed);
-        answer.resampled.reserve(bests.size());
+        std::vector<StressState> grid_bests;
+        grid_bests.reserve(bests.size());
         for (std::int32_t rank : bests)
-            answer.resampled.push_back(state_of(ranked[std::size_t(rank)]));
+            grid_bests.push_back(state_of(ranked[std::size_t(rank)]));
+        answer.resampled = stepped_states(best, grid_bests, planes, w, options.seed, options.threads);
+        answer.confidence = confidence_of(best, answer.resampled, bests, options.confidence, options.seed);
         if (options.resamples >= resamples_for_quality)
             answer.quality = quality_class(answer.confidence->shmax_deviation, data.size(), beyond);
     }

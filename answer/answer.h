@@ -66,8 +66,9 @@ struct Answer {
     std::optional<Confidence> confidence;
     std::optional<char> quality; // 'A' to 'E', with resamples_for_quality resamples or more (quality.h)
     std::string quality_note;    // why there is no quality; empty when there is one
-    // The resamples' best states (grid states), in resample order, with the
-    // confidence: the clouds of axes the figures draw.
+    // The resamples' states (their best grid states stepped to their own
+    // objective's best nearby, resample_step.h), in resample order, with
+    // the confidence: the clouds of axes the figures draw.
     std::vector<StressState> resampled;
     std::vector<DatumAnswer> data;
     std::vector<std::string> warnings;

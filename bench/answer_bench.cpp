@@ -20,10 +20,18 @@
 //
 //   tarsel_answer_bench scoring [RESAMPLES [CANDIDATES [DATA [THREADS]]]]
 //     The resampled scoring alone, on random entries.
+//
+//   tarsel_answer_bench coverage [--conditions N:NOISE,...] [--sets N]
+//                                [--resamples N] [--seed N] [--threads N]
+//     How often the 95% and 68% cones and intervals hold the true axes,
+//     Phi and SHmax of data made from random known states
+//     (testing/coverage.h), a line for each data count and noise.
 #include "answer/answer.h"
 #include "answer/confidence.h"
 #include "answer/refine.h"
+#include "answer/resample_step.h"
 #include "answer/resampling.h"
+#include "testing/coverage.h"
 #include "testing/inversion_run.h"
 #include "testing/synthetic_data.h"
 
@@ -182,10 +190,16 @@ int leading(int argc, char** argv)
                     changed += depth >= chosen;
                 }
                 if (chosen < grid_point_count) {
-                    const Confidence a = confidence_of(top, *run.ranked, bests, 95.0, std::uint64_t(seed));
-                    const Confidence b =
-                        confidence_of(top, *run.ranked, resampled_best_ranks(leading, resamples, std::uint64_t(seed)),
-                                      95.0, std::uint64_t(seed));
+                    // Of the grid states themselves: what the count of
+                    // candidates changes, before any step from them.
+                    const auto grid_confidence = [&](const std::vector<std::int32_t>& ranks) {
+                        std::vector<StressState> states;
+                        for (std::int32_t rank : ranks)
+                            states.push_back(state_of((*run.ranked)[std::size_t(rank)]));
+                        return confidence_of(top, states, ranks, 95.0, std::uint64_t(seed));
+                    };
+                    const Confidence a = grid_confidence(bests);
+                    const Confidence b = grid_confidence(resampled_best_ranks(leading, resamples, std::uint64_t(seed)));
                     for (double d :
                          {a.sigma1 - b.sigma1, a.sigma2 - b.sigma2, a.sigma3 - b.sigma3, a.shmax_width - b.shmax_width})
                         cone_change = std::max(cone_change, std::fabs(d));
@@ -295,9 +309,9 @@ int speed(int argc, char** argv)
     }
     std::printf("load average at the start: %s; processors at hand: %.2f\n", load_average().c_str(),
                 processors_at_hand());
-    std::printf("%6s %10s %9s %9s %9s %9s %9s\n", "data", "inversion", "leading", "refine", "resample", "answer",
-                "total");
-    std::printf("%6s %10s %9s %9s %9s %9s %9s\n", "", "(s, once)", "(s)", "(s)", "(s)", "(s)", "(s)");
+    std::printf("%6s %10s %9s %9s %9s %9s %9s %9s\n", "data", "inversion", "leading", "refine", "resample", "steps",
+                "answer", "total");
+    std::printf("%6s %10s %9s %9s %9s %9s %9s %9s\n", "", "(s, once)", "(s)", "(s)", "(s)", "(s)", "(s)", "(s)");
     for (const int n : sizes) {
         SyntheticData o;
         o.count = n;
@@ -306,7 +320,7 @@ int speed(int argc, char** argv)
         auto start = std::chrono::steady_clock::now();
         const InversionRun run = run_inversion_on_text(synthetic_data_text(state_from(75, 0, 165, 0, 0.6), o), weight);
         const double inversion = seconds_since(start);
-        std::vector<double> t_leading, t_refine, t_resample, t_answer, t_total;
+        std::vector<double> t_leading, t_refine, t_resample, t_step, t_answer, t_total;
         for (int k = 0; k < repetitions; ++k) {
             start = std::chrono::steady_clock::now();
             const LeadingCandidates leading =
@@ -330,11 +344,18 @@ int speed(int argc, char** argv)
             refine(*run.ranked, plane_slips_of(run.data), double_weight_function(weight), threads);
             t_refine.push_back(seconds_since(start));
             start = std::chrono::steady_clock::now();
-            resampled_best_ranks(leading, resamples, 1, threads);
+            const std::vector<std::int32_t> bests = resampled_best_ranks(leading, resamples, 1, threads);
             t_resample.push_back(seconds_since(start));
+            std::vector<StressState> grid_bests;
+            for (std::int32_t rank : bests)
+                grid_bests.push_back(state_of((*run.ranked)[std::size_t(rank)]));
+            start = std::chrono::steady_clock::now();
+            stepped_states(answer.best.state, grid_bests, plane_slips_of(run.data), double_weight_function(weight), 1,
+                           threads);
+            t_step.push_back(seconds_since(start));
         }
-        std::printf("%6d %10.3f %9.3f %9.3f %9.3f %9.3f %9.3f\n", n, inversion, median(t_leading), median(t_refine),
-                    median(t_resample), median(t_answer), median(t_total));
+        std::printf("%6d %10.3f %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f\n", n, inversion, median(t_leading),
+                    median(t_refine), median(t_resample), median(t_step), median(t_answer), median(t_total));
         std::fflush(stdout);
     }
     std::printf("load average at the end: %s; processors at hand: %.2f\n", load_average().c_str(),
@@ -369,6 +390,68 @@ int scoring(int argc, char** argv)
     return 0;
 }
 
+// One line of the coverage table per condition: data count, noise, sets,
+// sets with a free axis, then the coverage (percent) of each quantity at
+// 95% and at 68%, the median 95% sigma1 cone and Phi width.
+int coverage(int argc, char** argv)
+{
+    int sets = 100, resamples = 1000, threads = 0;
+    std::uint64_t seed = 1;
+    std::vector<std::pair<int, double>> conditions;
+    for (int i = 0; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--sets"))
+            sets = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--resamples"))
+            resamples = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--threads"))
+            threads = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--seed"))
+            seed = std::uint64_t(std::atoll(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--conditions")) {
+            // n:noise,n:noise,...
+            std::stringstream list(argv[i + 1]);
+            for (std::string item; std::getline(list, item, ',');)
+                conditions.push_back({std::atoi(item.c_str()), std::atof(item.substr(item.find(':') + 1).c_str())});
+        }
+    }
+    if (conditions.empty())
+        conditions = {{20, 5}, {20, 20}, {100, 10}, {1000, 5}, {1000, 20}, {40, 10}};
+    std::printf("| data | noise | sets | free | 95%%: s1 | s2 | s3 | Phi | SHmax | 68%%: s1 | s2 | s3 | Phi | SHmax | "
+                "95%% s1 cone | 95%% Phi width |\n");
+    testing::Coverage total;
+    for (const auto& [n, noise] : conditions) {
+        testing::CoverageCondition c;
+        c.data = n;
+        c.noise = noise;
+        c.sets = sets;
+        c.seed = seed + std::uint64_t(n) * 1000 + std::uint64_t(noise);
+        c.resamples = resamples;
+        c.threads = threads;
+        const auto t0 = std::chrono::steady_clock::now();
+        const testing::Coverage k = testing::coverage_of(c);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        std::printf("| %d | %g | %d | %d |", n, noise, k.sets, k.free);
+        for (int level = 0; level < 2; ++level)
+            for (int q = 0; q < testing::quantities; ++q)
+                std::printf(" %.1f |", k.share(level, q));
+        std::printf(" %.1f | %.3f |  (%.1f s)\n", k.median_sigma1, k.median_phi_width, seconds);
+        std::fflush(stdout);
+        total.sets += k.sets;
+        total.free += k.free;
+        for (std::size_t level = 0; level < 2; ++level)
+            for (std::size_t q = 0; q < std::size_t(testing::quantities); ++q) {
+                total.counted[level][q] += k.counted[level][q];
+                total.held[level][q] += k.held[level][q];
+            }
+    }
+    std::printf("| all | | %d | %d |", total.sets, total.free);
+    for (int level = 0; level < 2; ++level)
+        for (int q = 0; q < testing::quantities; ++q)
+            std::printf(" %.1f |", total.share(level, q));
+    std::printf("\n");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -379,9 +462,13 @@ int main(int argc, char** argv)
         return scoring(argc - 2, argv + 2);
     if (argc >= 2 && !std::strcmp(argv[1], "speed"))
         return speed(argc - 2, argv + 2);
+    if (argc >= 2 && !std::strcmp(argv[1], "coverage"))
+        return coverage(argc - 2, argv + 2);
     std::fprintf(stderr, "usage: tarsel_answer_bench leading [--resamples N] [--seeds N] [--only TEXT] FILE...\n"
                          "       tarsel_answer_bench speed [--sizes N,...] [--resamples N] [--repetitions N]\n"
                          "                                 [--weight N] [--threads N]\n"
-                         "       tarsel_answer_bench scoring [RESAMPLES [CANDIDATES [DATA [THREADS]]]]\n");
+                         "       tarsel_answer_bench scoring [RESAMPLES [CANDIDATES [DATA [THREADS]]]]\n"
+                         "       tarsel_answer_bench coverage [--conditions N:NOISE,...] [--sets N] [--resamples N]\n"
+                         "                                    [--seed N] [--threads N]\n");
     return 2;
 }

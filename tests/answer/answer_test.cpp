@@ -3,6 +3,7 @@
 #include "answer/regime.h"
 #include "common/error.h"
 #include "testing/answer_testing.h"
+#include "testing/coverage.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,25 @@ TEST(AnswerQuestion, ConfidenceHoldsTheTrueStateOfNoisyData)
     const char* names[] = {"sigma1", "sigma2", "sigma3", "Phi", "SHmax"};
     for (int k = 0; k < 5; ++k)
         EXPECT_GE(held[k], trials * 8 / 10) << names[k] << " held in " << held[k] << " of " << trials;
+}
+
+// The coverage table's quick form (the whole table: tests labelled
+// validation): 100 sets of 25 data with 10 degrees of noise from random
+// states. Its bounds are four standard deviations of 100 sets wide, and the
+// cones the grid's resolution widened held the truth at 68% in nearly all.
+TEST(AnswerQuestion, ConesHoldTheTruthAsOftenAsTheySay)
+{
+    testing::CoverageCondition condition;
+    condition.data = 25;
+    condition.noise = 10.0;
+    condition.sets = 100;
+    condition.seed = 5;
+    condition.resamples = 200;
+    const testing::Coverage k = testing::coverage_of(condition);
+    for (int q = 0; q < testing::quantities; ++q) {
+        EXPECT_GE(k.share(0, q), 87.0) << testing::quantity_names[q] << " at 95%";
+        EXPECT_NEAR(k.share(1, q), 68.0, 17.0) << testing::quantity_names[q] << " at 68%";
+    }
 }
 
 // Slips of no common stress state: quality E, and wide cones.

@@ -1,0 +1,70 @@
+#include "answer/resample_step.h"
+
+#include "answer/refine.h"
+#include "testing/answer_testing.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tarsel::answer {
+namespace {
+
+using testing::state_from;
+
+double largest_axis_angle(const StressState& a, const StressState& b)
+{
+    return std::max({geometry::angle_between_lines(a.sigma1, b.sigma1),
+                     geometry::angle_between_lines(a.sigma2, b.sigma2),
+                     geometry::angle_between_lines(a.sigma3, b.sigma3)});
+}
+
+// With every datum drawn once the resample's objective is the whole
+// data's: for data from a state between grid points, the steps carry the
+// best grid state most of the way to the refined state, under a smooth
+// weight (cosine) and the kinked linear one.
+TEST(SteppedState, CarriesTheGridStateTowardsTheObjectivesBest)
+{
+    for (int weight : {1, 2}) {
+        SCOPED_TRACE(::testing::Message() << "weight " << weight);
+        SyntheticData o;
+        o.count = 300;
+        o.noise = 10.0;
+        o.seed = 41;
+        const auto inverted = testing::invert(synthetic_data_text(state_from(207, 31, 331, 44, 0.47), o), weight);
+        const std::vector<PlaneSlip> data = plane_slips_of(inverted->run.data);
+        const DoubleWeightFunction w = double_weight_function(weight);
+        const Refinement refined = refine(*inverted->run.ranked, data, w);
+        const StressState grid = state_of((*inverted->run.ranked)[grid_point_count - 1]);
+        const Draws all{data, std::vector<double>(data.size(), 1.0)};
+        const StressState s = stepped_state(grid, all, w, curvature_at(refined.state, data, w));
+        const double before = largest_axis_angle(grid, refined.state), after = largest_axis_angle(s, refined.state);
+        EXPECT_GT(before, 1.0);
+        EXPECT_LT(after, 0.3 * before);
+        EXPECT_LT(std::fabs(s.phi - refined.state.phi), std::max(0.02, 0.3 * std::fabs(grid.phi - refined.state.phi)));
+        EXPECT_GE(objective_of(s, all, w), objective_of(grid, all, w));
+    }
+}
+
+// The draws of a resample are its draw counts, the data it missed left
+// out.
+TEST(DrawsOf, TheResamplesCounts)
+{
+    std::vector<PlaneSlip> data(50);
+    for (std::size_t j = 0; j < data.size(); ++j)
+        data[j].normal = {double(j), 0.0, 0.0};
+    const Draws d = draws_of(data, 3, 7);
+    double total = 0.0;
+    for (std::size_t k = 0; k < d.data.size(); ++k) {
+        EXPECT_GE(d.counts[k], 1.0);
+        total += d.counts[k];
+        if (k > 0) {
+            EXPECT_GT(d.data[k].normal.x, d.data[k - 1].normal.x);
+        }
+    }
+    EXPECT_EQ(total, 50.0);
+    EXPECT_LT(d.data.size(), data.size());
+}
+
+} // namespace
+} // namespace tarsel::answer
