@@ -5,8 +5,8 @@
 // v[N - 1], at a level p (the confidence level over 100): a one-sided
 // bound holding that share is v[ceil(p N) - 1]; a two-sided interval is
 // v[floor(N (1 - p) / 2)] to v[ceil(N (1 + p) / 2) - 1]. The resampled
-// states are the resamples' best grid states carried by a few Newton steps
-// to their own objective's best nearby (resample_step.h), so the cones
+// states are the resamples' best grid states carried by a few steps to
+// their own objective's best nearby (resample_step.h), so the cones
 // carry no grid resolution: on data made from known states they hold the
 // truth about as often as their level says (docs/answer.md).
 #pragma once

@@ -15,7 +15,6 @@ namespace {
 using Point = std::array<double, 4>;
 using Square = std::array<std::array<double, 4>, 4>;
 
-constexpr Point differences = {step_turn, step_turn, step_turn, step_phi};
 
 // The state at x from base: its axes turned by the rotation vector x[0..2]
 // (made exactly orthonormal again), Phi the fold of base Phi + x[3].
@@ -30,19 +29,11 @@ StressState state_at(const StressState& base, const Point& x)
     return s;
 }
 
-Point along(int i, double a, int j = 0, double b = 0.0)
-{
-    Point x{};
-    x[std::size_t(i)] += a * differences[std::size_t(i)];
-    x[std::size_t(j)] += b * differences[std::size_t(j)];
-    return x;
-}
-
-// Phi a difference step inside [0, 1]: at 0 and 1 the fold makes every
-// central difference in Phi vanish.
+// Phi a little inside [0, 1]: at 0 and 1 the fold makes every residual's
+// slope in Phi vanish.
 StressState inside(StressState s)
 {
-    s.phi = std::clamp(s.phi, step_phi, 1.0 - step_phi);
+    s.phi = std::clamp(s.phi, phi_margin, 1.0 - phi_margin);
     return s;
 }
 
@@ -99,41 +90,6 @@ double objective_of(const StressState& state, const Draws& draws, DoubleWeightFu
     return sum;
 }
 
-Curvature curvature_at(const StressState& state, const std::vector<PlaneSlip>& data, DoubleWeightFunction w)
-{
-    const Draws all{data, std::vector<double>(data.size(), 1.0)};
-    const StressState base = inside(state);
-    const auto f = [&](const Point& x) { return objective_of(state_at(base, x), all, w); };
-    const double f0 = f({});
-    // Minus the second derivatives: positive where the objective bends down.
-    Square m{};
-    for (int i = 0; i < 4; ++i) {
-        const double hi = differences[std::size_t(i)];
-        m[std::size_t(i)][std::size_t(i)] = -(f(along(i, 1.0)) - 2.0 * f0 + f(along(i, -1.0))) / (hi * hi);
-        for (int j = i + 1; j < 4; ++j) {
-            const double hj = differences[std::size_t(j)];
-            const double d = f(along(i, 1.0, j, 1.0)) - f(along(i, 1.0, j, -1.0)) - f(along(i, -1.0, j, 1.0)) +
-                             f(along(i, -1.0, j, -1.0));
-            m[std::size_t(i)][std::size_t(j)] = m[std::size_t(j)][std::size_t(i)] = -d / (4.0 * hi * hj);
-        }
-    }
-    Point values;
-    Square v;
-    symmetric_eigen(m, values, v);
-    const double largest = std::max({values[0], values[1], values[2], values[3], 0.0});
-    Curvature c;
-    for (std::size_t k = 0; k < 4; ++k) {
-        // A direction bending a millionth of the steepest moves the state
-        // by the noise of the differences alone.
-        if (!(values[k] > 1e-6 * largest))
-            continue;
-        for (std::size_t i = 0; i < 4; ++i)
-            for (std::size_t j = 0; j < 4; ++j)
-                c.inverse[i][j] += v[i][k] * v[j][k] / values[k];
-    }
-    return c;
-}
-
 Draws draws_of(const std::vector<PlaneSlip>& data, std::uint64_t seed, std::uint64_t resample)
 {
     std::vector<std::int16_t> counts(data.size());
@@ -147,37 +103,106 @@ Draws draws_of(const std::vector<PlaneSlip>& data, std::uint64_t seed, std::uint
     return d;
 }
 
-StressState stepped_state(const StressState& grid_best, const Draws& draws, DoubleWeightFunction w,
-                          const Curvature& curvature)
+namespace {
+
+// A datum's misfit with the sign of the turn from the predicted slip to
+// the measured one about the plane's normal: its residual, smooth where
+// the misfit itself bends.
+double signed_misfit(const geometry::Matrix& t, const PlaneSlip& p)
 {
-    // Not from the refined state: there the sum of misfit angles of the
-    // whole data bends sharply (some data fit it exactly), and a resample
-    // started on that bend stays on it, as if every resample agreed.
-    StressState s = inside(grid_best);
-    double fs = objective_of(s, draws, w);
-    if (s.phi != grid_best.phi)
-        if (const double f = objective_of(grid_best, draws, w); f > fs) {
+    const double x = misfit_angle(t, p);
+    const geometry::Vector traction = t * p.normal;
+    const geometry::Vector shear = traction - geometry::dot(traction, p.normal) * p.normal;
+    return geometry::dot(geometry::cross(shear, p.slip), p.normal) < 0.0 ? -x : x;
+}
+
+// The residuals at s, and the objective there from the same misfits.
+double residuals(const StressState& s, const Draws& draws, DoubleWeightFunction w, std::vector<double>& r)
+{
+    const geometry::Matrix t = reduced_tensor(s);
+    double sum = 0.0;
+    for (std::size_t j = 0; j < draws.data.size(); ++j) {
+        r[j] = signed_misfit(t, draws.data[j]);
+        sum += draws.counts[j] * w(std::fabs(r[j]));
+    }
+    return sum;
+}
+
+// How much a residual of x counts in the least squares that stand in for
+// the weights near x: minus the weight's slope over x (the weight as a
+// function of x squared, touched from below).
+double irls_weight(DoubleWeightFunction w, double x)
+{
+    x = std::max(std::fabs(x), least_residual);
+    constexpr double d = 1e-6;
+    return std::max(0.0, (w(x - d) - w(x + d)) / (2.0 * d) / x);
+}
+
+} // namespace
+
+StressState stepped_state(const StressState& grid_best, const Draws& draws, DoubleWeightFunction w)
+{
+    const std::size_t n = draws.data.size();
+    std::vector<double> r(n), next_r(n);
+    // The residuals' derivatives once, at the grid state (Phi inside [0,
+    // 1]): the steps stay within a few degrees, where they hardly change.
+    const StressState base = inside(grid_best);
+    double fs = residuals(base, draws, w, r);
+    std::array<std::vector<double>, 4> jacobian;
+    for (int i = 0; i < 4; ++i) {
+        Point x{};
+        x[std::size_t(i)] = jacobian_step;
+        std::vector<double>& column = jacobian[std::size_t(i)];
+        column.resize(n);
+        residuals(state_at(base, x), draws, w, column);
+        for (std::size_t j = 0; j < n; ++j)
+            column[j] = (column[j] - r[j]) / jacobian_step;
+    }
+    StressState s = base;
+    if (base.phi != grid_best.phi)
+        if (const double f = residuals(grid_best, draws, w, next_r); f > fs) {
             s = grid_best;
             fs = f;
+            r.swap(next_r);
         }
-    for (int step = 0; step < newton_steps; ++step) {
-        const StressState base = inside(s);
-        Point g;
-        for (int i = 0; i < 4; ++i)
-            g[std::size_t(i)] = (objective_of(state_at(base, along(i, 1.0)), draws, w) -
-                                 objective_of(state_at(base, along(i, -1.0)), draws, w)) /
-                                (2.0 * differences[std::size_t(i)]);
-        Point dx{};
+    for (int step = 0; step < irls_steps; ++step) {
+        Square m{};
+        Point b{};
+        for (std::size_t j = 0; j < n; ++j) {
+            const double weight = draws.counts[j] * irls_weight(w, r[j]);
+            for (std::size_t i = 0; i < 4; ++i) {
+                b[i] -= weight * jacobian[i][j] * r[j];
+                for (std::size_t k = i; k < 4; ++k)
+                    m[i][k] += weight * jacobian[i][j] * jacobian[k][j];
+            }
+        }
         for (std::size_t i = 0; i < 4; ++i)
-            for (std::size_t j = 0; j < 4; ++j)
-                dx[i] += curvature.inverse[i][j] * g[j];
+            for (std::size_t k = 0; k < i; ++k)
+                m[i][k] = m[k][i];
+        Point values;
+        Square v;
+        symmetric_eigen(m, values, v);
+        const double largest = std::max({values[0], values[1], values[2], values[3], 0.0});
+        Point dx{};
+        for (std::size_t k = 0; k < 4; ++k) {
+            // A direction that moves no residual (the turn about sigma1 at
+            // Phi 0) takes no step.
+            if (!(values[k] > 1e-9 * largest))
+                continue;
+            double along_k = 0.0;
+            for (std::size_t i = 0; i < 4; ++i)
+                along_k += v[i][k] * b[i];
+            for (std::size_t i = 0; i < 4; ++i)
+                dx[i] += v[i][k] * along_k / values[k];
+        }
         bool gained = false;
         for (int halving = 0; halving < 4 && !gained; ++halving) {
-            const StressState next = state_at(base, dx);
-            const double fn = objective_of(next, draws, w);
+            const StressState next = state_at(s, dx);
+            const double fn = residuals(next, draws, w, next_r);
             if (fn > fs) {
                 s = next;
                 fs = fn;
+                r.swap(next_r);
                 gained = true;
             }
             for (double& d : dx)
@@ -189,16 +214,14 @@ StressState stepped_state(const StressState& grid_best, const Draws& draws, Doub
     return s;
 }
 
-std::vector<StressState> stepped_states(const StressState& refined, const std::vector<StressState>& bests,
-                                        const std::vector<PlaneSlip>& data, DoubleWeightFunction w,
-                                        std::uint64_t seed, int threads)
+std::vector<StressState> stepped_states(const std::vector<StressState>& bests, const std::vector<PlaneSlip>& data,
+                                        DoubleWeightFunction w, std::uint64_t seed, int threads)
 {
-    const Curvature curvature = curvature_at(refined, data, w);
     std::vector<StressState> stepped(bests.size());
     std::atomic<std::size_t> next{0};
     run_on_threads(thread_count(threads, bests.size()), [&](int) {
         for (std::size_t r; (r = next.fetch_add(1)) < bests.size();)
-            stepped[r] = stepped_state(bests[r], draws_of(data, seed, r), w, curvature);
+            stepped[r] = stepped_state(bests[r], draws_of(data, seed, r), w);
     });
     return stepped;
 }

@@ -4,18 +4,19 @@
 // A resample's best grid state is up to half the grid's spacing (about 4
 // degrees, 0.05 in Phi) from the state its draws would be refined to, which
 // is most of a cone at 100 data and more. Refining every resample costs ten
-// full searches each; instead a few Newton steps from the grid state, on the
-// resample's objective (the sum over the data drawn, each counted as often
-// as drawn, of the weights of their misfits in double), with the curvature
-// of the whole data's objective at the refined state measured once: the
-// resamples all lie near the refined state and draw n of the n data, so
-// their curvature is the same but for the draws' noise.
+// full searches each; instead a few steps of iteratively reweighted least
+// squares from the grid state on the resample's objective (the sum over the
+// data drawn, each counted as often as drawn, of the weights of their
+// misfits in double): each datum's misfit taken as a signed residual, which
+// is smooth where the misfit bends (under the linear weight the objective is
+// a sum of misfit angles, with a bend wherever a datum fits exactly), and
+// weighted by minus the weight function's slope over it, so that the least
+// squares touch the objective from below (Holland and Welsch 1977); a step
+// is the least squares' Gauss-Newton step, halved until the objective
+// gains.
 //
 // Parameters as in the refinement (refine.h): a rotation vector turning the
-// three axes and p, whose fold into [0, 1] is Phi. The derivatives are
-// central differences over a turn of 0.02 rad and 0.02 in Phi: a sum of
-// misfit angles bends sharply where a datum fits exactly, and differences
-// over about a degree see the bend of the sum, not of its one datum.
+// three axes, and Phi.
 #pragma once
 
 #include "answer/misfit.h"
@@ -27,22 +28,15 @@
 
 namespace tarsel::answer {
 
-inline constexpr double step_turn = 0.02; // radians
-inline constexpr double step_phi = 0.02;
-// Newton steps for each resample; each is halved up to three times where
-// it does not gain.
-inline constexpr int newton_steps = 2;
-
-// Minus the inverse of the objective's second derivatives at a state, over
-// the directions in which the objective bends down (the others, such as the
-// turn about sigma1 at Phi 0 that moves nothing, take no step).
-struct Curvature {
-    std::array<std::array<double, 4>, 4> inverse{};
-};
-// At state, of the objective of data (each counted weights[j] times; all
-// once when weights is empty). Phi is taken at least a difference step
-// inside [0, 1], where the fold leaves the objective smooth.
-Curvature curvature_at(const StressState& state, const std::vector<PlaneSlip>& data, DoubleWeightFunction w);
+// Steps for each resample; each is halved up to three times where it does
+// not gain, and the first that gains nothing ends them.
+inline constexpr int irls_steps = 12;
+// The residuals' derivatives: forward differences over this (radians; Phi).
+inline constexpr double jacobian_step = 1e-6;
+// Residuals below this (radians) count as this in the weights.
+inline constexpr double least_residual = 1e-2;
+// Phi is taken this far inside [0, 1].
+inline constexpr double phi_margin = 0.02;
 
 // The data a resample drew and how often: the objective of a resample.
 struct Draws {
@@ -53,15 +47,13 @@ struct Draws {
 Draws draws_of(const std::vector<PlaneSlip>& data, std::uint64_t seed, std::uint64_t resample);
 double objective_of(const StressState& state, const Draws& draws, DoubleWeightFunction w);
 
-// Newton steps on the draws' objective from the resample's best grid
-// state; never worse than it.
-StressState stepped_state(const StressState& grid_best, const Draws& draws, DoubleWeightFunction w,
-                          const Curvature& curvature);
+// Steps on the draws' objective from the resample's best grid state;
+// never worse than it.
+StressState stepped_state(const StressState& grid_best, const Draws& draws, DoubleWeightFunction w);
 
 // For each resample (in order; bests[r] its best grid state), its stepped
 // state. The same for any thread count (0: one per core).
-std::vector<StressState> stepped_states(const StressState& refined, const std::vector<StressState>& bests,
-                                        const std::vector<PlaneSlip>& data, DoubleWeightFunction w,
-                                        std::uint64_t seed, int threads = 0);
+std::vector<StressState> stepped_states(const std::vector<StressState>& bests, const std::vector<PlaneSlip>& data,
+                                        DoubleWeightFunction w, std::uint64_t seed, int threads = 0);
 
 } // namespace tarsel::answer

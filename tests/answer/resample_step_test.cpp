@@ -37,10 +37,10 @@ TEST(SteppedState, CarriesTheGridStateTowardsTheObjectivesBest)
         const Refinement refined = refine(*inverted->run.ranked, data, w);
         const StressState grid = state_of((*inverted->run.ranked)[grid_point_count - 1]);
         const Draws all{data, std::vector<double>(data.size(), 1.0)};
-        const StressState s = stepped_state(grid, all, w, curvature_at(refined.state, data, w));
+        const StressState s = stepped_state(grid, all, w);
         const double before = largest_axis_angle(grid, refined.state), after = largest_axis_angle(s, refined.state);
         EXPECT_GT(before, 1.0);
-        EXPECT_LT(after, 0.3 * before);
+        EXPECT_LT(after, 0.1 * before) << before;
         EXPECT_LT(std::fabs(s.phi - refined.state.phi), std::max(0.02, 0.3 * std::fabs(grid.phi - refined.state.phi)));
         EXPECT_GE(objective_of(s, all, w), objective_of(grid, all, w));
     }
