@@ -78,7 +78,7 @@ Answer answer_question(const Inversion& inversion, const Options& options)
         grid_bests.reserve(bests.size());
         for (std::int32_t rank : bests)
             grid_bests.push_back(state_of(ranked[std::size_t(rank)]));
-        answer.resampled = stepped_states(grid_bests, planes, w, options.seed, options.threads);
+        answer.resampled = stepped_states(best, grid_bests, planes, w, options.seed, options.threads);
         answer.confidence = confidence_of(best, answer.resampled, bests, options.confidence, options.seed);
         if (options.resamples >= resamples_for_quality)
             answer.quality = quality_class(answer.confidence->shmax_deviation, data.size(), beyond);

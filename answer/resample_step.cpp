@@ -15,7 +15,6 @@ namespace {
 using Point = std::array<double, 4>;
 using Square = std::array<std::array<double, 4>, 4>;
 
-
 // The state at x from base: its axes turned by the rotation vector x[0..2]
 // (made exactly orthonormal again), Phi the fold of base Phi + x[3].
 StressState state_at(const StressState& base, const Point& x)
@@ -79,7 +78,48 @@ void symmetric_eigen(Square a, Point& values, Square& v)
         values[i] = a[i][i];
 }
 
+// The rotation vector (radians) of a rotation matrix.
+geometry::Vector rotation_vector_of(const geometry::Matrix& m)
+{
+    const double c = std::clamp((m.m[0][0] + m.m[1][1] + m.m[2][2] - 1.0) / 2.0, -1.0, 1.0);
+    const geometry::Vector twice_sine_axis{m.m[2][1] - m.m[1][2], m.m[0][2] - m.m[2][0], m.m[1][0] - m.m[0][1]};
+    const double twice_sine = std::sqrt(geometry::dot(twice_sine_axis, twice_sine_axis));
+    if (twice_sine < 1e-12)
+        return {0.0, 0.0, 0.0};
+    return (std::acos(c) / twice_sine) * twice_sine_axis;
+}
+
 } // namespace
+
+double small_sample_share(std::size_t data_count)
+{
+    return std::sqrt(std::max(0.0, 1.0 - small_sample_data / double(std::max<std::size_t>(data_count, 1))));
+}
+
+StressState towards(const StressState& refined, const StressState& s, double share)
+{
+    if (share == 1.0)
+        return s;
+    // The axes are lines: those of s taken at their ends nearer the refined
+    // ones (sigma2 completing the right-handed frame), so that the turn
+    // between the two frames is the least.
+    const geometry::Vector s1 = geometry::dot(s.sigma1, refined.sigma1) < 0.0 ? -s.sigma1 : s.sigma1;
+    const geometry::Vector s3 = geometry::dot(s.sigma3, refined.sigma3) < 0.0 ? -s.sigma3 : s.sigma3;
+    const geometry::Vector s2 = geometry::cross(s3, s1);
+    // The turn from the refined frame to that of s: the sum of a_k r_k^T.
+    const geometry::Vector a[3] = {s1, s2, s3}, r[3] = {refined.sigma1, refined.sigma2, refined.sigma3};
+    geometry::Matrix m{};
+    for (int k = 0; k < 3; ++k) {
+        const double ak[3] = {a[k].x, a[k].y, a[k].z}, rk[3] = {r[k].x, r[k].y, r[k].z};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                m.m[i][j] += ak[i] * rk[j];
+    }
+    StressState t = rotated(refined, rotation_of_vector(share * rotation_vector_of(m)));
+    t.sigma3 = geometry::cross(t.sigma1, t.sigma2);
+    t.phi = std::clamp(refined.phi + share * (s.phi - refined.phi), 0.0, 1.0);
+    return t;
+}
 
 double objective_of(const StressState& state, const Draws& draws, DoubleWeightFunction w)
 {
@@ -144,10 +184,13 @@ StressState stepped_state(const StressState& grid_best, const Draws& draws, Doub
 {
     const std::size_t n = draws.data.size();
     std::vector<double> r(n), next_r(n);
-    // The residuals' derivatives once, at the grid state (Phi inside [0,
-    // 1]): the steps stay within a few degrees, where they hardly change.
+    // From the grid state, never from the refined state: there some data
+    // fit exactly, and resamples started there stay too near it (the 68%
+    // cones then held the truth in as few as 54% of sets).
     const StressState base = inside(grid_best);
     double fs = residuals(base, draws, w, r);
+    // The residuals' derivatives once, at the start (Phi inside [0, 1]):
+    // the steps stay within a few degrees, where they hardly change.
     std::array<std::vector<double>, 4> jacobian;
     for (int i = 0; i < 4; ++i) {
         Point x{};
@@ -196,6 +239,7 @@ StressState stepped_state(const StressState& grid_best, const Draws& draws, Doub
                 dx[i] += v[i][k] * along_k / values[k];
         }
         bool gained = false;
+        double moved = 0.0;
         for (int halving = 0; halving < 4 && !gained; ++halving) {
             const StressState next = state_at(s, dx);
             const double fn = residuals(next, draws, w, next_r);
@@ -204,24 +248,28 @@ StressState stepped_state(const StressState& grid_best, const Draws& draws, Doub
                 fs = fn;
                 r.swap(next_r);
                 gained = true;
+                for (double d : dx)
+                    moved = std::max(moved, std::fabs(d));
             }
             for (double& d : dx)
                 d /= 2.0;
         }
-        if (!gained)
+        if (!gained || moved < least_step)
             break;
     }
     return s;
 }
 
-std::vector<StressState> stepped_states(const std::vector<StressState>& bests, const std::vector<PlaneSlip>& data,
-                                        DoubleWeightFunction w, std::uint64_t seed, int threads)
+std::vector<StressState> stepped_states(const StressState& refined, const std::vector<StressState>& bests,
+                                        const std::vector<PlaneSlip>& data, DoubleWeightFunction w, std::uint64_t seed,
+                                        int threads)
 {
+    const double share = small_sample_share(data.size());
     std::vector<StressState> stepped(bests.size());
     std::atomic<std::size_t> next{0};
     run_on_threads(thread_count(threads, bests.size()), [&](int) {
         for (std::size_t r; (r = next.fetch_add(1)) < bests.size();)
-            stepped[r] = stepped_state(bests[r], draws_of(data, seed, r), w);
+            stepped[r] = towards(refined, stepped_state(bests[r], draws_of(data, seed, r), w), share);
     });
     return stepped;
 }

@@ -29,8 +29,11 @@
 namespace tarsel::answer {
 
 // Steps for each resample; each is halved up to three times where it does
-// not gain, and the first that gains nothing ends them.
+// not gain, and the first that gains nothing, or moves less than least_step
+// (radians; Phi: 0.0006 degrees, a thousandth of the narrowest cone
+// measured), ends them.
 inline constexpr int irls_steps = 12;
+inline constexpr double least_step = 1e-5;
 // The residuals' derivatives: forward differences over this (radians; Phi).
 inline constexpr double jacobian_step = 1e-6;
 // Residuals below this (radians) count as this in the weights.
@@ -47,13 +50,30 @@ struct Draws {
 Draws draws_of(const std::vector<PlaneSlip>& data, std::uint64_t seed, std::uint64_t resample);
 double objective_of(const StressState& state, const Draws& draws, DoubleWeightFunction w);
 
-// Steps on the draws' objective from the resample's best grid state;
+// Steps on the draws' objective from the resample's best grid state (Phi
+// taken phi_margin inside [0, 1], or as it is if that scores higher);
 // never worse than it.
 StressState stepped_state(const StressState& grid_best, const Draws& draws, DoubleWeightFunction w);
 
+// The resampled states drawn towards the refined one: the turn between
+// them and Phi's difference scaled by sqrt(1 - small_sample_data / n). A
+// resample holds about 63% of the n data, each drawn once or more; with few
+// data to the four parameters its best scatters more about the refined
+// state than the refined state about the truth (docs/answer.md: the 68%
+// cones held the truth in 74 to 83% of sets at 20 data without it). The
+// count of parameters, not fitted: at 1000 data it moves nothing that
+// shows.
+inline constexpr double small_sample_data = 4.0;
+double small_sample_share(std::size_t data_count);
+// s drawn towards refined: the least turn from refined to s (its axes taken
+// as lines) scaled by share, Phi's difference too.
+StressState towards(const StressState& refined, const StressState& s, double share);
+
 // For each resample (in order; bests[r] its best grid state), its stepped
-// state. The same for any thread count (0: one per core).
-std::vector<StressState> stepped_states(const std::vector<StressState>& bests, const std::vector<PlaneSlip>& data,
-                                        DoubleWeightFunction w, std::uint64_t seed, int threads = 0);
+// state drawn towards the refined one. The same for any thread count (0:
+// one per core).
+std::vector<StressState> stepped_states(const StressState& refined, const std::vector<StressState>& bests,
+                                        const std::vector<PlaneSlip>& data, DoubleWeightFunction w, std::uint64_t seed,
+                                        int threads = 0);
 
 } // namespace tarsel::answer

@@ -350,7 +350,8 @@ int speed(int argc, char** argv)
             for (std::int32_t rank : bests)
                 grid_bests.push_back(state_of((*run.ranked)[std::size_t(rank)]));
             start = std::chrono::steady_clock::now();
-            stepped_states(grid_bests, plane_slips_of(run.data), double_weight_function(weight), 1, threads);
+            stepped_states(answer.best.state, grid_bests, plane_slips_of(run.data), double_weight_function(weight), 1,
+                           threads);
             t_step.push_back(seconds_since(start));
         }
         std::printf("%6d %10.3f %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f\n", n, inversion, median(t_leading),

@@ -83,8 +83,7 @@ Coverage coverage_of(const CoverageCondition& condition)
                 if (std::find(c.free_axes.begin(), c.free_axes.end(), name) != c.free_axes.end())
                     continue;
                 ++coverage.counted[level][std::size_t(k)];
-                coverage.held[level][std::size_t(k)] +=
-                    geometry::angle_between_lines(found[k], real[k]) <= cones[k];
+                coverage.held[level][std::size_t(k)] += geometry::angle_between_lines(found[k], real[k]) <= cones[k];
             }
             ++coverage.counted[level][3];
             coverage.held[level][3] += c.phi_low <= truth.phi && truth.phi <= c.phi_high;

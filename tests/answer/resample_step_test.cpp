@@ -66,5 +66,32 @@ TEST(DrawsOf, TheResamplesCounts)
     EXPECT_LT(d.data.size(), data.size());
 }
 
+// A state drawn towards another: the turn between them scaled (the same
+// axis, a share of the angle), whichever ends of the axes are given, and
+// Phi's difference.
+TEST(Towards, ScalesTheTurnAndPhi)
+{
+    const StressState refined = state_from(30, 10, 130, 50, 0.4);
+    const geometry::Vector about = geometry::unit({1, 2, 3});
+    StressState s = rotated(refined, geometry::rotation_about(about, 12.0));
+    s.phi = 0.6;
+    StressState flipped = s;
+    flipped.sigma1 = -s.sigma1;
+    flipped.sigma2 = -s.sigma2;
+    for (const StressState& given : {s, flipped})
+        for (double share : {0.0, 0.5, 0.9, 1.0}) {
+            SCOPED_TRACE(::testing::Message() << "share " << share);
+            const StressState t = towards(refined, given, share);
+            const StressState expected = rotated(refined, geometry::rotation_about(about, share * 12.0));
+            for (auto axis : {&StressState::sigma1, &StressState::sigma2, &StressState::sigma3})
+                EXPECT_LT(geometry::angle_between_lines(expected.*axis, t.*axis), 1e-6);
+            EXPECT_NEAR(geometry::dot(geometry::cross(t.sigma1, t.sigma2), t.sigma3), 1.0, 1e-12);
+            EXPECT_NEAR(t.phi, 0.4 + share * 0.2, 1e-12);
+        }
+    EXPECT_NEAR(small_sample_share(20), std::sqrt(0.8), 1e-15);
+    EXPECT_NEAR(small_sample_share(1000), std::sqrt(0.996), 1e-15);
+    EXPECT_EQ(small_sample_share(4), 0.0);
+}
+
 } // namespace
 } // namespace tarsel::answer
