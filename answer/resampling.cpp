@@ -4,8 +4,8 @@
 #include "answer/scoring_kernel.h"
 #include "common/error.h"
 #include "common/threads.h"
+#include "common/vector_unit.h"
 #include "fast_fill/fast_fill.h"
-#include "fast_fill/vector_unit.h"
 #include "stress_grid.h"
 #include "weight_functions.h"
 

@@ -3,7 +3,7 @@
 #include "answer/random.h"
 #include "answer/scoring_kernel.h"
 #include "common/error.h"
-#include "fast_fill/vector_unit.h"
+#include "common/vector_unit.h"
 #include "testing/answer_testing.h"
 #include "testing/synthetic_data.h"
 
