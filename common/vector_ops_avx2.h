@@ -105,13 +105,13 @@ struct VectorOps {
         s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xB1));
         return _mm_cvtsi128_si32(s);
     }
-    // The sums of several vectors' 32-bit lanes, transposed: s[r][q] is the
-    // sum of v[q][r], one vector at a time.
-    template <int Q, int R>
-    static void sums_int32(const Integers (&v)[Q][R], std::int32_t (&s)[R][Q])
+    // The sums of eight vectors' 32-bit lanes, transposed: s[r][q] is the
+    // sum of v[q][r], one vector at a time: the accumulators of the scoring's
+    // tile of two candidates by four resamples.
+    static void sums_int32(const Integers (&v)[2][4], std::int32_t (&s)[4][2])
     {
-        for (int q = 0; q < Q; ++q)
-            for (int r = 0; r < R; ++r)
+        for (int q = 0; q < 2; ++q)
+            for (int r = 0; r < 4; ++r)
                 s[r][q] = sum_int32(v[q][r]);
     }
 };

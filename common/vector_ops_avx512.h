@@ -101,7 +101,8 @@ struct VectorOps {
     // 32-bit lanes added, wrapping past int32 (the caller's sums stay in it).
     static Integers add_int32(Integers a, Integers b) { return _mm512_add_epi32(a, b); }
     // The sums of sixteen vectors' 32-bit lanes, transposed: s[r][q] is the
-    // sum of v[q][r]. Halving them together, a shuffle and an add for every
+    // sum of v[q][r], the accumulators of the scoring's tile of four
+    // candidates by four resamples. Halving them together, a shuffle and an add for every
     // two vectors a step, costs far less than summing each alone.
     static void sums_int32(const Integers (&v)[4][4], std::int32_t (&s)[4][4])
     {
