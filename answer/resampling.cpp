@@ -4,8 +4,8 @@
 #include "answer/scoring_kernel.h"
 #include "common/error.h"
 #include "common/threads.h"
+#include "common/vector_unit.h"
 #include "fast_fill/fast_fill.h"
-#include "fast_fill/vector_unit.h"
 #include "stress_grid.h"
 #include "weight_functions.h"
 
@@ -16,10 +16,12 @@ namespace tarsel::answer {
 
 namespace {
 
-kernel::AddScores widest_kernel()
+// The scoring kernel of a vector unit; the plain one for a unit this build
+// lacks.
+scoring::AddScores unit_add_scores(VectorUnit unit)
 {
 #if defined(TARSEL_X86_KERNELS)
-    switch (widest_vector_unit()) {
+    switch (unit) {
     case VectorUnit::avx512:
         return kernel::avx512::add_scores;
     case VectorUnit::avx2:
@@ -27,6 +29,8 @@ kernel::AddScores widest_kernel()
     case VectorUnit::plain:
         break;
     }
+#else
+    (void)unit;
 #endif
     return kernel::plain::add_scores;
 }
@@ -49,8 +53,8 @@ std::size_t row_stride(std::size_t data_count)
 {
     // Rows of whole cache lines, an odd number of them: rows a power of 2
     // apart would all fall into the same few sets of the cache.
-    const std::size_t lines = (data_count + kernel::row_padding - 1) / kernel::row_padding;
-    return (lines | 1) * kernel::row_padding;
+    const std::size_t lines = (data_count + scoring::row_padding - 1) / scoring::row_padding;
+    return (lines | 1) * scoring::row_padding;
 }
 
 int leading_candidate_count(std::size_t data_count)
@@ -89,21 +93,21 @@ LeadingCandidates leading_candidates(const std::int8_t* table, std::size_t data_
     std::vector<std::size_t> sorted_rows(by_row.size());
     for (std::size_t i = 0; i < by_row.size(); ++i)
         sorted_rows[i] = row_of(by_row[i]);
-    const std::size_t blocks = leading.stride / kernel::row_padding;
+    const std::size_t blocks = leading.stride / scoring::row_padding;
     std::atomic<std::size_t> next{0};
     run_on_threads(thread_count(threads), [&](int) {
-        std::vector<std::int8_t> block(by_row.size() * kernel::row_padding);
+        std::vector<std::int8_t> block(by_row.size() * scoring::row_padding);
         for (std::size_t b; (b = next.fetch_add(1)) < blocks;) {
-            const std::size_t first = b * kernel::row_padding;
-            const std::size_t width = first < data_count ? std::min(data_count - first, kernel::row_padding) : 0;
+            const std::size_t first = b * scoring::row_padding;
+            const std::size_t width = first < data_count ? std::min(data_count - first, scoring::row_padding) : 0;
             std::fill(block.begin(), block.end(), std::int8_t(0));
             for (std::size_t j = 0; j < width; ++j) {
                 const std::int8_t* const column = table + (first + j) * std::size_t(grid_point_count);
                 for (std::size_t i = 0; i < sorted_rows.size(); ++i)
-                    block[i * kernel::row_padding + j] = column[sorted_rows[i]];
+                    block[i * scoring::row_padding + j] = column[sorted_rows[i]];
             }
             for (std::size_t i = 0; i < by_row.size(); ++i)
-                std::copy_n(block.data() + i * kernel::row_padding, kernel::row_padding,
+                std::copy_n(block.data() + i * scoring::row_padding, scoring::row_padding,
                             leading.entries.data() + std::size_t(by_row[i]) * leading.stride + first);
         }
     });
@@ -133,8 +137,9 @@ LeadingCandidates score_leading_candidates(const StressGrid& ranked, const Fault
     // The fill writes a column per datum; the rows are taken from it a
     // slice of data at a time, so that the columns in hand stay near 64 MB.
     std::vector<StressGridPoint> points(ranked.end() - count, ranked.end());
-    const std::size_t slice = std::max<std::size_t>(kernel::row_padding, (std::size_t(64) << 20) / std::size_t(count)) /
-                              kernel::row_padding * kernel::row_padding;
+    const std::size_t slice =
+        std::max<std::size_t>(scoring::row_padding, (std::size_t(64) << 20) / std::size_t(count)) /
+        scoring::row_padding * scoring::row_padding;
     std::vector<std::int8_t, FitnessTableAllocator<std::int8_t>> columns(std::size_t(count) *
                                                                          std::min(slice, data.size()));
     FastFitnessOptions options;
@@ -153,8 +158,8 @@ LeadingCandidates score_leading_candidates(const StressGrid& ranked, const Fault
         run_on_threads(thread_count(threads), [&](int) {
             for (std::size_t b; (b = next.fetch_add(1)) < blocks;) {
                 const std::size_t c0 = b * block, c1 = std::min(std::size_t(count), c0 + block);
-                for (std::size_t j0 = 0; j0 < width; j0 += kernel::row_padding) {
-                    const std::size_t j1 = std::min(width, j0 + kernel::row_padding);
+                for (std::size_t j0 = 0; j0 < width; j0 += scoring::row_padding) {
+                    const std::size_t j1 = std::min(width, j0 + scoring::row_padding);
                     for (std::size_t c = c0; c < c1; ++c) {
                         std::int8_t* const row = leading.entries.data() + c * leading.stride + first;
                         for (std::size_t j = j0; j < j1; ++j)
@@ -186,7 +191,7 @@ std::vector<std::int32_t> resampled_best_ranks(const LeadingCandidates& leading,
         throw Error("resampled_best_ranks: leading candidates of 1 to 32767 data and no negative resample count");
     const std::size_t total = std::size_t(resamples);
     std::vector<std::int32_t> best(total);
-    const kernel::AddScores add_scores = widest_kernel();
+    const scoring::AddScores add_scores = unit_add_scores(widest_vector_unit());
     const std::size_t tickets = (total + resamples_per_ticket - 1) / resamples_per_ticket;
     std::atomic<std::size_t> next{0};
 
@@ -203,7 +208,7 @@ std::vector<std::int32_t> resampled_best_ranks(const LeadingCandidates& leading,
             for (std::size_t r = 0; r < count; ++r)
                 draw_counts(seed, first + r, n, counts.data() + r * leading.stride);
             const std::size_t rows =
-                (count + kernel::resample_block - 1) / kernel::resample_block * kernel::resample_block;
+                (count + scoring::resample_block - 1) / scoring::resample_block * scoring::resample_block;
             for (std::size_t c0 = 0; c0 < candidates; c0 += candidate_block) {
                 const std::size_t width = std::min(candidate_block, candidates - c0);
                 std::fill(scores.begin(), scores.end(), 0);

@@ -3,7 +3,7 @@
 #include "answer/random.h"
 #include "answer/scoring_kernel.h"
 #include "common/error.h"
-#include "fast_fill/vector_unit.h"
+#include "common/vector_unit.h"
 #include "testing/answer_testing.h"
 #include "testing/synthetic_data.h"
 
@@ -18,7 +18,7 @@ namespace tarsel::answer {
 namespace {
 
 // The scores of a tile summed one product at a time.
-std::vector<std::int32_t> scores_by_hand(const kernel::ScoreTile& t)
+std::vector<std::int32_t> scores_by_hand(const scoring::ScoreTile& t)
 {
     std::vector<std::int32_t> s(t.resamples * t.candidates);
     for (std::size_t r = 0; r < t.resamples; ++r)
@@ -35,7 +35,7 @@ TEST(ScoringKernel, EveryVectorUnitSumsExactly)
 {
     struct Kernel {
         VectorUnit unit;
-        kernel::AddScores add;
+        scoring::AddScores add;
     };
     std::vector<Kernel> kernels{{VectorUnit::plain, kernel::plain::add_scores}};
 #if defined(TARSEL_X86_KERNELS)
@@ -54,15 +54,15 @@ TEST(ScoringKernel, EveryVectorUnitSumsExactly)
                             {33, 448, 128, 384, true}};
     for (const Shape& shape : shapes) {
         std::vector<std::int8_t> entries(shape.candidates * shape.stride);
-        const std::size_t resamples = 2 * kernel::resample_block;
+        const std::size_t resamples = 2 * scoring::resample_block;
         std::vector<std::int16_t> counts(resamples * shape.stride);
         for (std::int8_t& e : entries)
             e = shape.extreme ? std::int8_t(random.below(2) ? 100 : -100) : std::int8_t(int(random.below(201)) - 100);
         for (std::int16_t& k : counts)
             k = shape.extreme ? std::int16_t(random.below(2) ? 32767 : 0) : std::int16_t(random.below(5));
         const std::vector<std::int32_t> start(resamples * shape.candidates, 12345);
-        kernel::ScoreTile tile{entries.data(), shape.stride, shape.candidates, counts.data(), shape.stride,
-                               resamples,      shape.begin,  shape.end,        nullptr};
+        scoring::ScoreTile tile{entries.data(), shape.stride, shape.candidates, counts.data(), shape.stride,
+                                resamples,      shape.begin,  shape.end,        nullptr};
         std::vector<std::int32_t> expected = scores_by_hand(tile);
         for (std::int32_t& e : expected)
             e += 12345;
