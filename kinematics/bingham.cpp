@@ -66,9 +66,8 @@ Averages averages(const std::vector<FaultTensors>& faults, const std::int16_t* c
     double m[6] = {}, p[6] = {}, t[6] = {};
     double count = 0.0;
     for (std::size_t j = 0; j < faults.size(); ++j) {
+        // No branch on a count of 0: a third of a resample's are.
         const double w = counts ? double(counts[j]) : 1.0;
-        if (w == 0.0)
-            continue;
         count += w;
         for (int k = 0; k < 6; ++k) {
             m[k] += w * faults[j].moment[k];
