@@ -32,10 +32,9 @@ TEST(RightDihedra, PercentagesCountedByHand)
         double percent; // of the three faults
     };
     const Case cases[] = {
-        {{0, 60}, 200.0 / 3.0},  // the normal fault's and the sinistral one's
-        {{45, 10}, 100.0 / 3.0}, // the thrust's alone
-        {{200, 30}, 200.0 / 3.0},
-        {{300, 45}, 100.0}, // all three
+        {{0, 60}, 200.0 / 3.0},                       // the normal fault's and the sinistral one's
+        {{45, 10}, 100.0 / 3.0},                      // the thrust's alone
+        {{200, 30}, 200.0 / 3.0}, {{300, 45}, 100.0}, // all three
         {{135, 70}, 100.0 / 3.0},
     };
     const std::vector<HangingWallSlip> faults = three_faults();
