@@ -84,8 +84,10 @@ void add_options(CLI::App& app, CommandLine& c, Given& given)
                    "a folder where each data file is written, after reading and checking, as NAME.fdt in the "
                    "data file's own notation")
         ->type_name("DIR");
-    app.add_option("--plots", c.plots,
-                   "the folder of the figures DATA_net, DATA_poles, DATA_mohr and DATA_misfit (made if missing)")
+    app.add_option(
+           "--plots", c.plots,
+           "the folder of the figures DATA_net, DATA_poles, DATA_mohr, DATA_misfit, DATA_pt and DATA_dihedra (made if "
+           "missing)")
         ->type_name("DIR");
     app.add_option("--plot-format", c.plot_format, "the figures' format: png, svg or pdf")
         ->type_name("FORMAT")

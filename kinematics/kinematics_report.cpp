@@ -78,8 +78,10 @@ ordered_json optional_json(const std::optional<double>& v, int places)
 
 ordered_json cones_json(const Cones& c)
 {
-    const auto three = [](const double* v) { return ordered_json{rounded(v[0], 2), rounded(v[1], 2), rounded(v[2], 2)}; };
-    return {{"level", c.level},         {"resamples", c.resamples}, {"seed", c.seed},
+    const auto three = [](const double* v) {
+        return ordered_json{rounded(v[0], 2), rounded(v[1], 2), rounded(v[2], 2)};
+    };
+    return {{"level", c.level},          {"resamples", c.resamples}, {"seed", c.seed},
             {"linked", three(c.linked)}, {"p_bingham", three(c.p)},  {"t_bingham", three(c.t)}};
 }
 
@@ -153,8 +155,8 @@ void write_kinematics_text(std::ostream& out, const Kinematics& k)
         << "  extension " << axis_text(linked.axes[2]) << "  eigenvalues " << fixed(linked.values[0], 3) << ", "
         << fixed(linked.values[1], 3) << ", " << fixed(linked.values[2], 3) << "\n"
         << "  mean P axis " << axis_text(k.averages.p.axes[0]) << " (eigenvalue " << fixed(k.averages.p.values[0], 3)
-        << "), mean T axis " << axis_text(k.averages.t.axes[0]) << " (eigenvalue "
-        << fixed(k.averages.t.values[0], 3) << ")\n";
+        << "), mean T axis " << axis_text(k.averages.t.axes[0]) << " (eigenvalue " << fixed(k.averages.t.values[0], 3)
+        << ")\n";
     if (k.cones)
         out << "  cones (" << fixed(k.cones->level, 1) << "%): shortening within " << fixed(k.cones->linked[0], 0)
             << " deg, intermediate within " << fixed(k.cones->linked[1], 0) << " deg, extension within "
@@ -162,8 +164,8 @@ void write_kinematics_text(std::ostream& out, const Kinematics& k)
     const RightDihedra& d = k.dihedra;
     out << "Right dihedra: ";
     if (k.sigma1_percent && k.sigma3_percent)
-        out << "the refined sigma1 lies where " << fixed(*k.sigma1_percent, 0) << "% of the faults compress, sigma3 where "
-            << fixed(*k.sigma3_percent, 0) << "% do; ";
+        out << "the refined sigma1 lies where " << fixed(*k.sigma1_percent, 0)
+            << "% of the faults compress, sigma3 where " << fixed(*k.sigma3_percent, 0) << "% do; ";
     out << "compressed by " << fixed(d.min_percent, 0) << " to " << fixed(d.max_percent, 0) << "%\n"
         << "  by all: " << region_text(d.full) << "; by none: " << region_text(d.empty) << "\n";
 }

@@ -405,12 +405,12 @@ TEST_F(TarselCommandLine, FailuresAreOneLineAndTouchNothing)
     }
 }
 
-// --plots DIR: the four figures of each data file, in the format asked
+// --plots DIR: the six figures of each data file, in the format asked
 // for, the same bytes from the same run; an existing figure is replaced
 // only with --force.
-TEST_F(TarselCommandLine, PlotsWriteTheFourFigures)
+TEST_F(TarselCommandLine, PlotsWriteTheSixFigures)
 {
-    const std::vector<std::string> figures{"tym_misfit", "tym_mohr", "tym_net", "tym_poles"};
+    const std::vector<std::string> figures{"tym_dihedra", "tym_misfit", "tym_mohr", "tym_net", "tym_poles", "tym_pt"};
     for (const std::string format : {"png", "svg", "pdf"}) {
         SCOPED_TRACE(format);
         const Outcome r = run({"-q", "-f", "--bootstrap", "50", "--plots", "figs", "--plot-format", format, "tym.fdt"});
