@@ -30,8 +30,8 @@ DensityGrid percent_grid(const Net& net, const std::vector<kinematics::HangingWa
     nodes.reserve(std::size_t(grid_size) * grid_size);
     for (int j = 0; j < grid_size; ++j)
         for (int i = 0; i < grid_size; ++i)
-            nodes.push_back(unproject(net.projection, {-1.0 + 2.0 * i / (grid_size - 1.0),
-                                                       -1.0 + 2.0 * j / (grid_size - 1.0)}));
+            nodes.push_back(
+                unproject(net.projection, {-1.0 + 2.0 * i / (grid_size - 1.0), -1.0 + 2.0 * j / (grid_size - 1.0)}));
     DensityGrid grid;
     grid.size = grid_size;
     grid.value = kinematics::compressional_percents(faults, nodes);

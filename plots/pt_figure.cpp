@@ -114,8 +114,7 @@ void draw_pt_figure(cairo_t* cr, const PlotSource& source, const answer::Answer&
     cairo_arc(cr, x + 2.0, y + 10.0, 1.5, 0.0, 2.0 * M_PI);
     cairo_stroke(cr);
     set_colour(cr, black);
-    text(cr, {x + 7.0, y + 10.0}, "T axes, contours at " + t_levels + " \u00d7 uniform", label_size - 1.0, 0.0,
-         true);
+    text(cr, {x + 7.0, y + 10.0}, "T axes, contours at " + t_levels + " \u00d7 uniform", label_size - 1.0, 0.0, true);
     text(cr, {x, y + 22.0}, "linked Bingham axes of the moment tensors:", label_size - 1.0, 0.0, true);
     const char* const names[3] = {"shortening", "intermediate", "extension"};
     for (int i = 0; i < 3; ++i) {
