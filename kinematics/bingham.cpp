@@ -1,5 +1,6 @@
 #include "kinematics/bingham.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace tarsel::kinematics {
@@ -61,21 +62,51 @@ std::vector<FaultTensors> fault_tensors(const std::vector<HangingWallSlip>& faul
     return tensors;
 }
 
-Averages averages(const std::vector<FaultTensors>& faults, const std::int16_t* counts)
-{
+namespace {
+
+// A resample's running sums, in the order of the faults.
+struct Sums {
     double m[6] = {}, p[6] = {}, t[6] = {};
     double count = 0.0;
-    for (std::size_t j = 0; j < faults.size(); ++j) {
-        // No branch on a count of 0: a third of a resample's are.
-        const double w = counts ? double(counts[j]) : 1.0;
+
+    void add(double w, const FaultTensors& f)
+    {
         count += w;
         for (int k = 0; k < 6; ++k) {
-            m[k] += w * faults[j].moment[k];
-            p[k] += w * faults[j].p[k];
-            t[k] += w * faults[j].t[k];
+            m[k] += w * f.moment[k];
+            p[k] += w * f.p[k];
+            t[k] += w * f.t[k];
         }
     }
-    return {ascending_axes(full(m), count), descending_axes(full(p), count), descending_axes(full(t), count)};
+    Averages averages() const
+    {
+        return {ascending_axes(full(m), count), descending_axes(full(p), count), descending_axes(full(t), count)};
+    }
+};
+
+} // namespace
+
+Averages averages(const std::vector<FaultTensors>& faults, const std::int16_t* counts)
+{
+    Sums s;
+    // No branch on a count of 0: a third of a resample's are.
+    for (std::size_t j = 0; j < faults.size(); ++j)
+        s.add(counts ? double(counts[j]) : 1.0, faults[j]);
+    return s.averages();
+}
+
+void resampled_averages(const std::vector<FaultTensors>& faults, const std::int16_t* counts, std::size_t resamples,
+                        Averages* out)
+{
+    // The faults' tensors are read once for the pass, not once a resample:
+    // at 32767 data they fill megabytes beyond the processor's own caches.
+    Sums s[max_pass];
+    const std::size_t n = faults.size(), pass = std::min(resamples, max_pass);
+    for (std::size_t j = 0; j < n; ++j)
+        for (std::size_t r = 0; r < pass; ++r)
+            s[r].add(double(counts[r * n + j]), faults[j]);
+    for (std::size_t r = 0; r < pass; ++r)
+        out[r] = s[r].averages();
 }
 
 AxisTriple ascending_axes(const geometry::Matrix& sum, double count)

@@ -38,6 +38,12 @@ struct Averages {
     AxisTriple linked, p, t;
 };
 Averages averages(const std::vector<FaultTensors>& faults, const std::int16_t* counts = nullptr);
+// The averages of resamples (at most max_pass of them) in one pass over
+// the faults, resample r weighting fault j by counts[r * faults.size() +
+// j]: each the same, to the bit, as averages() of its own counts.
+inline constexpr std::size_t max_pass = 8;
+void resampled_averages(const std::vector<FaultTensors>& faults, const std::int16_t* counts, std::size_t resamples,
+                        Averages* out);
 
 // The principal axes of a symmetric tensor divided by count, in ascending
 // or descending order of their values.

@@ -35,14 +35,21 @@ Cones cones_of(const std::vector<FaultTensors>& faults, const Averages& whole, c
     cones.seed = options.seed;
     if (options.resamples <= 0 || faults.empty())
         return cones;
-    const std::size_t resamples = std::size_t(options.resamples);
+    const std::size_t resamples = std::size_t(options.resamples), n = faults.size();
     std::vector<double> angles(resamples * cone_axes);
+    // A ticket is a pass of resamples, numbered as the stress answer's.
+    const std::size_t passes = (resamples + max_pass - 1) / max_pass;
     std::atomic<std::size_t> next{0};
-    run_on_threads(thread_count(options.threads, resamples), [&](int) {
-        std::vector<std::int16_t> counts(faults.size());
-        for (std::size_t r; (r = next.fetch_add(1)) < resamples;) {
-            answer::draw_counts(options.seed, r, faults.size(), counts.data());
-            angles_from(whole, averages(faults, counts.data()), angles.data() + r * cone_axes);
+    run_on_threads(thread_count(options.threads, passes), [&](int) {
+        std::vector<std::int16_t> counts(max_pass * n);
+        Averages pass[max_pass];
+        for (std::size_t ticket; (ticket = next.fetch_add(1)) < passes;) {
+            const std::size_t first = ticket * max_pass, count = std::min(max_pass, resamples - first);
+            for (std::size_t r = 0; r < count; ++r)
+                answer::draw_counts(options.seed, first + r, n, counts.data() + r * n);
+            resampled_averages(faults, counts.data(), count, pass);
+            for (std::size_t r = 0; r < count; ++r)
+                angles_from(whole, pass[r], angles.data() + (first + r) * cone_axes);
         }
     });
     const std::size_t at = answer::upper_quantile_index(resamples, options.level / 100.0);

@@ -140,5 +140,27 @@ TEST(Bingham, CountsWeightLikeCopies)
     }
 }
 
+// Resamples summed in one pass are each the same as summed alone.
+TEST(Bingham, ResamplesInOnePassAsAlone)
+{
+    const std::vector<FaultTensors> faults = fault_tensors(random_faults(23, 4));
+    std::mt19937_64 random(8);
+    std::vector<std::int16_t> counts(max_pass * faults.size());
+    for (std::int16_t& c : counts)
+        c = std::int16_t(random() % 3);
+    for (std::size_t resamples : {std::size_t(1), std::size_t(5), max_pass}) {
+        Averages pass[max_pass];
+        resampled_averages(faults, counts.data(), resamples, pass);
+        for (std::size_t r = 0; r < resamples; ++r) {
+            const Averages alone = averages(faults, counts.data() + r * faults.size());
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(pass[r].linked.values[k], alone.linked.values[k]);
+                EXPECT_EQ(pass[r].p.axes[k].x, alone.p.axes[k].x);
+                EXPECT_EQ(pass[r].t.axes[k].z, alone.t.axes[k].z);
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace tarsel::kinematics
