@@ -122,10 +122,11 @@ Answers invert_and_answer(const CommandLine& c, const notations::DataSet& read, 
 
 // The kinematics of the answer's data, beside its refined state and from
 // the same resamples, when a report or an output shows them.
-std::optional<kinematics::Kinematics> kinematics_for(const CommandLine& c, const answer::Answer& a)
+std::optional<kinematics::Kinematics> kinematics_for(const CommandLine& c, const answer::Answer& a, Progress& shown)
 {
     if (c.quiet && c.json.empty() && c.faults.empty() && c.dihedra.empty())
         return std::nullopt;
+    shown.stage("the faults' kinematics");
     FaultSlipData data;
     data.reserve(a.data.size());
     for (const answer::DatumAnswer& d : a.data)
@@ -241,8 +242,7 @@ bool run_one(const CommandLine& c, const Outputs& o, std::ostream& out, std::ost
         const notations::DataSet read = read_checked(c, o.data);
         const std::vector<std::string> warnings = told_warnings(o.data, read.warnings, err);
         const Answers answers = invert_and_answer(c, read, *files.result, shown);
-        shown.stage("the kinematics");
-        const std::optional<kinematics::Kinematics> kinematics = kinematics_for(c, answers.first);
+        const std::optional<kinematics::Kinematics> kinematics = kinematics_for(c, answers.first, shown);
         const answer::ReportSource source{o.data, o.result, c.weight_number, c.misfit_limit, warnings};
         write_reports(c, files, source, answers, kinematics, read.data, out);
         // After the result and the report, which stay whatever becomes of
