@@ -113,7 +113,9 @@ TEST_F(TarselCommandLine, ReportJsonAndCsv)
     EXPECT_EQ(r.err, "");
     for (const char* part :
          {"tym.fdt: 38 data, weight function 2 (linear)", "Best grid state", "Refined state", "Regime: R' ", "SHmax",
-          "Confidence (95.0%, 200 resamples, seed 7)", "Quality: ", "Not explained (misfit over 30 deg)"})
+          "Confidence (95.0%, 200 resamples, seed 7)", "Quality: ", "Not explained (misfit over 30 deg)",
+          "Kinematics (linked Bingham axes of the faults' moment tensors):\n  shortening ",
+          "Right dihedra: the refined sigma1 lies where "})
         EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
 
     const nlohmann::json j = nlohmann::json::parse(contents(folder / "tym.json"));
@@ -136,16 +138,31 @@ TEST_F(TarselCommandLine, ReportJsonAndCsv)
     EXPECT_EQ(j["confidence"]["resamples"], 200);
     EXPECT_EQ(j["confidence"]["seed"], 7);
     EXPECT_EQ(j["confidence"]["phi"].size(), 2u);
+    const nlohmann::json& k = j["kinematics"];
+    for (const char* axis : {"shortening", "intermediate", "extension"})
+        EXPECT_TRUE(k[axis].contains("trend") && k[axis].contains("plunge")) << axis;
+    EXPECT_EQ(k["eigenvalues"].size(), 3u);
+    for (const char* set : {"p_bingham", "t_bingham"}) {
+        EXPECT_EQ(k[set]["axes"].size(), 3u) << set;
+        EXPECT_EQ(k[set]["eigenvalues"].size(), 3u) << set;
+    }
+    EXPECT_EQ(k["cones"]["resamples"], 200);
+    EXPECT_EQ(k["cones"]["linked"].size(), 3u);
+    for (const char* key : {"sigma1_percent", "sigma3_percent", "full", "empty", "max_percent", "min_percent"})
+        EXPECT_TRUE(k["right_dihedra"].contains(key)) << key;
+    // The refined sigma1 of the example lies where most faults compress.
+    EXPECT_GE(k["right_dihedra"]["sigma1_percent"].get<double>(), 90.0);
+    EXPECT_LE(k["right_dihedra"]["sigma3_percent"].get<double>(), 10.0);
 
     std::istringstream csv(contents(folder / "tym.csv"));
     std::string line;
     std::getline(csv, line);
     EXPECT_EQ(line, "line,dip_direction,dip,slip_azimuth,slip_plunge,sense,misfit,weight,normal_stress,shear_stress,"
-                    "explained");
+                    "explained,p_trend,p_plunge,t_trend,t_plunge,b_trend,b_plunge");
     int rows = 0;
     while (std::getline(csv, line)) {
         ++rows;
-        EXPECT_EQ(std::count(line.begin(), line.end(), ','), 10) << line;
+        EXPECT_EQ(std::count(line.begin(), line.end(), ','), 16) << line;
     }
     EXPECT_EQ(rows, 38);
 
@@ -158,13 +175,48 @@ TEST_F(TarselCommandLine, ReportJsonAndCsv)
 TEST_F(TarselCommandLine, SeveralDataFiles)
 {
     fs::copy_file(data, folder / "copy.fdt");
-    const Outcome r =
-        run({"-q", "--bootstrap", "20", "--json", "reports", "--faults", "reports", "tym.fdt", "copy.fdt"});
+    const Outcome r = run({"-q", "--bootstrap", "20", "--json", "reports", "--faults", "reports", "--dihedra",
+                           "dihedra", "tym.fdt", "copy.fdt"});
     ASSERT_EQ(r.status, 0) << r.err;
-    for (const char* name :
-         {"reports/tym.json", "reports/tym.csv", "reports/copy.json", "reports/copy.csv", "tym.cdm", "copy.cdm"})
+    for (const char* name : {"reports/tym.json", "reports/tym.csv", "reports/copy.json", "reports/copy.csv",
+                             "dihedra/tym.csv", "dihedra/copy.csv", "tym.cdm", "copy.cdm"})
         EXPECT_TRUE(fs::exists(folder / name)) << name;
     EXPECT_EQ(contents(folder / "tym.cdm"), contents(folder / "copy.cdm"));
+    EXPECT_EQ(contents(folder / "dihedra" / "tym.csv"), contents(folder / "dihedra" / "copy.csv"));
+}
+
+// The right dihedra's grid: a row per direction of the lower hemisphere,
+// about one per square degree; an existing file kept without --force.
+TEST_F(TarselCommandLine, RightDihedraGrid)
+{
+    const Outcome r = run({"-q", "--bootstrap", "0", "--dihedra", "tym_dihedra.csv", "tym.fdt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream csv(contents(folder / "tym_dihedra.csv"));
+    std::string line;
+    std::getline(csv, line);
+    EXPECT_EQ(line, "trend,plunge,percent");
+    int rows = 0;
+    double highest = 0.0, lowest = 100.0;
+    while (std::getline(csv, line)) {
+        ++rows;
+        double trend = -1, plunge = -1, percent = -1;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%lf", &trend, &plunge, &percent), 3) << line;
+        EXPECT_TRUE(trend >= 0 && trend < 360 && plunge >= 0 && plunge <= 90 && percent >= 0 && percent <= 100) << line;
+        highest = std::max(highest, percent);
+        lowest = std::min(lowest, percent);
+    }
+    EXPECT_NEAR(rows, 20626, 50);
+    EXPECT_EQ(highest, 100.0);
+    EXPECT_EQ(lowest, 0.0);
+
+    std::ofstream(folder / "old.csv") << "old";
+    const Outcome replaced = run({"-q", "-f", "--bootstrap", "0", "--dihedra", "old.csv", "tym.fdt"});
+    EXPECT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_EQ(contents(folder / "old.csv"), contents(folder / "tym_dihedra.csv"));
+    const Outcome refused = run({"-q", "--bootstrap", "0", "--dihedra", "tym_dihedra.csv", "-o", "x.cdm", "tym.fdt"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "Tarsel: tym_dihedra.csv exists; --force replaces it\n");
+    EXPECT_FALSE(fs::exists(folder / "x.cdm"));
 }
 
 // Names are bytes: one that is not UTF-8 goes into the JSON with each such
@@ -306,6 +358,14 @@ TEST_F(TarselCommandLine, FailuresAreOneLineAndTouchNothing)
         // A folder where a file is meant, and a file where a folder is.
         {{"--json", "sub", "tym.fdt"}, 2, "Tarsel: --json sub is a folder: with one data file, --json names the file"},
         {{"-f", "--faults", "sub", "tym.fdt"}, 2, "Tarsel: --faults sub is a folder: with one data file, --faults"},
+        {{"-f", "--dihedra", "sub", "tym.fdt"}, 2, "Tarsel: --dihedra sub is a folder: with one data file, --dihedra"},
+        {{"-f", "--dihedra", "a_file", "tym.fdt", "other.fdt"},
+         2,
+         "Tarsel: --dihedra a_file is a file: with several data files, --dihedra names the folder of their files"},
+        {{"-f", "--dihedra", "", "tym.fdt"}, 2, "Tarsel: --dihedra: the name is empty"},
+        {{"-f", "--faults", "r", "--dihedra", "r", "tym.fdt", "sub/tym.fdt"},
+         2,
+         "Tarsel: r/tym.csv would be written twice"},
         {{"-f", "-o", "sub", "tym.fdt"}, 2, "Tarsel: --output sub is a folder: --output names the result file"},
         {{"-f", "--json", "a_file", "tym.fdt", "other.fdt"},
          2,
@@ -345,12 +405,12 @@ TEST_F(TarselCommandLine, FailuresAreOneLineAndTouchNothing)
     }
 }
 
-// --plots DIR: the four figures of each data file, in the format asked
+// --plots DIR: the six figures of each data file, in the format asked
 // for, the same bytes from the same run; an existing figure is replaced
 // only with --force.
-TEST_F(TarselCommandLine, PlotsWriteTheFourFigures)
+TEST_F(TarselCommandLine, PlotsWriteTheSixFigures)
 {
-    const std::vector<std::string> figures{"tym_misfit", "tym_mohr", "tym_net", "tym_poles"};
+    const std::vector<std::string> figures{"tym_dihedra", "tym_misfit", "tym_mohr", "tym_net", "tym_poles", "tym_pt"};
     for (const std::string format : {"png", "svg", "pdf"}) {
         SCOPED_TRACE(format);
         const Outcome r = run({"-q", "-f", "--bootstrap", "50", "--plots", "figs", "--plot-format", format, "tym.fdt"});
