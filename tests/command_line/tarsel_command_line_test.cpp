@@ -222,9 +222,10 @@ TEST_F(TarselCommandLine, DoubleDashEndsTheOptions)
     EXPECT_TRUE(fs::exists(folder / "-lead.cdm"));
 }
 
-// The quality grades the spread of SHmax over the resamples: from fewer
+// The quality is graded from the resamples' cones and spreads: from fewer
 // than 100 it is not graded (a single resample has no spread, so it was
-// A), and the report says why.
+// A), and the report says why. The example's Phi reaches 0, so only its
+// sigma1 cone of 26 degrees (C's bound is 35, B's 25) holds it from B.
 TEST_F(TarselCommandLine, QualityNeedsAHundredResamples)
 {
     struct Case {
@@ -239,8 +240,8 @@ TEST_F(TarselCommandLine, QualityNeedsAHundredResamples)
         {"2", nullptr, "only 2 resamples" + needed + ", as the spread of SHmax over fewer says little"},
         {"5", nullptr, "only 5 resamples" + needed + ", as the spread of SHmax over fewer says little"},
         {"99", nullptr, "only 99 resamples" + needed + ", as the spread of SHmax over fewer says little"},
-        {"100", "D", ""},
-        {"1000", "D", ""},
+        {"100", "C", ""},
+        {"1000", "C", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.resamples);
@@ -250,11 +251,13 @@ TEST_F(TarselCommandLine, QualityNeedsAHundredResamples)
         if (c.quality) {
             EXPECT_EQ(j["quality"], c.quality);
             EXPECT_TRUE(j["quality_note"].is_null());
-            EXPECT_NE(r.out.find("Quality: " + std::string(c.quality) + " (how well SHmax is constrained)\n"),
+            EXPECT_EQ(j["quality_held_by"], nlohmann::json::array({"sigma1"}));
+            EXPECT_NE(r.out.find("Quality: " + std::string(c.quality) + " (held from B by sigma1 cone 26 deg)\n"),
                       std::string::npos)
                 << r.out;
         } else {
             EXPECT_TRUE(j["quality"].is_null());
+            EXPECT_TRUE(j["quality_held_by"].is_null());
             EXPECT_EQ(j["quality_note"], c.note);
             EXPECT_NE(r.out.find("Quality: none (" + c.note + ")\n"), std::string::npos) << r.out;
         }
