@@ -1,6 +1,8 @@
 #include "command_line/command_line_run.h"
 
 #include "answer/answer.h"
+#include "answer/duplicates.h"
+#include "answer/quality.h"
 #include "answer/report.h"
 #include "cdm_file.h"
 #include "command_line/checked_data.h"
@@ -86,14 +88,29 @@ FaultSlipData explained_only(const answer::Answer& a)
 }
 
 // The answer of all the data and, with --drop-not-explained, the one
-// without the data the first leaves unexplained (when some are, not all).
+// without the data the first leaves unexplained (when some are, not all);
+// or, for too few data, why there is none.
 struct Answers {
     answer::Answer first;
     std::optional<answer::Answer> second;
+    std::optional<std::string> none;
 };
 
-// The data inverted into the result file, and answered.
-Answers invert_and_answer(const CommandLine& c, const notations::DataSet& read, AtomicFile& result, Progress& shown)
+// Why these data get no answer, as the line's text; none when they get one.
+std::optional<std::string> no_answer(const FaultSlipData& data, const std::string& result_file)
+{
+    const std::size_t distinct =
+        answer::distinct_count(data.size(), answer::duplicate_groups(answer::plane_slips_of(data)));
+    const std::optional<std::string> why = answer::too_few_data(data.size(), distinct);
+    if (!why)
+        return std::nullopt;
+    return *why + "; no answer, the results are in " + result_file;
+}
+
+// The data inverted into the result file, and answered. Too few data for
+// an answer still get their result file, as the dialogue writes it.
+Answers invert_and_answer(const CommandLine& c, const notations::DataSet& read, AtomicFile& result,
+                          const std::string& result_file, Progress& shown)
 {
     shown.stage("ranking the grid");
     InversionOptions inversion;
@@ -101,12 +118,18 @@ Answers invert_and_answer(const CommandLine& c, const notations::DataSet& read, 
     inversion.keep_run = true; // without the table: the result file and the answer need the sums alone
     inversion.progress = shown.inversion();
     const RankedRun run = CDM_inversion(notations::fault_slip_data(read.data), result, inversion);
+    if (std::optional<std::string> why = no_answer(run.data, result_file))
+        return {{}, std::nullopt, std::move(why)};
     shown.stage("answering");
     const answer::Options options = answer_options(c);
-    Answers answers{answer_of(run, options), std::nullopt};
+    Answers answers{answer_of(run, options), std::nullopt, std::nullopt};
     if (c.drop_not_explained) {
         FaultSlipData kept = explained_only(answers.first);
-        if (!kept.empty() && kept.size() < answers.first.data.size()) {
+        const bool some_dropped = !kept.empty() && kept.size() < answers.first.data.size();
+        if (some_dropped && no_answer(kept, result_file))
+            answers.first.warnings.push_back("Without the data not explained only " + std::to_string(kept.size()) +
+                                             " remain, too few for a second answer.");
+        else if (some_dropped) {
             shown.stage("ranking again without the data not explained");
             RankedRun again = rank_data(std::move(kept), c.weight_number, FitnessFill::fast, false);
             answers.second = answer_of(again, options);
@@ -180,7 +203,15 @@ bool run_one(const CommandLine& c, const Outputs& o, std::ostream& out, std::ost
         shown.stage("reading the data");
         const notations::DataSet read = read_checked(c, o.data);
         const std::vector<std::string> warnings = told_warnings(o.data, read.warnings, err);
-        const Answers answers = invert_and_answer(c, read, *files.result, shown);
+        const Answers answers = invert_and_answer(c, read, *files.result, o.result, shown);
+        if (answers.none) {
+            // The result file stands, and the data as converted; the
+            // answer is the reason there is none, and the run failed.
+            if (files.converted)
+                write_text(*files.converted, notations::fdt_text(read.data));
+            err << "Tarsel: " << o.data << ": " << *answers.none << "\n";
+            return false;
+        }
         const answer::ReportSource source{o.data, o.result, c.weight_number, c.misfit_limit, warnings};
         write_reports(c, files, source, answers, read.data, out);
         // After the result and the report, which stay whatever becomes of
