@@ -25,7 +25,8 @@ StressState random_state(std::uint64_t seed, double phi_low, double phi_high)
     const double r = std::sqrt(std::fmax(0.0, 1.0 - z * z));
     const geometry::Vector s1{r * std::cos(a), r * std::sin(a), z};
     // Any direction perpendicular to sigma1, turned about it at random.
-    const geometry::Vector other = std::fabs(s1.z) < 0.9 ? geometry::Vector{0.0, 0.0, 1.0} : geometry::Vector{1.0, 0.0, 0.0};
+    const geometry::Vector other =
+        std::fabs(s1.z) < 0.9 ? geometry::Vector{0.0, 0.0, 1.0} : geometry::Vector{1.0, 0.0, 0.0};
     const geometry::Vector p = geometry::unit(geometry::cross(s1, other));
     const geometry::Vector s3 = geometry::rotation_about(s1, 360.0 * uniform(random)) * p;
     const double phi = phi_low + (phi_high - phi_low) * uniform(random);

@@ -327,6 +327,16 @@ TEST_F(TarselCommandLine, DropNotExplained)
     ASSERT_TRUE(j.contains("without_not_explained"));
     EXPECT_EQ(j["without_not_explained"]["data_count"], 38 - int(j["not_explained"].size()));
     EXPECT_NE(r.out.find("Without the data not explained"), std::string::npos) << r.out;
+
+    // Within 0.02 degrees fewer than 4 data fit: no second answer, a warning.
+    const Outcome few = run(
+        {"tym.fdt", "-f", "--bootstrap", "0", "--misfit-limit", "0.02", "--drop-not-explained", "--json", "tym.json"});
+    ASSERT_EQ(few.status, 0) << few.err;
+    const nlohmann::json k = nlohmann::json::parse(contents(folder / "tym.json"));
+    EXPECT_FALSE(k.contains("without_not_explained"));
+    ASSERT_GE(k["not_explained"].size(), 35u);
+    EXPECT_EQ(few.out.find("Without the data not explained ("), std::string::npos) << few.out;
+    EXPECT_NE(few.out.find("remain, too few for a second answer."), std::string::npos) << few.out;
 }
 
 // Each wrong command line or impossible output gets one line on standard
