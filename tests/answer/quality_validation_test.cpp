@@ -31,7 +31,8 @@ TEST(QualityValidation, NoisySetsRarelyGetA)
 {
     for (int count : {25, 40}) {
         const LetterCounts c = testing::letters_of_one_state(count, 20.0, 100, 7000000 + 1000 * std::uint64_t(count));
-        EXPECT_LE(c.of('A'), 10) << told(std::to_string(count) + " data, 20 degrees", c);
+        const std::string line = told(std::to_string(count) + " data, 20 degrees", c);
+        EXPECT_LE(c.of('A'), 10) << line;
     }
 }
 
@@ -44,7 +45,8 @@ TEST(QualityValidation, MixedStatesAlmostNeverGetA)
         for (int count : {40, 100}) {
             const LetterCounts c = testing::letters_of_mixture(m, count, 50, seed);
             seed += 1000;
-            EXPECT_LE(c.of('A'), 2) << told(std::string(m.name) + ", " + std::to_string(count) + " data", c);
+            const std::string line = told(std::string(m.name) + ", " + std::to_string(count) + " data", c);
+            EXPECT_LE(c.of('A'), 2) << line;
         }
 }
 
@@ -54,9 +56,11 @@ TEST(QualityValidation, MixedStatesAlmostNeverGetA)
 TEST(QualityValidation, GoodSetsGetA)
 {
     const LetterCounts five = testing::letters_of_one_state(40, 5.0, 50, 7200000);
-    EXPECT_GE(five.of('A'), 40) << told("40 data, 5 degrees", five);
+    const std::string five_told = told("40 data, 5 degrees", five);
+    EXPECT_GE(five.of('A'), 40) << five_told;
     const LetterCounts ten = testing::letters_of_one_state(100, 10.0, 50, 7300000);
-    EXPECT_GE(ten.of('A'), 40) << told("100 data, 10 degrees", ten);
+    const std::string ten_told = told("100 data, 10 degrees", ten);
+    EXPECT_GE(ten.of('A'), 40) << ten_told;
     const LetterCounts fewer = testing::letters_of_one_state(24, 5.0, 20, 7400000);
     const std::string fewer_told = told("24 data, 5 degrees", fewer);
     EXPECT_EQ(fewer.of('A'), 0) << fewer_told;
