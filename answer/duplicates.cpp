@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <numbers>
 #include <numeric>
-#include <unordered_map>
+#include <utility>
 
 namespace tarsel::answer {
 
@@ -57,28 +57,35 @@ std::vector<std::vector<std::size_t>> duplicate_groups(const std::vector<PlaneSl
 {
     // Each datum is filed under the cell of its normal and under that of
     // the reversed normal, so a datum written from the other side of its
-    // plane is found too.
-    std::unordered_map<CellKey, std::vector<std::size_t>> cells;
+    // plane is found too; the filing sorted by cell, each cell's data in a
+    // run of it.
+    std::vector<std::pair<CellKey, std::size_t>> filed;
+    filed.reserve(2 * data.size());
     for (std::size_t d = 0; d < data.size(); ++d)
         for (const double side : {1.0, -1.0}) {
             const Vector n = side * data[d].normal;
-            cells[key_of(cell_index(n.x), cell_index(n.y), cell_index(n.z))].push_back(d);
+            filed.emplace_back(key_of(cell_index(n.x), cell_index(n.y), cell_index(n.z)), d);
         }
+    std::sort(filed.begin(), filed.end());
     std::vector<std::size_t> parent(data.size());
     std::iota(parent.begin(), parent.end(), std::size_t(0));
-    for (std::size_t d = 0; d < data.size(); ++d) {
+    // Data taken in the order of their cells: the searches of one datum
+    // then fall near those of the one before.
+    for (const auto& [own, d] : filed) {
         const Vector n = data[d].normal;
         const std::int64_t i = cell_index(n.x), j = cell_index(n.y), k = cell_index(n.z);
+        if (key_of(i, j, k) != own)
+            continue; // the datum's filing under its reversed normal
+        // The three cells along k of each (i, j) about the datum's lie in
+        // one run of the sorted filing.
         for (std::int64_t di = -1; di <= 1; ++di)
-            for (std::int64_t dj = -1; dj <= 1; ++dj)
-                for (std::int64_t dk = -1; dk <= 1; ++dk) {
-                    const auto cell = cells.find(key_of(i + di, j + dj, k + dk));
-                    if (cell == cells.end())
-                        continue;
-                    for (const std::size_t e : cell->second)
-                        if (e < d && same_datum(data[d], data[e]))
-                            parent[root_of(parent, d)] = root_of(parent, e);
-                }
+            for (std::int64_t dj = -1; dj <= 1; ++dj) {
+                const CellKey first = key_of(i + di, j + dj, k - 1), last = key_of(i + di, j + dj, k + 1);
+                auto at = std::lower_bound(filed.begin(), filed.end(), std::pair<CellKey, std::size_t>(first, 0));
+                for (; at != filed.end() && at->first <= last; ++at)
+                    if (at->second < d && same_datum(data[d], data[at->second]))
+                        parent[root_of(parent, d)] = root_of(parent, at->second);
+            }
     }
     std::vector<std::vector<std::size_t>> members(data.size());
     for (std::size_t d = 0; d < data.size(); ++d)
