@@ -54,14 +54,19 @@ FreeAxes free_axes_of(const Confidence& c)
 QualityFacts quality_facts(const Confidence& c, std::size_t distinct_data, std::size_t data_count,
                            std::size_t beyond_limit)
 {
+    const auto tenth = [](double degrees) { return std::round(degrees * 10.0) / 10.0; };
     QualityFacts f;
     f.distinct_data = distinct_data;
-    f.unexplained_share = data_count ? double(beyond_limit) / double(data_count) : 1.0;
-    f.sigma1 = c.sigma1;
-    f.sigma2 = c.sigma2;
-    f.sigma3 = c.sigma3;
-    f.phi_width = c.phi_high - c.phi_low;
-    f.shmax_deviation = c.shmax_deviation;
+    f.data_count = data_count;
+    f.not_explained = beyond_limit;
+    f.sigma1 = tenth(c.sigma1);
+    f.sigma2 = tenth(c.sigma2);
+    f.sigma3 = tenth(c.sigma3);
+    // The grid's Phi steps are floats: their difference lands a hair off
+    // the hundredth it is.
+    f.phi_width = std::round((c.phi_high - c.phi_low) * 100.0) / 100.0;
+    if (c.shmax_deviation)
+        f.shmax_deviation = tenth(*c.shmax_deviation);
     f.free = free_axes_of(c);
     return f;
 }
@@ -92,7 +97,9 @@ std::vector<Criterion> failed_bounds(const QualityFacts& f, const QualityBounds&
     std::vector<Criterion> failed;
     if (f.distinct_data < b.least_data)
         failed.push_back(Criterion::data);
-    if (!(f.unexplained_share <= b.most_unexplained))
+    // A share and its bound, both the nearest double to a ratio, compare
+    // as the ratios do.
+    if (!(f.unexplained_share() <= b.most_unexplained))
         failed.push_back(Criterion::not_explained);
     if (!f.free.sigma1 && !(f.sigma1 <= b.widest_cone))
         failed.push_back(Criterion::sigma1);
@@ -142,23 +149,23 @@ std::string held_by_text(const QualityFacts& f, char letter)
             std::snprintf(part, sizeof part, "%zu distinct data", f.distinct_data);
             break;
         case Criterion::not_explained:
-            std::snprintf(part, sizeof part, "%.0f%% not explained", 100.0 * f.unexplained_share);
+            std::snprintf(part, sizeof part, "%zu of %zu data not explained", f.not_explained, f.data_count);
             break;
         case Criterion::sigma1:
-            std::snprintf(part, sizeof part, "sigma1 cone %.0f deg", f.sigma1);
+            std::snprintf(part, sizeof part, "sigma1 cone %.1f deg", f.sigma1);
             break;
         case Criterion::sigma2:
-            std::snprintf(part, sizeof part, "sigma2 cone %.0f deg", f.sigma2);
+            std::snprintf(part, sizeof part, "sigma2 cone %.1f deg", f.sigma2);
             break;
         case Criterion::sigma3:
-            std::snprintf(part, sizeof part, "sigma3 cone %.0f deg", f.sigma3);
+            std::snprintf(part, sizeof part, "sigma3 cone %.1f deg", f.sigma3);
             break;
         case Criterion::phi:
             std::snprintf(part, sizeof part, "Phi interval %.2f wide", f.phi_width);
             break;
         case Criterion::shmax:
             if (f.shmax_deviation)
-                std::snprintf(part, sizeof part, "SHmax deviation %.0f deg", *f.shmax_deviation);
+                std::snprintf(part, sizeof part, "SHmax deviation %.1f deg", *f.shmax_deviation);
             else
                 std::snprintf(part, sizeof part, "SHmax undetermined");
             break;

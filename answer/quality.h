@@ -40,14 +40,18 @@ struct FreeAxes {
 };
 FreeAxes free_axes_of(const Confidence& c);
 
-// What the letter is graded from.
+// What the letter is graded from, as the report prints it (cones and the
+// SHmax deviation to 0.1 degree, the Phi width to 0.01), so that a value
+// shown on a bound is on it.
 struct QualityFacts {
     std::size_t distinct_data = 0;                   // near-identical data counted once (duplicates.h)
-    double unexplained_share = 0.0;                  // of all the data, beyond the misfit limit
+    std::size_t data_count = 0;                      // all the data
+    std::size_t not_explained = 0;                   // those beyond the misfit limit
     double sigma1 = 0.0, sigma2 = 0.0, sigma3 = 0.0; // cones at quality_level, degrees
     double phi_width = 1.0;                          // of the Phi interval at quality_level
     std::optional<double> shmax_deviation;           // degrees; none: SHmax undetermined
     FreeAxes free;
+    double unexplained_share() const { return data_count ? double(not_explained) / double(data_count) : 1.0; }
 };
 QualityFacts quality_facts(const Confidence& at_quality_level, std::size_t distinct_data, std::size_t data_count,
                            std::size_t beyond_limit);

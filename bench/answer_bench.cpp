@@ -430,7 +430,7 @@ int quality(int argc, char** argv)
                 const QualityFacts& f = *a.quality_facts;
                 std::printf("%s,%d,%g,%llu,%c,%zu,%.4f,%.2f,%.2f,%.2f,%.3f,%.2f,%d,%d,%d,%.2f\n", c.name.c_str(),
                             c.count, c.noise, (unsigned long long)seed, *a.quality, f.distinct_data,
-                            f.unexplained_share, f.sigma1, f.sigma2, f.sigma3, f.phi_width,
+                            f.unexplained_share(), f.sigma1, f.sigma2, f.sigma3, f.phi_width,
                             f.shmax_deviation.value_or(-1.0), int(f.free.sigma1), int(f.free.sigma2),
                             int(f.free.sigma3), a.best.mean_misfit);
                 std::fflush(stdout);

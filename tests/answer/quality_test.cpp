@@ -57,7 +57,8 @@ QualityFacts clear_facts(std::size_t distinct_data)
 {
     QualityFacts f;
     f.distinct_data = distinct_data;
-    f.unexplained_share = 0.0;
+    f.data_count = 300;
+    f.not_explained = 0;
     f.sigma1 = f.sigma2 = f.sigma3 = 8.0;
     f.phi_width = 0.15;
     f.shmax_deviation = 3.0;
@@ -92,7 +93,10 @@ TEST(QualityClass, EachCriterionLowersTheLetterAlone)
     };
     const Case cases[] = {
         {"not explained",
-         [](QualityFacts& f, const QualityBounds& b, double d) { f.unexplained_share = b.most_unexplained + d; }},
+         // Of 300 data: 15, 30, 60 and 100 at the bounds, one more beyond.
+         [](QualityFacts& f, const QualityBounds& b, double d) {
+             f.not_explained = std::size_t(std::lround(b.most_unexplained * 300.0)) + (d > 0.0);
+         }},
         {"sigma1", [](QualityFacts& f, const QualityBounds& b, double d) { f.sigma1 = b.widest_cone + d; }},
         {"sigma2", [](QualityFacts& f, const QualityBounds& b, double d) { f.sigma2 = b.widest_cone + d; }},
         {"sigma3", [](QualityFacts& f, const QualityBounds& b, double d) { f.sigma3 = b.widest_cone + d; }},
@@ -112,9 +116,10 @@ TEST(QualityClass, EachCriterionLowersTheLetterAlone)
         }
     // The old rule stays: more than a third not explained is E.
     QualityFacts third = clear_facts(30);
-    third.unexplained_share = 10.0 / 30.0;
+    third.data_count = 30;
+    third.not_explained = 10;
     EXPECT_EQ(quality_class(third), 'D');
-    third.unexplained_share = 11.0 / 30.0;
+    third.not_explained = 11;
     EXPECT_EQ(quality_class(third), 'E');
     QualityFacts undetermined = clear_facts(100);
     undetermined.shmax_deviation.reset();
@@ -161,6 +166,30 @@ TEST(QualityClass, FreeAxesDoNotLowerTheLetter)
     EXPECT_EQ(quality_class(f), 'E');
 }
 
+// The facts are those the report prints: a cone of 18.04 degrees shows as
+// 18.0 and is within A's 18; a Phi interval of float grid steps a hair
+// over 0.40 wide is 0.40.
+TEST(QualityFacts, GradedAsPrinted)
+{
+    Confidence c;
+    c.sigma1 = 18.04;
+    c.sigma2 = 12.0;
+    c.sigma3 = 18.06;
+    c.phi_low = double(0.15f);
+    c.phi_high = double(0.55f);
+    c.shmax_deviation = 15.04;
+    ASSERT_GT(c.phi_high - c.phi_low, 0.40);
+    const QualityFacts f = quality_facts(c, 30, 40, 2);
+    EXPECT_EQ(f.sigma1, 18.0);
+    EXPECT_EQ(f.sigma3, 18.1);
+    EXPECT_EQ(f.phi_width, 0.40);
+    EXPECT_EQ(f.shmax_deviation, 15.0);
+    EXPECT_EQ(f.unexplained_share(), 0.05);
+    EXPECT_FALSE(f.free.sigma1 || f.free.sigma2 || f.free.sigma3);
+    EXPECT_EQ(quality_class(f), 'B');
+    EXPECT_EQ(held_by_text(f, 'B'), "sigma3 cone 18.1 deg");
+}
+
 // The report says what kept the letter from the one above.
 TEST(QualityClass, WhatHoldsTheLetterDown)
 {
@@ -170,13 +199,14 @@ TEST(QualityClass, WhatHoldsTheLetterDown)
     ASSERT_EQ(letter, 'B');
     EXPECT_EQ(quality_held_by(f, letter), (std::vector<Criterion>{Criterion::data, Criterion::sigma1}));
     char expected[80];
-    std::snprintf(expected, sizeof expected, "18 distinct data, sigma1 cone %.0f deg", f.sigma1);
+    std::snprintf(expected, sizeof expected, "18 distinct data, sigma1 cone %.1f deg", f.sigma1);
     EXPECT_EQ(held_by_text(f, letter), expected);
     EXPECT_TRUE(quality_held_by(clear_facts(30), 'A').empty());
     QualityFacts e = clear_facts(4);
-    e.unexplained_share = 0.5;
+    e.data_count = 4;
+    e.not_explained = 2;
     e.shmax_deviation.reset();
-    EXPECT_EQ(held_by_text(e, quality_class(e)), "4 distinct data, 50% not explained, SHmax undetermined");
+    EXPECT_EQ(held_by_text(e, quality_class(e)), "4 distinct data, 2 of 4 data not explained, SHmax undetermined");
 }
 
 // The reduced tensor's four unknowns: fewer data get no answer, and

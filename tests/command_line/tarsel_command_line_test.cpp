@@ -252,7 +252,7 @@ TEST_F(TarselCommandLine, QualityNeedsAHundredResamples)
             EXPECT_EQ(j["quality"], c.quality);
             EXPECT_TRUE(j["quality_note"].is_null());
             EXPECT_EQ(j["quality_held_by"], nlohmann::json::array({"sigma1"}));
-            EXPECT_NE(r.out.find("Quality: " + std::string(c.quality) + " (held from B by sigma1 cone 26 deg)\n"),
+            EXPECT_NE(r.out.find("Quality: " + std::string(c.quality) + " (held from B by sigma1 cone 26.0 deg)\n"),
                       std::string::npos)
                 << r.out;
         } else {
