@@ -1,7 +1,6 @@
 #include "command_line/command_line_run.h"
 
 #include "answer/answer.h"
-#include "answer/duplicates.h"
 #include "answer/quality.h"
 #include "answer/report.h"
 #include "cdm_file.h"
@@ -96,12 +95,11 @@ struct Answers {
     std::optional<std::string> none;
 };
 
-// Why these data get no answer, as the line's text; none when they get one.
-std::optional<std::string> no_answer(const FaultSlipData& data, const std::string& result_file)
+// Why an answer's data are too few for it, as the line's text; none when
+// they are enough.
+std::optional<std::string> no_answer(const answer::Answer& a, const std::string& result_file)
 {
-    const std::size_t distinct =
-        answer::distinct_count(data.size(), answer::duplicate_groups(answer::plane_slips_of(data)));
-    const std::optional<std::string> why = answer::too_few_data(data.size(), distinct);
+    const std::optional<std::string> why = answer::too_few_data(a.data.size(), a.distinct_data);
     if (!why)
         return std::nullopt;
     return *why + "; no answer, the results are in " + result_file;
@@ -118,21 +116,22 @@ Answers invert_and_answer(const CommandLine& c, const notations::DataSet& read, 
     inversion.keep_run = true; // without the table: the result file and the answer need the sums alone
     inversion.progress = shown.inversion();
     const RankedRun run = CDM_inversion(notations::fault_slip_data(read.data), result, inversion);
-    if (std::optional<std::string> why = no_answer(run.data, result_file))
-        return {{}, std::nullopt, std::move(why)};
     shown.stage("answering");
     const answer::Options options = answer_options(c);
+    // The answer counts the distinct data; with too few it is not told.
     Answers answers{answer_of(run, options), std::nullopt, std::nullopt};
+    if ((answers.none = no_answer(answers.first, result_file)))
+        return answers;
     if (c.drop_not_explained) {
         FaultSlipData kept = explained_only(answers.first);
-        const bool some_dropped = !kept.empty() && kept.size() < answers.first.data.size();
-        if (some_dropped && no_answer(kept, result_file))
-            answers.first.warnings.push_back("Without the data not explained only " + std::to_string(kept.size()) +
-                                             " remain, too few for a second answer.");
-        else if (some_dropped) {
+        if (!kept.empty() && kept.size() < answers.first.data.size()) {
             shown.stage("ranking again without the data not explained");
             RankedRun again = rank_data(std::move(kept), c.weight_number, FitnessFill::fast, false);
-            answers.second = answer_of(again, options);
+            answer::Answer second = answer_of(again, options);
+            if (const auto why = answer::too_few_data(second.data.size(), second.distinct_data))
+                answers.first.warnings.push_back("Without the data not explained, " + *why + "; no second answer.");
+            else
+                answers.second = std::move(second);
         }
     }
     return answers;

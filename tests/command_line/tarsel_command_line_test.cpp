@@ -336,7 +336,8 @@ TEST_F(TarselCommandLine, DropNotExplained)
     EXPECT_FALSE(k.contains("without_not_explained"));
     ASSERT_GE(k["not_explained"].size(), 35u);
     EXPECT_EQ(few.out.find("Without the data not explained ("), std::string::npos) << few.out;
-    EXPECT_NE(few.out.find("remain, too few for a second answer."), std::string::npos) << few.out;
+    EXPECT_NE(few.out.find("Warning: Without the data not explained, only "), std::string::npos) << few.out;
+    EXPECT_NE(few.out.find("four unknowns; no second answer.\n"), std::string::npos) << few.out;
 }
 
 // Each wrong command line or impossible output gets one line on standard
