@@ -1,5 +1,6 @@
 #include "answer/answer.h"
 
+#include "answer/duplicates.h"
 #include "answer/quality.h"
 #include "answer/refine.h"
 #include "answer/regime.h"
@@ -70,6 +71,15 @@ Answer answer_question(const Inversion& inversion, const Options& options)
         answer.data.push_back(d);
     }
 
+    const std::vector<std::vector<std::size_t>> groups = duplicate_groups(planes);
+    for (const std::vector<std::size_t>& g : groups) {
+        std::vector<std::int64_t> lines;
+        for (const std::size_t j : g)
+            lines.push_back(data[j].line);
+        answer.duplicates.push_back(std::move(lines));
+    }
+    answer.distinct_data = distinct_count(data.size(), groups);
+
     if (options.resamples > 0) {
         const std::vector<std::int32_t> bests =
             resampled_best_ranks(*inversion.leading, options.resamples, options.seed, options.threads);
@@ -77,8 +87,16 @@ Answer answer_question(const Inversion& inversion, const Options& options)
         answer.resampled.reserve(bests.size());
         for (std::int32_t rank : bests)
             answer.resampled.push_back(state_of(ranked[std::size_t(rank)]));
-        if (options.resamples >= resamples_for_quality)
-            answer.quality = quality_class(answer.confidence->shmax_deviation, data.size(), beyond);
+        if (options.resamples >= resamples_for_quality) {
+            // Graded at its own level, so the letter does not change with
+            // the level the report is asked for.
+            const Confidence graded = options.confidence == quality_level
+                                          ? *answer.confidence
+                                          : confidence_of(best, ranked, bests, quality_level, options.seed);
+            answer.quality_facts = quality_facts(graded, answer.distinct_data, data.size(), beyond);
+            answer.quality = quality_class(*answer.quality_facts);
+            answer.quality_held_by = quality_held_by(*answer.quality_facts, *answer.quality);
+        }
     }
     answer.quality_note = quality_withheld(options.resamples).value_or("");
     answer.warnings = warnings_of(data.size(), beyond, options.misfit_limit);

@@ -14,6 +14,7 @@
 
 #include "answer/confidence.h"
 #include "answer/misfit.h"
+#include "answer/quality.h"
 #include "answer/resampling.h"
 #include "answer/stress_state.h"
 #include "fault_data.h"
@@ -66,6 +67,14 @@ struct Answer {
     std::optional<Confidence> confidence;
     std::optional<char> quality; // 'A' to 'E', with resamples_for_quality resamples or more (quality.h)
     std::string quality_note;    // why there is no quality; empty when there is one
+    // With a quality: what kept it from the letter above (quality.h), and
+    // the facts it was graded from.
+    std::vector<Criterion> quality_held_by;
+    std::optional<QualityFacts> quality_facts;
+    // Groups of two or more data that say the same (duplicates.h), by
+    // line, and the data with each group counted once.
+    std::vector<std::vector<std::int64_t>> duplicates;
+    std::size_t distinct_data = 0;
     // The resamples' best states (grid states), in resample order, with the
     // confidence: the clouds of axes the figures draw.
     std::vector<StressState> resampled;

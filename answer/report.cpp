@@ -1,5 +1,6 @@
 #include "answer/report.h"
 
+#include "answer/duplicates.h"
 #include "common/geometry.h"
 #include "common/utf8.h"
 #include "weight_functions.h"
@@ -98,13 +99,23 @@ void write_answer(std::ostream& out, const Answer& a, double misfit_limit)
         << (a.shmax ? fixed(*a.shmax, 0) + " deg" : std::string("undetermined (equal horizontal stresses)")) << "\n";
     if (a.confidence)
         write_confidence(out, *a.confidence);
-    if (a.quality)
-        out << "Quality: " << *a.quality << " (how well SHmax is constrained)\n";
+    if (a.quality && a.quality_facts && !a.quality_held_by.empty())
+        out << "Quality: " << *a.quality << " (held from " << char(*a.quality - 1) << " by "
+            << held_by_text(*a.quality_facts, *a.quality) << ")\n";
+    else if (a.quality)
+        out << "Quality: " << *a.quality << "\n";
     else
         out << "Quality: none (" << a.quality_note << ")\n";
     const std::vector<std::int64_t> beyond = not_explained(a);
     out << "Not explained (misfit over " << fixed(misfit_limit, 0)
         << " deg): " << (beyond.empty() ? std::string("none") : "lines " + line_list(beyond)) << "\n";
+    if (!a.duplicates.empty()) {
+        out << "The same datum (planes and slips within " << fixed(same_datum_angle, 0)
+            << " deg), counted once in the quality:";
+        for (std::size_t g = 0; g < a.duplicates.size(); ++g)
+            out << (g ? "; lines " : " lines ") << line_list(a.duplicates[g]);
+        out << "\n";
+    }
 }
 
 ordered_json axis_json(const geometry::Vector& v)
@@ -155,6 +166,19 @@ ordered_json answer_json(const Answer& a, double misfit_limit)
     j["not_explained"] = not_explained(a);
     j["data_count"] = a.data.size();
     return j;
+}
+
+// What the quality counts beyond the fields above: the data counted once,
+// the groups of the same datum by line, what kept the letter from the one
+// above.
+void add_quality_counts(ordered_json& j, const Answer& a)
+{
+    j["distinct_data_count"] = a.distinct_data;
+    j["duplicates"] = a.duplicates;
+    std::vector<std::string> held;
+    for (const Criterion c : a.quality_held_by)
+        held.emplace_back(criterion_name(c));
+    j["quality_held_by"] = a.quality ? ordered_json(held) : ordered_json(nullptr);
 }
 
 // JSON's escape of a control character: its short form where it has one.
@@ -269,8 +293,11 @@ std::string json_report(const ReportSource& source, const Answer& answer, const 
     std::vector<std::string> warnings = source.warnings;
     warnings.insert(warnings.end(), answer.warnings.begin(), answer.warnings.end());
     j["warnings"] = warnings;
-    if (without_not_explained)
+    if (without_not_explained) {
         j["without_not_explained"] = answer_json(*without_not_explained, source.misfit_limit);
+        add_quality_counts(j["without_not_explained"], *without_not_explained);
+    }
+    add_quality_counts(j, answer);
     std::string text;
     write_json(j, 0, text);
     return text + "\n";

@@ -20,11 +20,19 @@
 //
 //   tarsel_answer_bench scoring [RESAMPLES [CANDIDATES [DATA [THREADS]]]]
 //     The resampled scoring alone, on random entries.
+//
+//   tarsel_answer_bench quality [--sets N] [--resamples N] [--rows]
+//     The quality letter on data made from known states: N sets (50) of
+//     each size and noise from states of random orientation and Phi, and of
+//     each mixture of two states; how many sets get each letter and, with
+//     --rows, each set's facts as CSV, to tune the bounds from.
 #include "answer/answer.h"
 #include "answer/confidence.h"
 #include "answer/refine.h"
 #include "answer/resampling.h"
+#include "testing/answer_testing.h"
 #include "testing/inversion_run.h"
+#include "testing/known_states.h"
 #include "testing/synthetic_data.h"
 
 #include <algorithm>
@@ -369,6 +377,72 @@ int scoring(int argc, char** argv)
     return 0;
 }
 
+// One condition of the quality's measurement: sets of one kind.
+struct QualityCondition {
+    std::string name;
+    int count;
+    double noise;
+    int mixture; // -1: one state of random orientation
+};
+
+int quality(int argc, char** argv)
+{
+    int sets = 50, resamples = 1000;
+    bool rows = false;
+    for (int i = 0; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--sets") && i + 1 < argc)
+            sets = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--resamples") && i + 1 < argc)
+            resamples = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--rows"))
+            rows = true;
+        else {
+            std::fprintf(stderr, "tarsel_answer_bench quality: unknown argument %s\n", argv[i]);
+            return 2;
+        }
+    }
+    std::vector<QualityCondition> conditions;
+    for (int n : {10, 15, 25, 40, 100})
+        for (double noise : {5.0, 10.0, 20.0})
+            conditions.push_back({"one state", n, noise, -1});
+    const std::vector<testing::Mixture> mixtures = testing::two_state_mixtures();
+    for (int m = 0; m < int(mixtures.size()); ++m)
+        for (int n : {40, 100})
+            conditions.push_back({std::string("60/40 ") + mixtures[std::size_t(m)].name, n, 5.0, m});
+    if (rows)
+        std::printf("condition,data,noise,seed,letter,distinct,unexplained,sigma1,sigma2,sigma3,phi_width,"
+                    "shmax_deviation,free1,free2,free3,mean_misfit\n");
+    else
+        std::printf("| sets | data | noise | A | B | C | D | E |\n|---|---:|---:|---:|---:|---:|---:|---:|\n");
+    for (const QualityCondition& c : conditions) {
+        int letters[5] = {};
+        for (int k = 0; k < sets; ++k) {
+            const std::uint64_t seed = std::uint64_t(1000 * c.count + 10 * int(c.noise) + 100000 * (c.mixture + 1) + k);
+            const std::string text =
+                c.mixture < 0 ? synthetic_data_text(testing::random_state(seed), {c.count, seed, c.noise})
+                              : testing::mixed_data_text(mixtures[std::size_t(c.mixture)], c.count, 0.6, c.noise, seed);
+            const auto inverted = testing::invert(text, 2);
+            Options options;
+            options.resamples = resamples;
+            const Answer a = answer_question(inverted->inversion(), options);
+            ++letters[*a.quality - 'A'];
+            if (rows) {
+                const QualityFacts& f = *a.quality_facts;
+                std::printf("%s,%d,%g,%llu,%c,%zu,%.4f,%.2f,%.2f,%.2f,%.3f,%.2f,%d,%d,%d,%.2f\n", c.name.c_str(),
+                            c.count, c.noise, (unsigned long long)seed, *a.quality, f.distinct_data,
+                            f.unexplained_share(), f.sigma1, f.sigma2, f.sigma3, f.phi_width,
+                            f.shmax_deviation.value_or(-1.0), int(f.free.sigma1), int(f.free.sigma2),
+                            int(f.free.sigma3), a.best.mean_misfit);
+                std::fflush(stdout);
+            }
+        }
+        if (!rows)
+            std::printf("| %s | %d | %g | %d | %d | %d | %d | %d |\n", c.name.c_str(), c.count, c.noise, letters[0],
+                        letters[1], letters[2], letters[3], letters[4]);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -379,9 +453,12 @@ int main(int argc, char** argv)
         return scoring(argc - 2, argv + 2);
     if (argc >= 2 && !std::strcmp(argv[1], "speed"))
         return speed(argc - 2, argv + 2);
+    if (argc >= 2 && !std::strcmp(argv[1], "quality"))
+        return quality(argc - 2, argv + 2);
     std::fprintf(stderr, "usage: tarsel_answer_bench leading [--resamples N] [--seeds N] [--only TEXT] FILE...\n"
                          "       tarsel_answer_bench speed [--sizes N,...] [--resamples N] [--repetitions N]\n"
                          "                                 [--weight N] [--threads N]\n"
-                         "       tarsel_answer_bench scoring [RESAMPLES [CANDIDATES [DATA [THREADS]]]]\n");
+                         "       tarsel_answer_bench scoring [RESAMPLES [CANDIDATES [DATA [THREADS]]]]\n"
+                         "       tarsel_answer_bench quality [--sets N] [--resamples N] [--rows]\n");
     return 2;
 }

@@ -1,6 +1,7 @@
 #include "command_line/command_line_run.h"
 
 #include "answer/answer.h"
+#include "answer/quality.h"
 #include "answer/report.h"
 #include "cdm_file.h"
 #include "command_line/checked_data.h"
@@ -91,14 +92,28 @@ FaultSlipData explained_only(const answer::Answer& a)
 }
 
 // The answer of all the data and, with --drop-not-explained, the one
-// without the data the first leaves unexplained (when some are, not all).
+// without the data the first leaves unexplained (when some are, not all);
+// or, for too few data, why there is none.
 struct Answers {
     answer::Answer first;
     std::optional<answer::Answer> second;
+    std::optional<std::string> none;
 };
 
-// The data inverted into the result file, and answered.
-Answers invert_and_answer(const CommandLine& c, const notations::DataSet& read, AtomicFile& result, Progress& shown)
+// Why an answer's data are too few for it, as the line's text; none when
+// they are enough.
+std::optional<std::string> no_answer(const answer::Answer& a, const std::string& result_file)
+{
+    const std::optional<std::string> why = answer::too_few_data(a.data.size(), a.distinct_data);
+    if (!why)
+        return std::nullopt;
+    return *why + "; no answer, the results are in " + result_file;
+}
+
+// The data inverted into the result file, and answered. Too few data for
+// an answer still get their result file, as the dialogue writes it.
+Answers invert_and_answer(const CommandLine& c, const notations::DataSet& read, AtomicFile& result,
+                          const std::string& result_file, Progress& shown)
 {
     shown.stage("ranking the grid");
     InversionOptions inversion;
@@ -108,13 +123,20 @@ Answers invert_and_answer(const CommandLine& c, const notations::DataSet& read, 
     const RankedRun run = CDM_inversion(notations::fault_slip_data(read.data), result, inversion);
     shown.stage("answering");
     const answer::Options options = answer_options(c);
-    Answers answers{answer_of(run, options), std::nullopt};
+    // The answer counts the distinct data; with too few it is not told.
+    Answers answers{answer_of(run, options), std::nullopt, std::nullopt};
+    if ((answers.none = no_answer(answers.first, result_file)))
+        return answers;
     if (c.drop_not_explained) {
         FaultSlipData kept = explained_only(answers.first);
         if (!kept.empty() && kept.size() < answers.first.data.size()) {
             shown.stage("ranking again without the data not explained");
             RankedRun again = rank_data(std::move(kept), c.weight_number, FitnessFill::fast, false);
-            answers.second = answer_of(again, options);
+            answer::Answer second = answer_of(again, options);
+            if (const auto why = answer::too_few_data(second.data.size(), second.distinct_data))
+                answers.first.warnings.push_back("Without the data not explained, " + *why + "; no second answer.");
+            else
+                answers.second = std::move(second);
         }
     }
     return answers;
@@ -234,14 +256,21 @@ bool run_one(const CommandLine& c, const Outputs& o, std::ostream& out, std::ost
         Progress shown(err, progress, o.data);
         // The outputs are put in place in a fixed order: the result file,
         // the JSON report, the CSV, the converted data, the right dihedra,
-        // the figures. The
-        // first that finds a file in its place (without --force) ends the
-        // run; those before it stay.
+        // the figures. The first that finds a file in its place (without
+        // --force) ends the run; those before it stay.
         OpenOutputs files = open_outputs(o, existing_files(c));
         shown.stage("reading the data");
         const notations::DataSet read = read_checked(c, o.data);
         const std::vector<std::string> warnings = told_warnings(o.data, read.warnings, err);
-        const Answers answers = invert_and_answer(c, read, *files.result, shown);
+        const Answers answers = invert_and_answer(c, read, *files.result, o.result, shown);
+        if (answers.none) {
+            // The result file stands, and the data as converted; the
+            // answer is the reason there is none, and the run failed.
+            if (files.converted)
+                write_text(*files.converted, notations::fdt_text(read.data));
+            err << "Tarsel: " << o.data << ": " << *answers.none << "\n";
+            return false;
+        }
         const std::optional<kinematics::Kinematics> kinematics = kinematics_for(c, answers.first, shown);
         const answer::ReportSource source{o.data, o.result, c.weight_number, c.misfit_limit, warnings};
         write_reports(c, files, source, answers, kinematics, read.data, out);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the toolkit and runs the whole test suite.
+# Builds the toolkit and runs the test suite, without the long measurements
+# of the label validation (ctest --test-dir build -L validation runs them).
 # Usage: scripts/test.sh [--sanitize]   (--sanitize: a separate build with
 # the address and undefined-behaviour sanitizers, failing on any report).
 # Warnings are errors here, as in CI.
@@ -19,4 +20,4 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 cmake -S . -B "$build" "${flags[@]}" >/dev/null
 cmake --build "$build" -j2
-ctest --test-dir "$build" --output-on-failure -j2
+ctest --test-dir "$build" --output-on-failure -j2 -LE validation
