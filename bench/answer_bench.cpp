@@ -70,35 +70,42 @@ struct Set {
     std::string file;
 };
 
-std::vector<Set> generated_sets()
+struct Tensor {
+    const char* name;
+    StressState state;
+};
+const Tensor tensors[] = {
+    {"normal", state_from(0, 90, 120, 0, 0.5)},
+    {"thrust", state_from(40, 0, 0, 90, 0.3)},
+    {"strike-slip", state_from(75, 0, 165, 0, 0.6)},
+    {"oblique", state_from(200, 35, 320, 35, 0.2)},
+};
+
+Set generated_set(const Tensor& t, int n, double noise, std::uint64_t seed, const char* name_format)
 {
-    struct Tensor {
-        const char* name;
-        StressState state;
-    };
-    const Tensor tensors[] = {
-        {"normal", state_from(0, 90, 120, 0, 0.5)},
-        {"thrust", state_from(40, 0, 0, 90, 0.3)},
-        {"strike-slip", state_from(75, 0, 165, 0, 0.6)},
-        {"oblique", state_from(200, 35, 320, 35, 0.2)},
-    };
-    std::vector<Set> sets;
-    std::uint64_t seed = 11;
+    SyntheticData o;
+    o.count = n;
+    o.seed = seed;
+    o.noise = noise;
+    char name[100];
+    std::snprintf(name, sizeof name, name_format, t.name, n, noise);
+    return {name, synthetic_data_text(t.state, o), ""};
+}
+
+// One state each, from noise-free to 20 degrees of noise.
+void add_single_state_sets(std::vector<Set>& sets, std::uint64_t& seed)
+{
     for (int n : {10, 20, 40, 100, 1000})
         for (double noise : {0.0, 5.0, 10.0, 20.0})
-            for (const Tensor& t : tensors) {
-                if (n == 1000 && noise != 10.0)
-                    continue;
-                SyntheticData o;
-                o.count = n;
-                o.seed = seed++;
-                o.noise = noise;
-                char name[100];
-                std::snprintf(name, sizeof name, "%s n=%d noise=%g", t.name, n, noise);
-                sets.push_back({name, synthetic_data_text(t.state, o), ""});
-            }
-    // Two stress states in one data set, as faults of two tectonic phases
-    // measured together: the resampled bests may jump between them.
+            for (const Tensor& t : tensors)
+                if (n < 1000 || noise == 10.0)
+                    sets.push_back(generated_set(t, n, noise, seed++, "%s n=%d noise=%g"));
+}
+
+// Two stress states in one data set, as faults of two tectonic phases
+// measured together: the resampled bests may jump between them.
+void add_mixed_sets(std::vector<Set>& sets, std::uint64_t& seed)
+{
     for (int n : {40, 100, 300, 1000})
         for (int share : {50, 67})
             for (int pair = 0; pair < 2; ++pair) {
@@ -116,16 +123,14 @@ std::vector<Set> generated_sets()
                      synthetic_data_text(tensors[pair].state, a) + synthetic_data_text(tensors[pair + 2].state, b),
                      ""});
             }
+}
+
+// Very noisy sets, and slips at random on planes at random.
+void add_noisy_and_random_sets(std::vector<Set>& sets, std::uint64_t& seed)
+{
     for (int n : {300, 1000})
-        for (const Tensor& t : tensors) {
-            SyntheticData o;
-            o.count = n;
-            o.seed = seed++;
-            o.noise = 30.0;
-            char name[100];
-            std::snprintf(name, sizeof name, "%s n=%d noise=30", t.name, n);
-            sets.push_back({name, synthetic_data_text(t.state, o), ""});
-        }
+        for (const Tensor& t : tensors)
+            sets.push_back(generated_set(t, n, 30.0, seed++, "%s n=%d noise=%g"));
     for (int n : {10, 20, 40, 100, 1000})
         for (int k = 0; k < (n == 1000 ? 1 : 4); ++k) {
             SyntheticData o;
@@ -136,7 +141,80 @@ std::vector<Set> generated_sets()
             std::snprintf(name, sizeof name, "random n=%d #%d", n, k + 1);
             sets.push_back({name, synthetic_data_text(tensors[0].state, o), ""});
         }
+}
+
+std::vector<Set> generated_sets()
+{
+    std::vector<Set> sets;
+    std::uint64_t seed = 11;
+    add_single_state_sets(sets, seed);
+    add_mixed_sets(sets, seed);
+    add_noisy_and_random_sets(sets, seed);
     return sets;
+}
+
+// How deep in the ranking the resamples' bests lie, for one set and weight
+// function, and how much leaving out all but the chosen leading candidates
+// moves the confidence.
+constexpr int depth_limits[6] = {256, 512, 1024, 2048, 4096, 8192};
+struct LeadingRow {
+    long long draws = 0, beyond[6] = {}, changed = 0;
+    int deepest = 0, chosen = 0;
+    // The largest change of a cone or of the SHmax interval (degrees), of
+    // the Phi interval, and of the SHmax deviation.
+    double cone_change = 0.0, phi_change = 0.0, deviation_change = 0.0;
+};
+
+// The confidence from every candidate (a) against the chosen leading ones
+// (b), folded into the row's largest changes.
+void add_confidence_change(LeadingRow& row, const Confidence& a, const Confidence& b)
+{
+    for (double d : {a.sigma1 - b.sigma1, a.sigma2 - b.sigma2, a.sigma3 - b.sigma3, a.shmax_width - b.shmax_width})
+        row.cone_change = std::max(row.cone_change, std::fabs(d));
+    row.phi_change = std::max({row.phi_change, std::fabs(a.phi_low - b.phi_low), std::fabs(a.phi_high - b.phi_high)});
+    if (a.shmax_deviation && b.shmax_deviation)
+        row.deviation_change = std::max(row.deviation_change, std::fabs(*a.shmax_deviation - *b.shmax_deviation));
+}
+
+LeadingRow leading_row(const InversionRun& run, int resamples, int seeds)
+{
+    const LeadingCandidates all =
+        leading_candidates(run.table.data(), run.data.size(), run.ranking.generation_of_rank, grid_point_count);
+    LeadingRow row;
+    row.chosen = leading_candidate_count(run.data.size());
+    const LeadingCandidates leading =
+        leading_candidates(run.table.data(), run.data.size(), run.ranking.generation_of_rank, row.chosen);
+    const StressState top = state_of((*run.ranked)[grid_point_count - 1]);
+    for (int seed = 1; seed <= seeds; ++seed) {
+        const std::vector<std::int32_t> bests = resampled_best_ranks(all, resamples, std::uint64_t(seed));
+        for (std::int32_t rank : bests) {
+            const int depth = grid_point_count - 1 - rank;
+            row.deepest = std::max(row.deepest, depth);
+            for (int k = 0; k < 6; ++k)
+                row.beyond[k] += depth >= depth_limits[k];
+            row.changed += depth >= row.chosen;
+        }
+        if (row.chosen < grid_point_count)
+            add_confidence_change(row, confidence_of(top, *run.ranked, bests, 95.0, std::uint64_t(seed)),
+                                  confidence_of(top, *run.ranked,
+                                                resampled_best_ranks(leading, resamples, std::uint64_t(seed)), 95.0,
+                                                std::uint64_t(seed)));
+    }
+    row.draws = (long long)resamples * seeds;
+    return row;
+}
+
+void print_leading_row(const std::string& name, std::size_t n, int w, const LeadingRow& row)
+{
+    std::printf("%-34s %5zu %2d %7lld %9d", name.substr(name.size() > 34 ? name.size() - 34 : 0).c_str(), n, w,
+                row.draws, row.deepest);
+    for (long long b : row.beyond)
+        std::printf(" %12lld", b);
+    std::printf(" %7d %7lld", row.chosen, row.changed);
+    if (row.chosen < grid_point_count)
+        std::printf(" %6.1f %6.2f %6.1f", row.cone_change, row.phi_change, row.deviation_change);
+    std::printf("\n");
+    std::fflush(stdout);
 }
 
 int leading(int argc, char** argv)
@@ -157,74 +235,26 @@ int leading(int argc, char** argv)
     for (Set& s : generated_sets())
         sets.push_back(std::move(s));
     std::erase_if(sets, [&](const Set& s) { return s.name.find(only) == std::string::npos; });
-    const int limits[] = {256, 512, 1024, 2048, 4096, 8192};
     std::printf("%-34s %5s %2s %7s %9s", "data", "n", "w", "draws", "deepest");
-    for (int m : limits)
+    for (int m : depth_limits)
         std::printf(" %7s%-5d", "M=", m);
     std::printf(" %7s %7s %6s %6s %6s\n", "chosen", "changed", "cones", "phi", "sd");
-    long long total_draws = 0, total_beyond[6] = {}, total_changed = 0;
-    int deepest_overall = 0;
-    for (const Set& s : sets) {
+    LeadingRow total;
+    for (const Set& s : sets)
         for (int w = 1; w <= 4; ++w) {
             const InversionRun run = s.file.empty() ? run_inversion_on_text(s.text, w) : run_inversion(s.file, w);
-            const LeadingCandidates all =
-                leading_candidates(run.table.data(), run.data.size(), run.ranking.generation_of_rank, grid_point_count);
-            const int chosen = leading_candidate_count(run.data.size());
-            const LeadingCandidates leading =
-                leading_candidates(run.table.data(), run.data.size(), run.ranking.generation_of_rank, chosen);
-            int deepest = 0;
-            long long beyond[6] = {}, changed = 0;
-            // Where the chosen count leaves some grid states out, how far
-            // that moves the confidence about the best grid state: the
-            // largest change of a cone or of the SHmax interval (degrees),
-            // of the Phi interval, and of the SHmax deviation.
-            double cone_change = 0.0, phi_change = 0.0, deviation_change = 0.0;
-            const StressState top = state_of((*run.ranked)[grid_point_count - 1]);
-            for (int seed = 1; seed <= seeds; ++seed) {
-                const std::vector<std::int32_t> bests = resampled_best_ranks(all, resamples, std::uint64_t(seed));
-                for (std::int32_t rank : bests) {
-                    const int depth = grid_point_count - 1 - rank;
-                    deepest = std::max(deepest, depth);
-                    for (int k = 0; k < 6; ++k)
-                        beyond[k] += depth >= limits[k];
-                    changed += depth >= chosen;
-                }
-                if (chosen < grid_point_count) {
-                    const Confidence a = confidence_of(top, *run.ranked, bests, 95.0, std::uint64_t(seed));
-                    const Confidence b =
-                        confidence_of(top, *run.ranked, resampled_best_ranks(leading, resamples, std::uint64_t(seed)),
-                                      95.0, std::uint64_t(seed));
-                    for (double d :
-                         {a.sigma1 - b.sigma1, a.sigma2 - b.sigma2, a.sigma3 - b.sigma3, a.shmax_width - b.shmax_width})
-                        cone_change = std::max(cone_change, std::fabs(d));
-                    phi_change =
-                        std::max({phi_change, std::fabs(a.phi_low - b.phi_low), std::fabs(a.phi_high - b.phi_high)});
-                    if (a.shmax_deviation && b.shmax_deviation)
-                        deviation_change =
-                            std::max(deviation_change, std::fabs(*a.shmax_deviation - *b.shmax_deviation));
-                }
-            }
-            const long long draws = (long long)resamples * seeds;
-            total_draws += draws;
-            deepest_overall = std::max(deepest_overall, deepest);
-            std::printf("%-34s %5zu %2d %7lld %9d", s.name.substr(s.name.size() > 34 ? s.name.size() - 34 : 0).c_str(),
-                        run.data.size(), w, draws, deepest);
-            for (int k = 0; k < 6; ++k) {
-                total_beyond[k] += beyond[k];
-                std::printf(" %12lld", beyond[k]);
-            }
-            total_changed += changed;
-            std::printf(" %7d %7lld", chosen, changed);
-            if (chosen < grid_point_count)
-                std::printf(" %6.1f %6.2f %6.1f", cone_change, phi_change, deviation_change);
-            std::printf("\n");
-            std::fflush(stdout);
+            const LeadingRow row = leading_row(run, resamples, seeds);
+            print_leading_row(s.name, run.data.size(), w, row);
+            total.draws += row.draws;
+            total.deepest = std::max(total.deepest, row.deepest);
+            for (int k = 0; k < 6; ++k)
+                total.beyond[k] += row.beyond[k];
+            total.changed += row.changed;
         }
-    }
-    std::printf("%-34s %5s %2s %7lld %9d", "all", "", "", total_draws, deepest_overall);
-    for (long long b : total_beyond)
+    std::printf("%-34s %5s %2s %7lld %9d", "all", "", "", total.draws, total.deepest);
+    for (long long b : total.beyond)
         std::printf(" %12lld", b);
-    std::printf(" %7s %7lld\n", "", total_changed);
+    std::printf(" %7s %7lld\n", "", total.changed);
     return 0;
 }
 
