@@ -30,7 +30,8 @@ void check(const Inversion& inversion, const Options& options)
 StateAnswer state_answer(const StressState& state, const std::vector<PlaneSlip>& data, DoubleWeightFunction w)
 {
     const geometry::Matrix t = reduced_tensor(state);
-    return {state, mean_misfit(t, data), total_weight(t, data, w)};
+    const MisfitMean m = misfit_mean(t, data);
+    return {state, m.mean, total_weight(t, data, w), m.no_shear};
 }
 
 } // namespace
@@ -59,26 +60,30 @@ Answer answer_question(const Inversion& inversion, const Options& options)
     answer.regime = regime_of(answer.r_prime);
     answer.shmax = shmax_azimuth(tensor);
 
-    std::size_t beyond = 0;
+    std::size_t beyond = 0, no_shear = 0;
     answer.data.reserve(data.size());
     for (std::size_t j = 0; j < data.size(); ++j) {
         DatumAnswer d;
         d.datum = data[j];
         d.fit = fit_of(tensor, data[j], options.weight_number);
-        d.beyond_limit = d.fit.misfit > options.misfit_limit;
+        d.beyond_limit = !d.fit.no_shear && d.fit.misfit > options.misfit_limit;
         beyond += d.beyond_limit;
+        no_shear += d.fit.no_shear;
         answer.data.push_back(d);
     }
 
     if (options.resamples > 0) {
+        // The resamples choose their bests by the same rule as the refined
+        // state: the table's entries of planes without shear count no fit.
+        const LeadingCandidates scored = with_shear_rule(*inversion.leading, ranked, planes, options.threads);
         const std::vector<std::int32_t> bests =
-            resampled_best_ranks(*inversion.leading, options.resamples, options.seed, options.threads);
+            resampled_best_ranks(scored, options.resamples, options.seed, options.threads);
         answer.confidence = confidence_of(best, ranked, bests, options.confidence, options.seed);
         answer.resampled.reserve(bests.size());
         for (std::int32_t rank : bests)
             answer.resampled.push_back(state_of(ranked[std::size_t(rank)]));
         if (options.resamples >= resamples_for_quality)
-            answer.quality = quality_class(answer.confidence->shmax_deviation, data.size(), beyond);
+            answer.quality = quality_class(answer.confidence->shmax_deviation, data.size(), beyond + no_shear);
     }
     answer.quality_note = quality_withheld(options.resamples).value_or("");
     answer.warnings = warnings_of(data.size(), beyond, options.misfit_limit);

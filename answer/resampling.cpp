@@ -2,7 +2,9 @@
 
 #include "answer/random.h"
 #include "answer/scoring_kernel.h"
+#include "answer/stress_state.h"
 #include "common/error.h"
+#include "common/rounding.h"
 #include "common/threads.h"
 #include "fast_fill/fast_fill.h"
 #include "fast_fill/vector_unit.h"
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace tarsel::answer {
 
@@ -165,6 +168,59 @@ LeadingCandidates score_leading_candidates(const StressGrid& ranked, const Fault
         });
     }
     return leading;
+}
+
+LeadingCandidates with_shear_rule(const LeadingCandidates& leading, const StressGrid& ranked,
+                                  const std::vector<PlaneSlip>& planes, int threads)
+{
+    const std::size_t n = leading.data_count, candidates = leading.rank.size();
+    if (planes.size() != n || leading.entries.size() != candidates * leading.stride)
+        throw Error("with_shear_rule: the leading candidates of these data");
+    LeadingCandidates scored;
+    scored.rank = leading.rank;
+    scored.data_count = n;
+    scored.stride = leading.stride;
+    scored.entries.resize(leading.entries.size());
+    // The normals by component, so that the loop over the data vectorises.
+    std::vector<double> nx(n), ny(n), nz(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        nx[j] = planes[j].normal.x;
+        ny[j] = planes[j].normal.y;
+        nz[j] = planes[j].normal.z;
+    }
+    const double full = full_shear * full_shear;
+    // An entry is round(200 w - 100): w times a share s is round(s (e +
+    // 100) - 100) of the entry e, halves away from zero as fitness_entry.
+    const auto shared = [](std::int8_t e, double squared) {
+        return std::int8_t(round_half_away(shear_share(std::sqrt(squared)) * (double(e) + 100.0)) - 100.0);
+    };
+    constexpr std::size_t block = 64;
+    const std::size_t blocks = (candidates + block - 1) / block;
+    std::atomic<std::size_t> next{0};
+    run_on_threads(thread_count(threads, blocks), [&](int) {
+        for (std::size_t b; (b = next.fetch_add(1)) < blocks;) {
+            for (std::size_t c = b * block; c < std::min(candidates, (b + 1) * block); ++c) {
+                const std::int8_t* const from = leading.entries.data() + c * leading.stride;
+                std::int8_t* const row = scored.entries.data() + c * leading.stride;
+                std::copy_n(from, leading.stride, row);
+                // The traction and its shear part as misfit.cpp writes them,
+                // so that a plane is without shear here exactly where fit_of
+                // finds it so under the same state.
+                const geometry::Matrix t = reduced_tensor(state_of(ranked[std::size_t(leading.rank[c])]));
+                for (std::size_t j = 0; j < n; ++j) {
+                    const double tx = t.m[0][0] * nx[j] + t.m[0][1] * ny[j] + t.m[0][2] * nz[j];
+                    const double ty = t.m[1][0] * nx[j] + t.m[1][1] * ny[j] + t.m[1][2] * nz[j];
+                    const double tz = t.m[2][0] * nx[j] + t.m[2][1] * ny[j] + t.m[2][2] * nz[j];
+                    const double normal = nx[j] * tx + ny[j] * ty + nz[j] * tz;
+                    const double sx = tx - normal * nx[j], sy = ty - normal * ny[j], sz = tz - normal * nz[j];
+                    const double squared = sx * sx + sy * sy + sz * sz;
+                    if (squared < full)
+                        row[j] = shared(from[j], squared);
+                }
+            }
+        }
+    });
+    return scored;
 }
 
 void draw_counts(std::uint64_t seed, std::uint64_t resample, std::size_t data_count, std::int16_t* counts)

@@ -117,9 +117,9 @@ TEST_F(TarselCommandLine, ReportJsonAndCsv)
         EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
 
     const nlohmann::json j = nlohmann::json::parse(contents(folder / "tym.json"));
-    for (const char* key :
-         {"data_file", "data_count", "weight_function", "best_grid", "best", "r_prime", "regime", "shmax", "confidence",
-          "quality", "quality_note", "misfit_limit", "not_explained", "warnings"})
+    for (const char* key : {"data_file", "data_count", "weight_function", "best_grid", "best", "r_prime", "regime",
+                            "shmax", "confidence", "quality", "quality_note", "misfit_limit", "not_explained",
+                            "no_shear_limit", "no_shear_count", "no_shear", "warnings"})
         EXPECT_TRUE(j.contains(key)) << key;
     EXPECT_EQ(j["data_count"], 38);
     EXPECT_EQ(j["weight_function"]["number"], 2);
@@ -141,11 +141,11 @@ TEST_F(TarselCommandLine, ReportJsonAndCsv)
     std::string line;
     std::getline(csv, line);
     EXPECT_EQ(line, "line,dip_direction,dip,slip_azimuth,slip_plunge,sense,misfit,weight,normal_stress,shear_stress,"
-                    "explained");
+                    "explained,no_shear");
     int rows = 0;
     while (std::getline(csv, line)) {
         ++rows;
-        EXPECT_EQ(std::count(line.begin(), line.end(), ','), 10) << line;
+        EXPECT_EQ(std::count(line.begin(), line.end(), ','), 11) << line;
     }
     EXPECT_EQ(rows, 38);
 
@@ -239,8 +239,8 @@ TEST_F(TarselCommandLine, QualityNeedsAHundredResamples)
         {"2", nullptr, "only 2 resamples" + needed + ", as the spread of SHmax over fewer says little"},
         {"5", nullptr, "only 5 resamples" + needed + ", as the spread of SHmax over fewer says little"},
         {"99", nullptr, "only 99 resamples" + needed + ", as the spread of SHmax over fewer says little"},
-        {"100", "D", ""},
-        {"1000", "D", ""},
+        {"100", "C", ""},
+        {"1000", "C", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.resamples);
