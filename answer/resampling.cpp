@@ -194,28 +194,42 @@ LeadingCandidates with_shear_rule(const LeadingCandidates& leading, const Stress
     const auto shared = [](std::int8_t e, double squared) {
         return std::int8_t(round_half_away(shear_share(std::sqrt(squared)) * (double(e) + 100.0)) - 100.0);
     };
-    constexpr std::size_t block = 64;
+    // Candidates by blocks, the data by pieces whose normals stay in the
+    // nearest cache while every candidate of the block reads them.
+    constexpr std::size_t block = 64, piece = 1024;
     const std::size_t blocks = (candidates + block - 1) / block;
     std::atomic<std::size_t> next{0};
     run_on_threads(thread_count(threads, blocks), [&](int) {
+        std::vector<geometry::Matrix> tensors(block);
+        double squared[piece];
         for (std::size_t b; (b = next.fetch_add(1)) < blocks;) {
-            for (std::size_t c = b * block; c < std::min(candidates, (b + 1) * block); ++c) {
-                const std::int8_t* const from = leading.entries.data() + c * leading.stride;
-                std::int8_t* const row = scored.entries.data() + c * leading.stride;
-                std::copy_n(from, leading.stride, row);
-                // The traction and its shear part as misfit.cpp writes them,
-                // so that a plane is without shear here exactly where fit_of
-                // finds it so under the same state.
-                const geometry::Matrix t = reduced_tensor(state_of(ranked[std::size_t(leading.rank[c])]));
-                for (std::size_t j = 0; j < n; ++j) {
-                    const double tx = t.m[0][0] * nx[j] + t.m[0][1] * ny[j] + t.m[0][2] * nz[j];
-                    const double ty = t.m[1][0] * nx[j] + t.m[1][1] * ny[j] + t.m[1][2] * nz[j];
-                    const double tz = t.m[2][0] * nx[j] + t.m[2][1] * ny[j] + t.m[2][2] * nz[j];
-                    const double normal = nx[j] * tx + ny[j] * ty + nz[j] * tz;
-                    const double sx = tx - normal * nx[j], sy = ty - normal * ny[j], sz = tz - normal * nz[j];
-                    const double squared = sx * sx + sy * sy + sz * sz;
-                    if (squared < full)
-                        row[j] = shared(from[j], squared);
+            const std::size_t c0 = b * block, c1 = std::min(candidates, c0 + block);
+            for (std::size_t c = c0; c < c1; ++c) {
+                std::copy_n(leading.entries.data() + c * leading.stride, leading.stride,
+                            scored.entries.data() + c * leading.stride);
+                tensors[c - c0] = reduced_tensor(state_of(ranked[std::size_t(leading.rank[c])]));
+            }
+            for (std::size_t j0 = 0; j0 < n; j0 += piece) {
+                const std::size_t j1 = std::min(n, j0 + piece);
+                for (std::size_t c = c0; c < c1; ++c) {
+                    // The traction and its shear part as misfit.cpp writes
+                    // them, so that a plane's share here is the one fit_of
+                    // finds under the same state: all the squared shears
+                    // first, in a loop without branches that vectorises,
+                    // then the few planes below full shear.
+                    const geometry::Matrix& t = tensors[c - c0];
+                    for (std::size_t j = j0; j < j1; ++j) {
+                        const double tx = t.m[0][0] * nx[j] + t.m[0][1] * ny[j] + t.m[0][2] * nz[j];
+                        const double ty = t.m[1][0] * nx[j] + t.m[1][1] * ny[j] + t.m[1][2] * nz[j];
+                        const double tz = t.m[2][0] * nx[j] + t.m[2][1] * ny[j] + t.m[2][2] * nz[j];
+                        const double normal = nx[j] * tx + ny[j] * ty + nz[j] * tz;
+                        const double sx = tx - normal * nx[j], sy = ty - normal * ny[j], sz = tz - normal * nz[j];
+                        squared[j - j0] = sx * sx + sy * sy + sz * sz;
+                    }
+                    std::int8_t* const row = scored.entries.data() + c * leading.stride;
+                    for (std::size_t j = j0; j < j1; ++j)
+                        if (squared[j - j0] < full)
+                            row[j] = shared(row[j], squared[j - j0]);
                 }
             }
         }
