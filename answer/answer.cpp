@@ -74,7 +74,8 @@ Answer answer_question(const Inversion& inversion, const Options& options)
 
     if (options.resamples > 0) {
         // The resamples choose their bests by the same rule as the refined
-        // state: the table's entries of planes without shear count no fit.
+        // state: the entries of planes with little shear count less, those
+        // without none.
         const LeadingCandidates scored = with_shear_rule(*inversion.leading, ranked, planes, options.threads);
         const std::vector<std::int32_t> bests =
             resampled_best_ranks(scored, options.resamples, options.seed, options.threads);
