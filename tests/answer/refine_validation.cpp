@@ -47,7 +47,8 @@ TEST(RefineValidation, SmallNoisySetsReachTheBestOfManyStarts)
         const std::vector<PlaneSlip> planes = plane_slips_of(run.data);
         RefinementTolerances many;
         many.starts = 300;
-        const double gain = refine(*run.ranked, planes, w, 2, many).objective - refine(*run.ranked, planes, w, 2).objective;
+        const double gain =
+            refine(*run.ranked, planes, w, 2, many).objective - refine(*run.ranked, planes, w, 2).objective;
         if (gain > 0.01) {
             ++missed;
             ADD_FAILURE() << "set " << set << " (seed " << set + 1 << ") missed by " << gain;
