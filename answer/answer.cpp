@@ -31,7 +31,8 @@ void check(const Inversion& inversion, const Options& options)
 StateAnswer state_answer(const StressState& state, const std::vector<PlaneSlip>& data, DoubleWeightFunction w)
 {
     const geometry::Matrix t = reduced_tensor(state);
-    return {state, mean_misfit(t, data), total_weight(t, data, w)};
+    const MisfitMean m = misfit_mean(t, data);
+    return {state, m.mean, total_weight(t, data, w), m.no_shear};
 }
 
 } // namespace
@@ -60,14 +61,15 @@ Answer answer_question(const Inversion& inversion, const Options& options)
     answer.regime = regime_of(answer.r_prime);
     answer.shmax = shmax_azimuth(tensor);
 
-    std::size_t beyond = 0;
+    std::size_t beyond = 0, no_shear = 0;
     answer.data.reserve(data.size());
     for (std::size_t j = 0; j < data.size(); ++j) {
         DatumAnswer d;
         d.datum = data[j];
         d.fit = fit_of(tensor, data[j], options.weight_number);
-        d.beyond_limit = d.fit.misfit > options.misfit_limit;
+        d.beyond_limit = !d.fit.no_shear && d.fit.misfit > options.misfit_limit;
         beyond += d.beyond_limit;
+        no_shear += d.fit.no_shear;
         answer.data.push_back(d);
     }
 
@@ -81,8 +83,12 @@ Answer answer_question(const Inversion& inversion, const Options& options)
     answer.distinct_data = distinct_count(data.size(), groups);
 
     if (options.resamples > 0) {
+        // The resamples choose their bests by the same rule as the refined
+        // state: the entries of planes with little shear count less, those
+        // without none.
+        const LeadingCandidates scored = with_shear_rule(*inversion.leading, ranked, planes, options.threads);
         const std::vector<std::int32_t> bests =
-            resampled_best_ranks(*inversion.leading, options.resamples, options.seed, options.threads);
+            resampled_best_ranks(scored, options.resamples, options.seed, options.threads);
         answer.confidence = confidence_of(best, ranked, bests, options.confidence, options.seed);
         answer.resampled.reserve(bests.size());
         for (std::int32_t rank : bests)
@@ -93,7 +99,7 @@ Answer answer_question(const Inversion& inversion, const Options& options)
             const Confidence graded = options.confidence == quality_level
                                           ? *answer.confidence
                                           : confidence_of(best, ranked, bests, quality_level, options.seed);
-            answer.quality_facts = quality_facts(graded, answer.distinct_data, data.size(), beyond);
+            answer.quality_facts = quality_facts(graded, answer.distinct_data, data.size(), beyond + no_shear);
             answer.quality = quality_class(*answer.quality_facts);
             answer.quality_held_by = quality_held_by(*answer.quality_facts, *answer.quality);
         }

@@ -47,14 +47,15 @@ struct Inversion {
 
 struct StateAnswer {
     StressState state;
-    double mean_misfit = 0.0; // degrees, over the data
+    double mean_misfit = 0.0; // degrees, over the data with shear; NaN when none has
     double objective = 0.0;   // the sum over the data of the weights of the misfits
+    std::size_t no_shear = 0; // data without shear (misfit.h's no_shear_limit): no fit, no misfit
 };
 
 struct DatumAnswer {
-    FaultSlipDatum datum; // its five values as read and its first line
-    DatumFit fit;         // under the refined state
-    bool beyond_limit = false;
+    FaultSlipDatum datum;      // its five values as read and its first line
+    DatumFit fit;              // under the refined state
+    bool beyond_limit = false; // a misfit over the limit; never without shear (fit.no_shear)
 };
 
 struct Answer {

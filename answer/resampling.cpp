@@ -2,7 +2,9 @@
 
 #include "answer/random.h"
 #include "answer/scoring_kernel.h"
+#include "answer/stress_state.h"
 #include "common/error.h"
+#include "common/rounding.h"
 #include "common/threads.h"
 #include "common/vector_unit.h"
 #include "fast_fill/fast_fill.h"
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace tarsel::answer {
 
@@ -170,6 +173,73 @@ LeadingCandidates score_leading_candidates(const StressGrid& ranked, const Fault
         });
     }
     return leading;
+}
+
+LeadingCandidates with_shear_rule(const LeadingCandidates& leading, const StressGrid& ranked,
+                                  const std::vector<PlaneSlip>& planes, int threads)
+{
+    const std::size_t n = leading.data_count, candidates = leading.rank.size();
+    if (planes.size() != n || leading.entries.size() != candidates * leading.stride)
+        throw Error("with_shear_rule: the leading candidates of these data");
+    LeadingCandidates scored;
+    scored.rank = leading.rank;
+    scored.data_count = n;
+    scored.stride = leading.stride;
+    scored.entries.resize(leading.entries.size());
+    // The normals by component, so that the loop over the data vectorises.
+    std::vector<double> nx(n), ny(n), nz(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        nx[j] = planes[j].normal.x;
+        ny[j] = planes[j].normal.y;
+        nz[j] = planes[j].normal.z;
+    }
+    const double full = full_shear * full_shear;
+    // An entry is round(200 w - 100): w times a share s is round(s (e +
+    // 100) - 100) of the entry e, halves away from zero as fitness_entry.
+    const auto shared = [](std::int8_t e, double squared) {
+        return std::int8_t(round_half_away(shear_share(std::sqrt(squared)) * (double(e) + 100.0)) - 100.0);
+    };
+    // Candidates by blocks, the data by pieces whose normals stay in the
+    // nearest cache while every candidate of the block reads them.
+    constexpr std::size_t block = 64, piece = 1024;
+    const std::size_t blocks = (candidates + block - 1) / block;
+    std::atomic<std::size_t> next{0};
+    run_on_threads(thread_count(threads, blocks), [&](int) {
+        std::vector<geometry::Matrix> tensors(block);
+        double squared[piece];
+        for (std::size_t b; (b = next.fetch_add(1)) < blocks;) {
+            const std::size_t c0 = b * block, c1 = std::min(candidates, c0 + block);
+            for (std::size_t c = c0; c < c1; ++c) {
+                std::copy_n(leading.entries.data() + c * leading.stride, leading.stride,
+                            scored.entries.data() + c * leading.stride);
+                tensors[c - c0] = reduced_tensor(state_of(ranked[std::size_t(leading.rank[c])]));
+            }
+            for (std::size_t j0 = 0; j0 < n; j0 += piece) {
+                const std::size_t j1 = std::min(n, j0 + piece);
+                for (std::size_t c = c0; c < c1; ++c) {
+                    // The traction and its shear part as misfit.cpp writes
+                    // them, so that a plane's share here is the one fit_of
+                    // finds under the same state: all the squared shears
+                    // first, in a loop without branches that vectorises,
+                    // then the few planes below full shear.
+                    const geometry::Matrix& t = tensors[c - c0];
+                    for (std::size_t j = j0; j < j1; ++j) {
+                        const double tx = t.m[0][0] * nx[j] + t.m[0][1] * ny[j] + t.m[0][2] * nz[j];
+                        const double ty = t.m[1][0] * nx[j] + t.m[1][1] * ny[j] + t.m[1][2] * nz[j];
+                        const double tz = t.m[2][0] * nx[j] + t.m[2][1] * ny[j] + t.m[2][2] * nz[j];
+                        const double normal = nx[j] * tx + ny[j] * ty + nz[j] * tz;
+                        const double sx = tx - normal * nx[j], sy = ty - normal * ny[j], sz = tz - normal * nz[j];
+                        squared[j - j0] = sx * sx + sy * sy + sz * sz;
+                    }
+                    std::int8_t* const row = scored.entries.data() + c * leading.stride;
+                    for (std::size_t j = j0; j < j1; ++j)
+                        if (squared[j - j0] < full)
+                            row[j] = shared(row[j], squared[j - j0]);
+                }
+            }
+        }
+    });
+    return scored;
 }
 
 void draw_counts(std::uint64_t seed, std::uint64_t resample, std::size_t data_count, std::int16_t* counts)

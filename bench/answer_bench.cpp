@@ -14,9 +14,10 @@
 //                             [--repetitions 3] [--weight 2] [--threads 0]
 //     The answer's own time after an inversion of generated data (a
 //     strike-slip state, 10 degrees of noise): gathering the leading
-//     candidates, then answer_question, with the refinement and the
-//     resampling also timed apart; medians of the repetitions, with the
-//     processors at hand and the load average before and after.
+//     candidates, then answer_question, with the refinement, the shear
+//     rule on the candidates' entries and the resampling also timed
+//     apart; medians of the repetitions, with the processors at hand and
+//     the load average before and after.
 //
 //   tarsel_answer_bench scoring [RESAMPLES [CANDIDATES [DATA [THREADS]]]]
 //     The resampled scoring alone, on random entries.
@@ -26,6 +27,12 @@
 //     each size and noise from states of random orientation and Phi, and of
 //     each mixture of two states; how many sets get each letter and, with
 //     --rows, each set's facts as CSV, to tune the bounds from.
+//   tarsel_answer_bench starts [--sets 1000] [--count 10] [--noise 10]
+//                              [--weight 2] [--starts 0,10] [--many 200]
+//     How often the refinement from a number of starts (0: the count chosen
+//     for the data, refinement_start_count) misses a better state of its
+//     objective that many starts find: sets of generated data from random
+//     states (random axes, Phi 0.05 to 0.95), each inverted and refined.
 #include "answer/answer.h"
 #include "answer/confidence.h"
 #include "answer/refine.h"
@@ -333,9 +340,9 @@ int speed(int argc, char** argv)
     }
     std::printf("load average at the start: %s; processors at hand: %.2f\n", load_average().c_str(),
                 processors_at_hand());
-    std::printf("%6s %10s %9s %9s %9s %9s %9s\n", "data", "inversion", "leading", "refine", "resample", "answer",
-                "total");
-    std::printf("%6s %10s %9s %9s %9s %9s %9s\n", "", "(s, once)", "(s)", "(s)", "(s)", "(s)", "(s)");
+    std::printf("%6s %10s %9s %9s %9s %9s %9s %9s\n", "data", "inversion", "leading", "refine", "rule", "resample",
+                "answer", "total");
+    std::printf("%6s %10s %9s %9s %9s %9s %9s %9s\n", "", "(s, once)", "(s)", "(s)", "(s)", "(s)", "(s)", "(s)");
     for (const int n : sizes) {
         SyntheticData o;
         o.count = n;
@@ -344,7 +351,7 @@ int speed(int argc, char** argv)
         auto start = std::chrono::steady_clock::now();
         const InversionRun run = run_inversion_on_text(synthetic_data_text(state_from(75, 0, 165, 0, 0.6), o), weight);
         const double inversion = seconds_since(start);
-        std::vector<double> t_leading, t_refine, t_resample, t_answer, t_total;
+        std::vector<double> t_leading, t_refine, t_rule, t_resample, t_answer, t_total;
         for (int k = 0; k < repetitions; ++k) {
             start = std::chrono::steady_clock::now();
             const LeadingCandidates leading =
@@ -368,11 +375,14 @@ int speed(int argc, char** argv)
             refine(*run.ranked, plane_slips_of(run.data), double_weight_function(weight), threads);
             t_refine.push_back(seconds_since(start));
             start = std::chrono::steady_clock::now();
+            with_shear_rule(leading, *run.ranked, plane_slips_of(run.data), threads);
+            t_rule.push_back(seconds_since(start));
+            start = std::chrono::steady_clock::now();
             resampled_best_ranks(leading, resamples, 1, threads);
             t_resample.push_back(seconds_since(start));
         }
-        std::printf("%6d %10.3f %9.3f %9.3f %9.3f %9.3f %9.3f\n", n, inversion, median(t_leading), median(t_refine),
-                    median(t_resample), median(t_answer), median(t_total));
+        std::printf("%6d %10.3f %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f\n", n, inversion, median(t_leading),
+                    median(t_refine), median(t_rule), median(t_resample), median(t_answer), median(t_total));
         std::fflush(stdout);
     }
     std::printf("load average at the end: %s; processors at hand: %.2f\n", load_average().c_str(),
@@ -473,6 +483,99 @@ int quality(int argc, char** argv)
     return 0;
 }
 
+// A random reduced state: sigma1 uniform over the sphere, sigma2 uniform
+// about it, Phi uniform in [0.05, 0.95].
+StressState random_state(std::uint64_t& x)
+{
+    const auto uniform = [&x] {
+        x = x * 6364136223846793005ull + 1442695040888963407ull;
+        return double(x >> 11) * 0x1.0p-53;
+    };
+    const double z = 2.0 * uniform() - 1.0, a = 2.0 * 3.141592653589793 * uniform();
+    const geometry::Vector s1{std::sqrt(1.0 - z * z) * std::cos(a), std::sqrt(1.0 - z * z) * std::sin(a), z};
+    const geometry::Vector helper = std::fabs(s1.z) < 0.9 ? geometry::Vector{0, 0, 1} : geometry::Vector{1, 0, 0};
+    const geometry::Vector u = geometry::unit(geometry::cross(s1, helper)), v = geometry::cross(s1, u);
+    const double b = 2.0 * 3.141592653589793 * uniform();
+    const geometry::Vector s2 = std::cos(b) * u + std::sin(b) * v;
+    return {s1, s2, geometry::cross(s1, s2), 0.05 + 0.9 * uniform()};
+}
+
+int starts(int argc, char** argv)
+{
+    int sets = 1000, count = 10, weight = 2, many = 200;
+    double noise = 10.0;
+    std::vector<int> counts{0, 10};
+    for (int i = 0; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--sets"))
+            sets = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--count"))
+            count = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--noise"))
+            noise = std::atof(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--weight"))
+            weight = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--starts"))
+            counts = list_of(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--many"))
+            many = std::atoi(argv[i + 1]);
+    }
+    const DoubleWeightFunction w = double_weight_function(weight);
+    struct Tally {
+        int missed = 0, missed_by_a_hundredth = 0;
+        double worst_gain = 0.0, worst_misfit = 0.0, seconds = 0.0;
+    };
+    std::vector<Tally> tallies(counts.size());
+    std::uint64_t x = 20261219;
+    for (int set = 0; set < sets; ++set) {
+        SyntheticData o;
+        o.count = count;
+        o.seed = std::uint64_t(set + 1);
+        o.noise = noise;
+        const StressState truth = random_state(x);
+        const InversionRun run = run_inversion_on_text(synthetic_data_text(truth, o), weight);
+        const std::vector<PlaneSlip> planes = plane_slips_of(run.data);
+        RefinementTolerances t;
+        t.starts = many;
+        const Refinement best = refine(*run.ranked, planes, w, 1, t);
+        for (std::size_t k = 0; k < counts.size(); ++k) {
+            t.starts = counts[k];
+            const auto start = std::chrono::steady_clock::now();
+            const Refinement r = refine(*run.ranked, planes, w, 1, t);
+            tallies[k].seconds += seconds_since(start);
+            // A better state: more than rounding and the polish's own
+            // tolerance apart.
+            const double gain = best.objective - r.objective;
+            if (gain > 1e-6 * std::max(1.0, std::fabs(best.objective))) {
+                ++tallies[k].missed;
+                tallies[k].missed_by_a_hundredth += gain > 0.01;
+                if (gain > 0.01) {
+                    const geometry::TrendPlunge a1 = geometry::axis_of(truth.sigma1),
+                                                a3 = geometry::axis_of(truth.sigma3);
+                    std::printf(
+                        "set %d (seed %d), %d starts: sigma1 %.6f/%.6f sigma3 %.6f/%.6f Phi %.6f, missed by %.4f\n",
+                        set, set + 1, counts[k], a1.trend, a1.plunge, a3.trend, a3.plunge, truth.phi, gain);
+                }
+                tallies[k].worst_gain = std::max(tallies[k].worst_gain, gain);
+                const double d =
+                    mean_misfit(reduced_tensor(r.state), planes) - mean_misfit(reduced_tensor(best.state), planes);
+                tallies[k].worst_misfit = std::max(tallies[k].worst_misfit, std::fabs(d));
+            }
+        }
+    }
+    std::printf("%d sets of %d data, noise %g degrees, weight %d, against %d starts\n", sets, count, noise, weight,
+                many);
+    std::printf("(missed: a better objective by more than 1e-6 of it; by 0.01: by more than a hundredth of one "
+                "datum's weight; misfit: the largest change of the mean misfit where missed)\n");
+    std::printf("%8s %8s %8s %8s %12s %14s %12s\n", "starts", "used", "missed", "by 0.01", "worst gain", "misfit (deg)",
+                "ms a set");
+    for (std::size_t k = 0; k < counts.size(); ++k)
+        std::printf("%8d %8d %8d %8d %12.4f %14.2f %12.2f\n", counts[k],
+                    counts[k] > 0 ? counts[k] : refinement_start_count(std::size_t(count)), tallies[k].missed,
+                    tallies[k].missed_by_a_hundredth, tallies[k].worst_gain, tallies[k].worst_misfit,
+                    1e3 * tallies[k].seconds / sets);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -485,10 +588,14 @@ int main(int argc, char** argv)
         return speed(argc - 2, argv + 2);
     if (argc >= 2 && !std::strcmp(argv[1], "quality"))
         return quality(argc - 2, argv + 2);
+    if (argc >= 2 && !std::strcmp(argv[1], "starts"))
+        return starts(argc - 2, argv + 2);
     std::fprintf(stderr, "usage: tarsel_answer_bench leading [--resamples N] [--seeds N] [--only TEXT] FILE...\n"
                          "       tarsel_answer_bench speed [--sizes N,...] [--resamples N] [--repetitions N]\n"
                          "                                 [--weight N] [--threads N]\n"
                          "       tarsel_answer_bench scoring [RESAMPLES [CANDIDATES [DATA [THREADS]]]]\n"
-                         "       tarsel_answer_bench quality [--sets N] [--resamples N] [--rows]\n");
+                         "       tarsel_answer_bench quality [--sets N] [--resamples N] [--rows]\n"
+                         "       tarsel_answer_bench starts [--sets N] [--count N] [--noise DEG] [--weight N]\n"
+                         "                                  [--starts N,...] [--many N]\n");
     return 2;
 }

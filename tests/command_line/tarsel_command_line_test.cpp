@@ -119,9 +119,9 @@ TEST_F(TarselCommandLine, ReportJsonAndCsv)
         EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
 
     const nlohmann::json j = nlohmann::json::parse(contents(folder / "tym.json"));
-    for (const char* key :
-         {"data_file", "data_count", "weight_function", "best_grid", "best", "r_prime", "regime", "shmax", "confidence",
-          "quality", "quality_note", "misfit_limit", "not_explained", "warnings"})
+    for (const char* key : {"data_file", "data_count", "weight_function", "best_grid", "best", "r_prime", "regime",
+                            "shmax", "confidence", "quality", "quality_note", "misfit_limit", "not_explained",
+                            "no_shear_limit", "no_shear_count", "no_shear", "warnings"})
         EXPECT_TRUE(j.contains(key)) << key;
     EXPECT_EQ(j["data_count"], 38);
     EXPECT_EQ(j["weight_function"]["number"], 2);
@@ -158,11 +158,11 @@ TEST_F(TarselCommandLine, ReportJsonAndCsv)
     std::string line;
     std::getline(csv, line);
     EXPECT_EQ(line, "line,dip_direction,dip,slip_azimuth,slip_plunge,sense,misfit,weight,normal_stress,shear_stress,"
-                    "explained,p_trend,p_plunge,t_trend,t_plunge,b_trend,b_plunge");
+                    "explained,no_shear,p_trend,p_plunge,t_trend,t_plunge,b_trend,b_plunge");
     int rows = 0;
     while (std::getline(csv, line)) {
         ++rows;
-        EXPECT_EQ(std::count(line.begin(), line.end(), ','), 16) << line;
+        EXPECT_EQ(std::count(line.begin(), line.end(), ','), 17) << line;
     }
     EXPECT_EQ(rows, 38);
 
@@ -292,8 +292,8 @@ TEST_F(TarselCommandLine, QualityNeedsAHundredResamples)
         {"2", nullptr, "only 2 resamples" + needed + ", as the spread of SHmax over fewer says little"},
         {"5", nullptr, "only 5 resamples" + needed + ", as the spread of SHmax over fewer says little"},
         {"99", nullptr, "only 99 resamples" + needed + ", as the spread of SHmax over fewer says little"},
-        {"100", "C", ""},
-        {"1000", "C", ""},
+        {"100", "B", ""},
+        {"1000", "B", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.resamples);
@@ -303,8 +303,9 @@ TEST_F(TarselCommandLine, QualityNeedsAHundredResamples)
         if (c.quality) {
             EXPECT_EQ(j["quality"], c.quality);
             EXPECT_TRUE(j["quality_note"].is_null());
-            EXPECT_EQ(j["quality_held_by"], nlohmann::json::array({"sigma1"}));
-            EXPECT_NE(r.out.find("Quality: " + std::string(c.quality) + " (held from B by sigma1 cone 26.0 deg)\n"),
+            EXPECT_EQ(j["quality_held_by"], nlohmann::json::array({"not_explained", "sigma1"}));
+            EXPECT_NE(r.out.find("Quality: " + std::string(c.quality) +
+                                 " (held from A by 2 of 38 data not explained, sigma1 cone 22.0 deg)\n"),
                       std::string::npos)
                 << r.out;
         } else {
