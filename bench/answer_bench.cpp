@@ -500,6 +500,43 @@ StressState random_state(std::uint64_t& x)
     return {s1, s2, geometry::cross(s1, s2), 0.05 + 0.9 * uniform()};
 }
 
+// How often the refinement from one number of starts falls short of many.
+struct StartsTally {
+    int missed = 0, missed_by_a_hundredth = 0;
+    double worst_gain = 0.0, worst_misfit = 0.0, seconds = 0.0;
+};
+
+// One set's refinement from each number of starts against the best of many.
+void tally_starts(const StressState& truth, int set, const InversionRun& run, DoubleWeightFunction w, int many,
+                  const std::vector<int>& counts, std::vector<StartsTally>& tallies)
+{
+    const std::vector<PlaneSlip> planes = plane_slips_of(run.data);
+    RefinementTolerances t;
+    t.starts = many;
+    const Refinement best = refine(*run.ranked, planes, w, 1, t);
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+        t.starts = counts[k];
+        const auto start = std::chrono::steady_clock::now();
+        const Refinement r = refine(*run.ranked, planes, w, 1, t);
+        tallies[k].seconds += seconds_since(start);
+        // A better state: more than rounding and the polish's own
+        // tolerance apart.
+        const double gain = best.objective - r.objective;
+        if (!(gain > 1e-6 * std::max(1.0, std::fabs(best.objective))))
+            continue;
+        ++tallies[k].missed;
+        tallies[k].missed_by_a_hundredth += gain > 0.01;
+        if (gain > 0.01) {
+            const geometry::TrendPlunge a1 = geometry::axis_of(truth.sigma1), a3 = geometry::axis_of(truth.sigma3);
+            std::printf("set %d (seed %d), %d starts: sigma1 %.6f/%.6f sigma3 %.6f/%.6f Phi %.6f, missed by %.4f\n",
+                        set, set + 1, counts[k], a1.trend, a1.plunge, a3.trend, a3.plunge, truth.phi, gain);
+        }
+        tallies[k].worst_gain = std::max(tallies[k].worst_gain, gain);
+        const double d = mean_misfit(reduced_tensor(r.state), planes) - mean_misfit(reduced_tensor(best.state), planes);
+        tallies[k].worst_misfit = std::max(tallies[k].worst_misfit, std::fabs(d));
+    }
+}
+
 int starts(int argc, char** argv)
 {
     int sets = 1000, count = 10, weight = 2, many = 200;
@@ -520,11 +557,7 @@ int starts(int argc, char** argv)
             many = std::atoi(argv[i + 1]);
     }
     const DoubleWeightFunction w = double_weight_function(weight);
-    struct Tally {
-        int missed = 0, missed_by_a_hundredth = 0;
-        double worst_gain = 0.0, worst_misfit = 0.0, seconds = 0.0;
-    };
-    std::vector<Tally> tallies(counts.size());
+    std::vector<StartsTally> tallies(counts.size());
     std::uint64_t x = 20261219;
     for (int set = 0; set < sets; ++set) {
         SyntheticData o;
@@ -533,34 +566,7 @@ int starts(int argc, char** argv)
         o.noise = noise;
         const StressState truth = random_state(x);
         const InversionRun run = run_inversion_on_text(synthetic_data_text(truth, o), weight);
-        const std::vector<PlaneSlip> planes = plane_slips_of(run.data);
-        RefinementTolerances t;
-        t.starts = many;
-        const Refinement best = refine(*run.ranked, planes, w, 1, t);
-        for (std::size_t k = 0; k < counts.size(); ++k) {
-            t.starts = counts[k];
-            const auto start = std::chrono::steady_clock::now();
-            const Refinement r = refine(*run.ranked, planes, w, 1, t);
-            tallies[k].seconds += seconds_since(start);
-            // A better state: more than rounding and the polish's own
-            // tolerance apart.
-            const double gain = best.objective - r.objective;
-            if (gain > 1e-6 * std::max(1.0, std::fabs(best.objective))) {
-                ++tallies[k].missed;
-                tallies[k].missed_by_a_hundredth += gain > 0.01;
-                if (gain > 0.01) {
-                    const geometry::TrendPlunge a1 = geometry::axis_of(truth.sigma1),
-                                                a3 = geometry::axis_of(truth.sigma3);
-                    std::printf(
-                        "set %d (seed %d), %d starts: sigma1 %.6f/%.6f sigma3 %.6f/%.6f Phi %.6f, missed by %.4f\n",
-                        set, set + 1, counts[k], a1.trend, a1.plunge, a3.trend, a3.plunge, truth.phi, gain);
-                }
-                tallies[k].worst_gain = std::max(tallies[k].worst_gain, gain);
-                const double d =
-                    mean_misfit(reduced_tensor(r.state), planes) - mean_misfit(reduced_tensor(best.state), planes);
-                tallies[k].worst_misfit = std::max(tallies[k].worst_misfit, std::fabs(d));
-            }
-        }
+        tally_starts(truth, set, run, w, many, counts, tallies);
     }
     std::printf("%d sets of %d data, noise %g degrees, weight %d, against %d starts\n", sets, count, noise, weight,
                 many);
