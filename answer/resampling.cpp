@@ -175,6 +175,42 @@ LeadingCandidates score_leading_candidates(const StressGrid& ranked, const Fault
     return leading;
 }
 
+namespace {
+
+// The planes' normals by component, so that the loop over the data
+// vectorises.
+struct Normals {
+    std::vector<double> x, y, z;
+};
+
+// The shear rule on one candidate's entries of the data j0 to j1 under its
+// tensor t; squared holds j1 - j0 doubles of room.
+void apply_shear_rule(const geometry::Matrix& t, const Normals& n, std::size_t j0, std::size_t j1, double* squared,
+                      std::int8_t* row)
+{
+    // The traction and its shear part as misfit.cpp writes them, so that a
+    // plane's share here is the one fit_of finds under the same state: all
+    // the squared shears first, in a loop without branches that vectorises,
+    // then the few planes below full shear.
+    for (std::size_t j = j0; j < j1; ++j) {
+        const double tx = t.m[0][0] * n.x[j] + t.m[0][1] * n.y[j] + t.m[0][2] * n.z[j];
+        const double ty = t.m[1][0] * n.x[j] + t.m[1][1] * n.y[j] + t.m[1][2] * n.z[j];
+        const double tz = t.m[2][0] * n.x[j] + t.m[2][1] * n.y[j] + t.m[2][2] * n.z[j];
+        const double normal = n.x[j] * tx + n.y[j] * ty + n.z[j] * tz;
+        const double sx = tx - normal * n.x[j], sy = ty - normal * n.y[j], sz = tz - normal * n.z[j];
+        squared[j - j0] = sx * sx + sy * sy + sz * sz;
+    }
+    const double full = full_shear * full_shear;
+    // An entry is round(200 w - 100): w times a share s is round(s (e +
+    // 100) - 100) of the entry e, halves away from zero as fitness_entry.
+    for (std::size_t j = j0; j < j1; ++j)
+        if (squared[j - j0] < full)
+            row[j] = std::int8_t(round_half_away(shear_share(std::sqrt(squared[j - j0])) * (double(row[j]) + 100.0)) -
+                                 100.0);
+}
+
+} // namespace
+
 LeadingCandidates with_shear_rule(const LeadingCandidates& leading, const StressGrid& ranked,
                                   const std::vector<PlaneSlip>& planes, int threads)
 {
@@ -186,19 +222,12 @@ LeadingCandidates with_shear_rule(const LeadingCandidates& leading, const Stress
     scored.data_count = n;
     scored.stride = leading.stride;
     scored.entries.resize(leading.entries.size());
-    // The normals by component, so that the loop over the data vectorises.
-    std::vector<double> nx(n), ny(n), nz(n);
+    Normals normals{std::vector<double>(n), std::vector<double>(n), std::vector<double>(n)};
     for (std::size_t j = 0; j < n; ++j) {
-        nx[j] = planes[j].normal.x;
-        ny[j] = planes[j].normal.y;
-        nz[j] = planes[j].normal.z;
+        normals.x[j] = planes[j].normal.x;
+        normals.y[j] = planes[j].normal.y;
+        normals.z[j] = planes[j].normal.z;
     }
-    const double full = full_shear * full_shear;
-    // An entry is round(200 w - 100): w times a share s is round(s (e +
-    // 100) - 100) of the entry e, halves away from zero as fitness_entry.
-    const auto shared = [](std::int8_t e, double squared) {
-        return std::int8_t(round_half_away(shear_share(std::sqrt(squared)) * (double(e) + 100.0)) - 100.0);
-    };
     // Candidates by blocks, the data by pieces whose normals stay in the
     // nearest cache while every candidate of the block reads them.
     constexpr std::size_t block = 64, piece = 1024;
@@ -214,29 +243,10 @@ LeadingCandidates with_shear_rule(const LeadingCandidates& leading, const Stress
                             scored.entries.data() + c * leading.stride);
                 tensors[c - c0] = reduced_tensor(state_of(ranked[std::size_t(leading.rank[c])]));
             }
-            for (std::size_t j0 = 0; j0 < n; j0 += piece) {
-                const std::size_t j1 = std::min(n, j0 + piece);
-                for (std::size_t c = c0; c < c1; ++c) {
-                    // The traction and its shear part as misfit.cpp writes
-                    // them, so that a plane's share here is the one fit_of
-                    // finds under the same state: all the squared shears
-                    // first, in a loop without branches that vectorises,
-                    // then the few planes below full shear.
-                    const geometry::Matrix& t = tensors[c - c0];
-                    for (std::size_t j = j0; j < j1; ++j) {
-                        const double tx = t.m[0][0] * nx[j] + t.m[0][1] * ny[j] + t.m[0][2] * nz[j];
-                        const double ty = t.m[1][0] * nx[j] + t.m[1][1] * ny[j] + t.m[1][2] * nz[j];
-                        const double tz = t.m[2][0] * nx[j] + t.m[2][1] * ny[j] + t.m[2][2] * nz[j];
-                        const double normal = nx[j] * tx + ny[j] * ty + nz[j] * tz;
-                        const double sx = tx - normal * nx[j], sy = ty - normal * ny[j], sz = tz - normal * nz[j];
-                        squared[j - j0] = sx * sx + sy * sy + sz * sz;
-                    }
-                    std::int8_t* const row = scored.entries.data() + c * leading.stride;
-                    for (std::size_t j = j0; j < j1; ++j)
-                        if (squared[j - j0] < full)
-                            row[j] = shared(row[j], squared[j - j0]);
-                }
-            }
+            for (std::size_t j0 = 0; j0 < n; j0 += piece)
+                for (std::size_t c = c0; c < c1; ++c)
+                    apply_shear_rule(tensors[c - c0], normals, j0, std::min(n, j0 + piece), squared,
+                                     scored.entries.data() + c * leading.stride);
         }
     });
     return scored;
