@@ -49,6 +49,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -322,6 +323,60 @@ double processors_at_hand()
     return (process_cpu_seconds() - cpu0) / seconds_since(start);
 }
 
+// The answer's parts at one size, each the median of its repetitions.
+struct SpeedRow {
+    double inversion = 0.0, leading = 0.0, refine = 0.0, rule = 0.0, resample = 0.0, answer = 0.0, total = 0.0;
+};
+
+std::optional<SpeedRow> speed_row(int n, int resamples, int repetitions, int weight, int threads)
+{
+    SyntheticData o;
+    o.count = n;
+    o.seed = 2024;
+    o.noise = 10.0;
+    auto start = std::chrono::steady_clock::now();
+    const InversionRun run = run_inversion_on_text(synthetic_data_text(state_from(75, 0, 165, 0, 0.6), o), weight);
+    SpeedRow row;
+    row.inversion = seconds_since(start);
+    std::vector<double> t_leading, t_refine, t_rule, t_resample, t_answer, t_total;
+    for (int k = 0; k < repetitions; ++k) {
+        start = std::chrono::steady_clock::now();
+        const LeadingCandidates leading =
+            leading_candidates(run.table.data(), run.data.size(), run.ranking.generation_of_rank,
+                               leading_candidate_count(run.data.size()), threads);
+        t_leading.push_back(seconds_since(start));
+
+        Options options;
+        options.weight_number = weight;
+        options.resamples = resamples;
+        options.threads = threads;
+        start = std::chrono::steady_clock::now();
+        const Answer answer = answer_question({&run.data, run.ranked, &leading}, options);
+        t_answer.push_back(seconds_since(start));
+        t_total.push_back(t_leading.back() + t_answer.back());
+        if (answer.data.size() != run.data.size())
+            return std::nullopt;
+
+        // The long parts of answer_question again, apart.
+        start = std::chrono::steady_clock::now();
+        refine(*run.ranked, plane_slips_of(run.data), double_weight_function(weight), threads);
+        t_refine.push_back(seconds_since(start));
+        start = std::chrono::steady_clock::now();
+        with_shear_rule(leading, *run.ranked, plane_slips_of(run.data), threads);
+        t_rule.push_back(seconds_since(start));
+        start = std::chrono::steady_clock::now();
+        resampled_best_ranks(leading, resamples, 1, threads);
+        t_resample.push_back(seconds_since(start));
+    }
+    row.leading = median(t_leading);
+    row.refine = median(t_refine);
+    row.rule = median(t_rule);
+    row.resample = median(t_resample);
+    row.answer = median(t_answer);
+    row.total = median(t_total);
+    return row;
+}
+
 int speed(int argc, char** argv)
 {
     std::vector<int> sizes{1000, 32767};
@@ -344,45 +399,11 @@ int speed(int argc, char** argv)
                 "answer", "total");
     std::printf("%6s %10s %9s %9s %9s %9s %9s %9s\n", "", "(s, once)", "(s)", "(s)", "(s)", "(s)", "(s)", "(s)");
     for (const int n : sizes) {
-        SyntheticData o;
-        o.count = n;
-        o.seed = 2024;
-        o.noise = 10.0;
-        auto start = std::chrono::steady_clock::now();
-        const InversionRun run = run_inversion_on_text(synthetic_data_text(state_from(75, 0, 165, 0, 0.6), o), weight);
-        const double inversion = seconds_since(start);
-        std::vector<double> t_leading, t_refine, t_rule, t_resample, t_answer, t_total;
-        for (int k = 0; k < repetitions; ++k) {
-            start = std::chrono::steady_clock::now();
-            const LeadingCandidates leading =
-                leading_candidates(run.table.data(), run.data.size(), run.ranking.generation_of_rank,
-                                   leading_candidate_count(run.data.size()), threads);
-            t_leading.push_back(seconds_since(start));
-
-            Options options;
-            options.weight_number = weight;
-            options.resamples = resamples;
-            options.threads = threads;
-            start = std::chrono::steady_clock::now();
-            const Answer answer = answer_question({&run.data, run.ranked, &leading}, options);
-            t_answer.push_back(seconds_since(start));
-            t_total.push_back(t_leading.back() + t_answer.back());
-            if (answer.data.size() != run.data.size())
-                return 1;
-
-            // The two long parts of answer_question again, apart.
-            start = std::chrono::steady_clock::now();
-            refine(*run.ranked, plane_slips_of(run.data), double_weight_function(weight), threads);
-            t_refine.push_back(seconds_since(start));
-            start = std::chrono::steady_clock::now();
-            with_shear_rule(leading, *run.ranked, plane_slips_of(run.data), threads);
-            t_rule.push_back(seconds_since(start));
-            start = std::chrono::steady_clock::now();
-            resampled_best_ranks(leading, resamples, 1, threads);
-            t_resample.push_back(seconds_since(start));
-        }
-        std::printf("%6d %10.3f %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f\n", n, inversion, median(t_leading),
-                    median(t_refine), median(t_rule), median(t_resample), median(t_answer), median(t_total));
+        const std::optional<SpeedRow> r = speed_row(n, resamples, repetitions, weight, threads);
+        if (!r)
+            return 1;
+        std::printf("%6d %10.3f %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f\n", n, r->inversion, r->leading, r->refine, r->rule,
+                    r->resample, r->answer, r->total);
         std::fflush(stdout);
     }
     std::printf("load average at the end: %s; processors at hand: %.2f\n", load_average().c_str(),
