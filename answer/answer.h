@@ -14,6 +14,7 @@
 
 #include "answer/confidence.h"
 #include "answer/misfit.h"
+#include "answer/quality.h"
 #include "answer/resampling.h"
 #include "answer/stress_state.h"
 #include "fault_data.h"
@@ -46,14 +47,15 @@ struct Inversion {
 
 struct StateAnswer {
     StressState state;
-    double mean_misfit = 0.0; // degrees, over the data
+    double mean_misfit = 0.0; // degrees, over the data with shear; NaN when none has
     double objective = 0.0;   // the sum over the data of the weights of the misfits
+    std::size_t no_shear = 0; // data without shear (misfit.h's no_shear_limit): no fit, no misfit
 };
 
 struct DatumAnswer {
-    FaultSlipDatum datum; // its five values as read and its first line
-    DatumFit fit;         // under the refined state
-    bool beyond_limit = false;
+    FaultSlipDatum datum;      // its five values as read and its first line
+    DatumFit fit;              // under the refined state
+    bool beyond_limit = false; // a misfit over the limit; never without shear (fit.no_shear)
 };
 
 struct Answer {
@@ -66,6 +68,14 @@ struct Answer {
     std::optional<Confidence> confidence;
     std::optional<char> quality; // 'A' to 'E', with resamples_for_quality resamples or more (quality.h)
     std::string quality_note;    // why there is no quality; empty when there is one
+    // With a quality: what kept it from the letter above (quality.h), and
+    // the facts it was graded from.
+    std::vector<Criterion> quality_held_by;
+    std::optional<QualityFacts> quality_facts;
+    // Groups of two or more data that say the same (duplicates.h), by
+    // line, and the data with each group counted once.
+    std::vector<std::vector<std::int64_t>> duplicates;
+    std::size_t distinct_data = 0;
     // The resamples' states (their best grid states stepped to their own
     // objective's best nearby, resample_step.h), in resample order, with
     // the confidence: the clouds of axes the figures draw.

@@ -53,7 +53,7 @@ std::size_t interval_high_index(std::size_t n, double p)
 
 std::vector<std::string> free_axes_of(double phi_low, double phi_high)
 {
-    const bool at_0 = phi_low <= 1e-9, at_1 = phi_high >= 1.0 - 1e-9;
+    const bool at_0 = phi_low <= 0.0, at_1 = phi_high >= 1.0;
     std::vector<std::string> axes;
     if (at_1)
         axes.push_back("sigma1");

@@ -60,8 +60,9 @@ std::size_t upper_quantile_index(std::size_t n, double p);
 std::size_t interval_low_index(std::size_t n, double p);
 std::size_t interval_high_index(std::size_t n, double p);
 
-// Where the Phi interval reaches 0 (to within 1e-9) or 1, the axes it
-// leaves free, in the order sigma1, sigma2, sigma3.
+// Where the Phi interval reaches 0 or 1 (it lies within [0, 1]), the axes
+// it leaves free, in the order sigma1, sigma2, sigma3; quality.h reads the
+// same rule.
 std::vector<std::string> free_axes_of(double phi_low, double phi_high);
 
 // From the resamples' states (resample_step.h) and the ranks in the ranked

@@ -36,6 +36,11 @@ inline Traction traction_on(const Matrix& t, const Vector& n)
     return r;
 }
 
+inline double squared_length(const Vector& s)
+{
+    return s.x * s.x + s.y * s.y + s.z * s.z;
+}
+
 inline double misfit_of_shear(const Vector& s, const Vector& u)
 {
     // Below the fitness stage's shortest direction the plane has no shear
@@ -46,6 +51,16 @@ inline double misfit_of_shear(const Vector& s, const Vector& u)
     // an arccosine loses half the digits.
     const double cx = s.y * u.z - s.z * u.y, cy = s.z * u.x - s.x * u.z, cz = s.x * u.y - s.y * u.x;
     return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), s.x * u.x + s.y * u.y + s.z * u.z);
+}
+
+// The weight of the misfit of shear s and slip u, times its shear share.
+inline double shared_weight(const Vector& s, const Vector& u, DoubleWeightFunction w)
+{
+    const double squared = squared_length(s);
+    if (squared < no_shear_limit * no_shear_limit)
+        return 0.0;
+    const double x = w(misfit_of_shear(s, u));
+    return squared >= full_shear * full_shear ? x : x * shear_share(std::sqrt(squared));
 }
 
 } // namespace
@@ -77,31 +92,56 @@ double misfit_angle(const Matrix& tensor, const PlaneSlip& datum)
     return misfit_of_shear(traction_on(tensor, datum.normal).shear, datum.slip);
 }
 
+double shear_share(double tau)
+{
+    if (tau < no_shear_limit)
+        return 0.0;
+    if (tau >= full_shear)
+        return 1.0;
+    return (tau - no_shear_limit) / (full_shear - no_shear_limit);
+}
+
 DatumFit fit_of(const Matrix& tensor, const FaultSlipDatum& datum, int weight_number)
 {
     const DoubleWeightFunction w = double_weight_function(weight_number);
     const PlaneSlip p = plane_slip_of(datum);
     const Traction t = traction_on(tensor, p.normal);
+    const double shear = std::sqrt(squared_length(t.shear));
+    if (squared_length(t.shear) < no_shear_limit * no_shear_limit)
+        return {90.0, 0.0, t.normal, shear, true};
     const double x = misfit_of_shear(t.shear, p.slip);
-    return {x * degrees_per_radian, w(x), t.normal, std::sqrt(geometry::dot(t.shear, t.shear))};
+    return {x * degrees_per_radian, shared_weight(t.shear, p.slip, w), t.normal, shear, false};
 }
 
 double total_weight(const Matrix& tensor, const std::vector<PlaneSlip>& data, DoubleWeightFunction w)
 {
+    // Weight 0 is the least any misfit can have: no state gains by taking
+    // a plane's shear stress away.
     double sum = 0.0;
     for (const PlaneSlip& p : data)
-        sum += w(misfit_angle(tensor, p));
+        sum += shared_weight(traction_on(tensor, p.normal).shear, p.slip, w);
     return sum;
+}
+
+MisfitMean misfit_mean(const Matrix& tensor, const std::vector<PlaneSlip>& data)
+{
+    MisfitMean m;
+    double sum = 0.0;
+    for (const PlaneSlip& p : data) {
+        const Vector s = traction_on(tensor, p.normal).shear;
+        if (squared_length(s) < no_shear_limit * no_shear_limit)
+            ++m.no_shear;
+        else
+            sum += misfit_of_shear(s, p.slip);
+    }
+    const std::size_t counted = data.size() - m.no_shear;
+    m.mean = counted ? sum / double(counted) * degrees_per_radian : std::nan("");
+    return m;
 }
 
 double mean_misfit(const Matrix& tensor, const std::vector<PlaneSlip>& data)
 {
-    if (data.empty())
-        return 0.0;
-    double sum = 0.0;
-    for (const PlaneSlip& p : data)
-        sum += misfit_angle(tensor, p);
-    return sum / double(data.size()) * degrees_per_radian;
+    return misfit_mean(tensor, data).mean;
 }
 
 } // namespace tarsel::answer

@@ -134,6 +134,12 @@ double folded_phi(double p)
     return t > 1.0 ? 2.0 - t : t;
 }
 
+int refinement_start_count(std::size_t data_count)
+{
+    const std::size_t affordable = refinement_start_budget / std::max<std::size_t>(data_count, 1);
+    return int(std::clamp<std::size_t>(affordable, refinement_starts, most_refinement_starts));
+}
+
 std::vector<StressState> distinct_starts(const StressGrid& ranked, int count)
 {
     std::vector<StressState> starts;
@@ -170,7 +176,8 @@ Refinement search_from(const StressState& start, const std::vector<PlaneSlip>& d
 Refinement refine(const StressGrid& ranked, const std::vector<PlaneSlip>& data, DoubleWeightFunction w, int threads,
                   const RefinementTolerances& tolerances)
 {
-    const std::vector<StressState> starts = distinct_starts(ranked, refinement_starts);
+    const int count = tolerances.starts > 0 ? tolerances.starts : refinement_start_count(data.size());
+    const std::vector<StressState> starts = distinct_starts(ranked, count);
     std::vector<Refinement> screened(starts.size());
     std::atomic<std::size_t> next{0};
     run_on_threads(thread_count(threads, starts.size()), [&](int) {

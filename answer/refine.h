@@ -17,12 +17,21 @@
 #include "answer/stress_state.h"
 #include "stress_grid.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace tarsel::answer {
 
-// Grid states refined, each distinct from the others (stress_state.h).
+// Grid states refined, each distinct from the others (stress_state.h):
+// at least refinement_starts, more where the data are few, as many as
+// refinement_start_budget data-evaluations allow (a start costs about 250
+// evaluations of the objective over all the data), at most
+// most_refinement_starts. Few data leave many separate maxima of about the
+// same height, and a search keeps to the one it starts in.
 inline constexpr int refinement_starts = 10;
+inline constexpr int most_refinement_starts = 60;
+inline constexpr std::size_t refinement_start_budget = 400;
+int refinement_start_count(std::size_t data_count);
 
 // Walking down the ranked grid from its best line, the first count states
 // each distinct from all those taken before it.
@@ -47,6 +56,7 @@ struct RefinementTolerances {
     SearchTolerances polish{1e-7, 1e-12};
     int max_restarts = 20;
     int max_evaluations = 20000; // of one search, over its restarts
+    int starts = 0;              // grid states searched; 0: refinement_start_count of the data
 };
 
 struct Refinement {

@@ -1,5 +1,7 @@
 #include "answer/report.h"
 
+#include "answer/duplicates.h"
+#include "answer/regime.h"
 #include "common/geometry.h"
 #include "common/utf8.h"
 #include "weight_functions.h"
@@ -64,11 +66,22 @@ std::string axis_text(const geometry::Vector& v)
     return text;
 }
 
+// R' to as many places, at least least, as put it in its own class: a value
+// just below a class boundary is not printed rounded onto it.
+int r_prime_places(double r_prime, int least)
+{
+    const std::string regime = regime_of(r_prime);
+    int places = least;
+    while (places < 17 && regime_of(rounded(r_prime, places)) != regime)
+        ++places;
+    return places;
+}
+
 std::string state_line(const StateAnswer& s)
 {
     return "sigma1 " + axis_text(s.state.sigma1) + "  sigma2 " + axis_text(s.state.sigma2) + "  sigma3 " +
-           axis_text(s.state.sigma3) + "  Phi " + fixed(s.state.phi, 2) + "  mean misfit " + fixed(s.mean_misfit, 1) +
-           " deg";
+           axis_text(s.state.sigma3) + "  Phi " + fixed(s.state.phi, 2) + "  mean misfit " +
+           (std::isnan(s.mean_misfit) ? std::string("none") : fixed(s.mean_misfit, 1) + " deg");
 }
 
 std::string line_list(const std::vector<std::int64_t>& lines)
@@ -113,17 +126,32 @@ void write_answer(std::ostream& out, const Answer& a, double misfit_limit)
 {
     out << "Best grid state (fitness " << a.best_grid_fitness << "):\n  " << state_line(a.best_grid) << "\n";
     out << "Refined state:\n  " << state_line(a.best) << "\n";
-    out << "Regime: R' " << fixed(a.r_prime, 2) << ", " << a.regime << "; SHmax "
+    out << "Regime: R' " << fixed(a.r_prime, r_prime_places(a.r_prime, 2)) << ", " << a.regime << "; SHmax "
         << (a.shmax ? fixed(*a.shmax, 0) + " deg" : std::string("undetermined (equal horizontal stresses)")) << "\n";
     if (a.confidence)
         write_confidence(out, *a.confidence);
-    if (a.quality)
-        out << "Quality: " << *a.quality << " (how well SHmax is constrained)\n";
+    if (a.quality && a.quality_facts && !a.quality_held_by.empty())
+        out << "Quality: " << *a.quality << " (held from " << char(*a.quality - 1) << " by "
+            << held_by_text(*a.quality_facts, *a.quality) << ")\n";
+    else if (a.quality)
+        out << "Quality: " << *a.quality << "\n";
     else
         out << "Quality: none (" << a.quality_note << ")\n";
     const std::vector<std::int64_t> beyond = not_explained(a);
     out << "Not explained (misfit over " << fixed(misfit_limit, 0)
         << " deg): " << (beyond.empty() ? std::string("none") : "lines " + line_list(beyond)) << "\n";
+    if (!a.duplicates.empty()) {
+        out << "The same datum (planes and slips within " << fixed(same_datum_angle, 0)
+            << " deg), counted once in the quality:";
+        for (std::size_t g = 0; g < a.duplicates.size(); ++g)
+            out << (g ? "; lines " : " lines ") << line_list(a.duplicates[g]);
+        out << "\n";
+    }
+    const std::vector<std::int64_t> shearless = without_shear_stress(a);
+    if (!shearless.empty())
+        out << "No shear stress to predict a slip (below " << fixed(no_shear_limit, 2)
+            << " of s1 - s3), no fit: " << shearless.size()
+            << (shearless.size() == 1 ? " datum, line " : " data, lines ") << line_list(shearless) << "\n";
 }
 
 ordered_json axis_json(const geometry::Vector& v)
@@ -134,11 +162,12 @@ ordered_json axis_json(const geometry::Vector& v)
 
 ordered_json state_json(const StateAnswer& s)
 {
-    return {{"sigma1", axis_json(s.state.sigma1)},
-            {"sigma2", axis_json(s.state.sigma2)},
-            {"sigma3", axis_json(s.state.sigma3)},
-            {"phi", rounded(s.state.phi, 4)},
-            {"mean_misfit", rounded(s.mean_misfit, 2)}};
+    return {
+        {"sigma1", axis_json(s.state.sigma1)},
+        {"sigma2", axis_json(s.state.sigma2)},
+        {"sigma3", axis_json(s.state.sigma3)},
+        {"phi", rounded(s.state.phi, 4)},
+        {"mean_misfit", std::isnan(s.mean_misfit) ? ordered_json(nullptr) : ordered_json(rounded(s.mean_misfit, 2))}};
 }
 
 ordered_json confidence_json(const Confidence& c)
@@ -165,7 +194,7 @@ ordered_json answer_json(const Answer& a, double misfit_limit)
     j["best_grid"] = state_json(a.best_grid);
     j["best_grid"]["fitness"] = a.best_grid_fitness;
     j["best"] = state_json(a.best);
-    j["r_prime"] = rounded(a.r_prime, 4);
+    j["r_prime"] = rounded(a.r_prime, r_prime_places(a.r_prime, 4));
     j["regime"] = a.regime;
     j["shmax"] = a.shmax ? ordered_json(rounded(*a.shmax, 2)) : ordered_json(nullptr);
     j["confidence"] = a.confidence ? confidence_json(*a.confidence) : ordered_json(nullptr);
@@ -174,7 +203,23 @@ ordered_json answer_json(const Answer& a, double misfit_limit)
     j["misfit_limit"] = misfit_limit;
     j["not_explained"] = not_explained(a);
     j["data_count"] = a.data.size();
+    j["no_shear_limit"] = no_shear_limit;
+    j["no_shear_count"] = a.best.no_shear;
+    j["no_shear"] = without_shear_stress(a);
     return j;
+}
+
+// What the quality counts beyond the fields above: the data counted once,
+// the groups of the same datum by line, what kept the letter from the one
+// above.
+void add_quality_counts(ordered_json& j, const Answer& a)
+{
+    j["distinct_data_count"] = a.distinct_data;
+    j["duplicates"] = a.duplicates;
+    std::vector<std::string> held;
+    for (const Criterion c : a.quality_held_by)
+        held.emplace_back(criterion_name(c));
+    j["quality_held_by"] = a.quality ? ordered_json(held) : ordered_json(nullptr);
 }
 
 // JSON's escape of a control character: its short form where it has one.
@@ -260,6 +305,15 @@ std::vector<std::int64_t> not_explained(const Answer& answer)
     return lines;
 }
 
+std::vector<std::int64_t> without_shear_stress(const Answer& answer)
+{
+    std::vector<std::int64_t> lines;
+    for (const DatumAnswer& d : answer.data)
+        if (d.fit.no_shear)
+            lines.push_back(d.datum.line);
+    return lines;
+}
+
 void write_text_report(std::ostream& out, const ReportSource& source, const Answer& answer,
                        const Answer* without_not_explained)
 {
@@ -289,8 +343,11 @@ std::string json_report(const ReportSource& source, const Answer& answer, const 
     std::vector<std::string> warnings = source.warnings;
     warnings.insert(warnings.end(), answer.warnings.begin(), answer.warnings.end());
     j["warnings"] = warnings;
-    if (without_not_explained)
+    if (without_not_explained) {
         j["without_not_explained"] = answer_json(*without_not_explained, source.misfit_limit);
+        add_quality_counts(j["without_not_explained"], *without_not_explained);
+    }
+    add_quality_counts(j, answer);
     std::string text;
     write_json(j, 0, text);
     return text + "\n";
@@ -299,12 +356,15 @@ std::string json_report(const ReportSource& source, const Answer& answer, const 
 std::string csv_of_data(const Answer& answer)
 {
     std::ostringstream csv;
-    csv << "line,dip_direction,dip,slip_azimuth,slip_plunge,sense,misfit,weight,normal_stress,shear_stress,explained\n";
+    csv << "line,dip_direction,dip,slip_azimuth,slip_plunge,sense,misfit,weight,normal_stress,shear_stress,explained,"
+           "no_shear\n";
     for (const DatumAnswer& d : answer.data) {
         csv << d.datum.line << ',' << shortest(d.datum.dip_direction) << ',' << shortest(d.datum.dip) << ','
             << shortest(d.datum.slip_azimuth) << ',' << shortest(d.datum.slip_plunge) << ',' << d.datum.sense << ','
-            << fixed(d.fit.misfit, 2) << ',' << fixed(d.fit.weight, 4) << ',' << fixed(d.fit.normal_stress, 4) << ','
-            << fixed(d.fit.shear_stress, 4) << ',' << (d.beyond_limit ? "false" : "true") << "\n";
+            << (d.fit.no_shear ? std::string() : fixed(d.fit.misfit, 2)) << ',' << fixed(d.fit.weight, 4) << ','
+            << fixed(d.fit.normal_stress, 4) << ',' << fixed(d.fit.shear_stress, 4) << ','
+            << (d.beyond_limit || d.fit.no_shear ? "false" : "true") << ',' << (d.fit.no_shear ? "true" : "false")
+            << "\n";
     }
     return csv.str();
 }

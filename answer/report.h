@@ -40,5 +40,8 @@ std::string csv_of_data(const Answer& answer);
 
 // The line numbers of the data beyond the misfit limit.
 std::vector<std::int64_t> not_explained(const Answer& answer);
+// The line numbers of the data whose planes have no shear stress under the
+// refined state (misfit.h's no_shear_limit): no misfit, no fit.
+std::vector<std::int64_t> without_shear_stress(const Answer& answer);
 
 } // namespace tarsel::answer

@@ -121,12 +121,35 @@ StressState towards(const StressState& refined, const StressState& s, double sha
     return t;
 }
 
+namespace {
+
+// A datum's misfit with the sign of the turn from the predicted slip to
+// the measured one about the plane's normal (its residual, smooth where
+// the misfit itself bends), and the share of its weight the shear rule
+// leaves it (shear_share: none below no_shear_limit, as in the
+// refinement).
+struct Residual {
+    double r = 0.0, share = 0.0;
+};
+Residual residual_of(const geometry::Matrix& t, const PlaneSlip& p)
+{
+    const double x = misfit_angle(t, p);
+    const geometry::Vector traction = t * p.normal;
+    const geometry::Vector shear = traction - geometry::dot(traction, p.normal) * p.normal;
+    const double sign = geometry::dot(geometry::cross(shear, p.slip), p.normal) < 0.0 ? -1.0 : 1.0;
+    return {sign * x, shear_share(std::sqrt(geometry::dot(shear, shear)))};
+}
+
+} // namespace
+
 double objective_of(const StressState& state, const Draws& draws, DoubleWeightFunction w)
 {
     const geometry::Matrix t = reduced_tensor(state);
     double sum = 0.0;
-    for (std::size_t j = 0; j < draws.data.size(); ++j)
-        sum += draws.counts[j] * w(misfit_angle(t, draws.data[j]));
+    for (std::size_t j = 0; j < draws.data.size(); ++j) {
+        const Residual e = residual_of(t, draws.data[j]);
+        sum += draws.counts[j] * e.share * w(std::fabs(e.r));
+    }
     return sum;
 }
 
@@ -145,27 +168,40 @@ Draws draws_of(const std::vector<PlaneSlip>& data, std::uint64_t seed, std::uint
 
 namespace {
 
-// A datum's misfit with the sign of the turn from the predicted slip to
-// the measured one about the plane's normal: its residual, smooth where
-// the misfit itself bends.
-double signed_misfit(const geometry::Matrix& t, const PlaneSlip& p)
-{
-    const double x = misfit_angle(t, p);
-    const geometry::Vector traction = t * p.normal;
-    const geometry::Vector shear = traction - geometry::dot(traction, p.normal) * p.normal;
-    return geometry::dot(geometry::cross(shear, p.slip), p.normal) < 0.0 ? -x : x;
-}
+using Columns = std::array<std::vector<double>, 4>;
 
 // The residuals at s, and the objective there from the same misfits.
-double residuals(const StressState& s, const Draws& draws, DoubleWeightFunction w, std::vector<double>& r)
+double residuals(const StressState& s, const Draws& draws, DoubleWeightFunction w, std::vector<double>& r,
+                 std::vector<double>& shares)
 {
     const geometry::Matrix t = reduced_tensor(s);
     double sum = 0.0;
     for (std::size_t j = 0; j < draws.data.size(); ++j) {
-        r[j] = signed_misfit(t, draws.data[j]);
-        sum += draws.counts[j] * w(std::fabs(r[j]));
+        const Residual e = residual_of(t, draws.data[j]);
+        r[j] = e.r;
+        shares[j] = e.share;
+        sum += draws.counts[j] * e.share * w(std::fabs(e.r));
     }
     return sum;
+}
+
+// The residuals' derivatives at base by forward differences, a column per
+// parameter; r the residuals at base.
+Columns jacobian_at(const StressState& base, const Draws& draws, DoubleWeightFunction w, const std::vector<double>& r)
+{
+    const std::size_t n = draws.data.size();
+    Columns jacobian;
+    std::vector<double> shares(n);
+    for (std::size_t i = 0; i < 4; ++i) {
+        Point x{};
+        x[i] = jacobian_step;
+        std::vector<double>& column = jacobian[i];
+        column.resize(n);
+        residuals(state_at(base, x), draws, w, column, shares);
+        for (std::size_t j = 0; j < n; ++j)
+            column[j] = (column[j] - r[j]) / jacobian_step;
+    }
+    return jacobian;
 }
 
 // How much a residual of x counts in the least squares that stand in for
@@ -178,75 +214,69 @@ double irls_weight(DoubleWeightFunction w, double x)
     return std::max(0.0, (w(x - d) - w(x + d)) / (2.0 * d) / x);
 }
 
-} // namespace
-
-StressState stepped_state(const StressState& grid_best, const Draws& draws, DoubleWeightFunction w)
+// The Gauss-Newton step of the least squares of residuals r, each counted
+// count times share times its reweighting.
+Point gauss_newton_step(const Columns& jacobian, const std::vector<double>& r, const std::vector<double>& counts,
+                        const std::vector<double>& shares, DoubleWeightFunction w)
 {
-    const std::size_t n = draws.data.size();
-    std::vector<double> r(n), next_r(n);
-    // From the grid state, never from the refined state: there some data
-    // fit exactly, and resamples started there stay too near it (the 68%
-    // cones then held the truth in as few as 54% of sets).
-    const StressState base = inside(grid_best);
-    double fs = residuals(base, draws, w, r);
-    // The residuals' derivatives once, at the start (Phi inside [0, 1]):
-    // the steps stay within a few degrees, where they hardly change.
-    std::array<std::vector<double>, 4> jacobian;
-    for (int i = 0; i < 4; ++i) {
-        Point x{};
-        x[std::size_t(i)] = jacobian_step;
-        std::vector<double>& column = jacobian[std::size_t(i)];
-        column.resize(n);
-        residuals(state_at(base, x), draws, w, column);
-        for (std::size_t j = 0; j < n; ++j)
-            column[j] = (column[j] - r[j]) / jacobian_step;
+    Square m{};
+    Point b{};
+    for (std::size_t j = 0; j < r.size(); ++j) {
+        const double weight = counts[j] * shares[j] * irls_weight(w, r[j]);
+        if (weight == 0.0)
+            continue;
+        for (std::size_t i = 0; i < 4; ++i) {
+            b[i] -= weight * jacobian[i][j] * r[j];
+            for (std::size_t k = i; k < 4; ++k)
+                m[i][k] += weight * jacobian[i][j] * jacobian[k][j];
+        }
     }
-    StressState s = base;
-    if (base.phi != grid_best.phi)
-        if (const double f = residuals(grid_best, draws, w, next_r); f > fs) {
-            s = grid_best;
-            fs = f;
-            r.swap(next_r);
-        }
-    for (int step = 0; step < irls_steps; ++step) {
-        Square m{};
-        Point b{};
-        for (std::size_t j = 0; j < n; ++j) {
-            const double weight = draws.counts[j] * irls_weight(w, r[j]);
-            for (std::size_t i = 0; i < 4; ++i) {
-                b[i] -= weight * jacobian[i][j] * r[j];
-                for (std::size_t k = i; k < 4; ++k)
-                    m[i][k] += weight * jacobian[i][j] * jacobian[k][j];
-            }
-        }
+    for (std::size_t i = 0; i < 4; ++i)
+        for (std::size_t k = 0; k < i; ++k)
+            m[i][k] = m[k][i];
+    Point values;
+    Square v;
+    symmetric_eigen(m, values, v);
+    const double largest = std::max({values[0], values[1], values[2], values[3], 0.0});
+    Point dx{};
+    for (std::size_t k = 0; k < 4; ++k) {
+        // A direction that moves no residual (the turn about sigma1 at
+        // Phi 0) takes no step.
+        if (!(values[k] > 1e-9 * largest))
+            continue;
+        double along_k = 0.0;
         for (std::size_t i = 0; i < 4; ++i)
-            for (std::size_t k = 0; k < i; ++k)
-                m[i][k] = m[k][i];
-        Point values;
-        Square v;
-        symmetric_eigen(m, values, v);
-        const double largest = std::max({values[0], values[1], values[2], values[3], 0.0});
-        Point dx{};
-        for (std::size_t k = 0; k < 4; ++k) {
-            // A direction that moves no residual (the turn about sigma1 at
-            // Phi 0) takes no step.
-            if (!(values[k] > 1e-9 * largest))
-                continue;
-            double along_k = 0.0;
-            for (std::size_t i = 0; i < 4; ++i)
-                along_k += v[i][k] * b[i];
-            for (std::size_t i = 0; i < 4; ++i)
-                dx[i] += v[i][k] * along_k / values[k];
-        }
+            along_k += v[i][k] * b[i];
+        for (std::size_t i = 0; i < 4; ++i)
+            dx[i] += v[i][k] * along_k / values[k];
+    }
+    return dx;
+}
+
+// The steps themselves, from x (the parameters from the base the
+// derivatives were taken at; r and shares the residuals there, f the
+// objective): each the Gauss-Newton step, halved up to three times until
+// the objective gains. objective_at(x, r, shares) gives the residuals at x
+// and the objective. Returns where they end.
+template <class ObjectiveAt>
+Point reweighted_steps(Point x, double f, std::vector<double>& r, std::vector<double>& shares, const Columns& jacobian,
+                       const std::vector<double>& counts, DoubleWeightFunction w, const ObjectiveAt& objective_at)
+{
+    std::vector<double> next_r(r.size()), next_shares(r.size());
+    for (int step = 0; step < irls_steps; ++step) {
+        Point dx = gauss_newton_step(jacobian, r, counts, shares, w);
         bool gained = false;
         double moved = 0.0;
         for (int halving = 0; halving < 4 && !gained; ++halving) {
-            const StressState next = state_at(s, dx);
-            const double fn = residuals(next, draws, w, next_r);
-            if (fn > fs) {
-                s = next;
-                fs = fn;
+            Point next = x;
+            for (std::size_t i = 0; i < 4; ++i)
+                next[i] += dx[i];
+            const double fn = objective_at(next, next_r, next_shares);
+            if (fn > f) {
+                x = next;
+                f = fn;
                 r.swap(next_r);
+                shares.swap(next_shares);
                 gained = true;
                 for (double d : dx)
                     moved = std::max(moved, std::fabs(d));
@@ -257,7 +287,103 @@ StressState stepped_state(const StressState& grid_best, const Draws& draws, Doub
         if (!gained || moved < least_step)
             break;
     }
-    return s;
+    return x;
+}
+
+// The parameters of s from base: the least turn from base's frame to that
+// of s (its axes taken as lines) as a rotation vector, and Phi's
+// difference.
+Point offset_of(const StressState& base, const StressState& s)
+{
+    const geometry::Vector s1 = geometry::dot(s.sigma1, base.sigma1) < 0.0 ? -s.sigma1 : s.sigma1;
+    const geometry::Vector s3 = geometry::dot(s.sigma3, base.sigma3) < 0.0 ? -s.sigma3 : s.sigma3;
+    const geometry::Vector s2 = geometry::cross(s3, s1);
+    const geometry::Vector a[3] = {s1, s2, s3}, r[3] = {base.sigma1, base.sigma2, base.sigma3};
+    geometry::Matrix m{};
+    for (int k = 0; k < 3; ++k) {
+        const double ak[3] = {a[k].x, a[k].y, a[k].z}, rk[3] = {r[k].x, r[k].y, r[k].z};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                m.m[i][j] += ak[i] * rk[j];
+    }
+    const geometry::Vector v = rotation_vector_of(m);
+    return {v.x, v.y, v.z, s.phi - base.phi};
+}
+
+} // namespace
+
+StressState stepped_state(const StressState& grid_best, const Draws& draws, DoubleWeightFunction w)
+{
+    const std::size_t n = draws.data.size();
+    std::vector<double> r(n), shares(n);
+    // From the grid state, never from the refined state: there some data
+    // fit exactly, and resamples started there stay too near it (the 68%
+    // cones then held the truth in as few as 54% of sets).
+    const StressState base = inside(grid_best);
+    double f = residuals(base, draws, w, r, shares);
+    // The residuals' derivatives once, at the start (Phi inside [0, 1]):
+    // the steps stay within a few degrees, where they hardly change.
+    const Columns jacobian = jacobian_at(base, draws, w, r);
+    Point x{};
+    if (base.phi != grid_best.phi) {
+        std::vector<double> grid_r(n), grid_shares(n);
+        if (const double g = residuals(grid_best, draws, w, grid_r, grid_shares); g > f) {
+            x[3] = grid_best.phi - base.phi;
+            f = g;
+            r.swap(grid_r);
+            shares.swap(grid_shares);
+        }
+    }
+    x = reweighted_steps(x, f, r, shares, jacobian, draws.counts, w,
+                         [&](const Point& at, std::vector<double>& rr, std::vector<double>& ss) {
+                             return residuals(state_at(base, at), draws, w, rr, ss);
+                         });
+    return state_at(base, x);
+}
+
+Linearised linearised_at(const StressState& refined, const std::vector<PlaneSlip>& data, DoubleWeightFunction w)
+{
+    Linearised l;
+    l.base = inside(refined);
+    Draws all{data, std::vector<double>(data.size(), 1.0)};
+    l.residuals.resize(data.size());
+    l.shares.resize(data.size());
+    residuals(l.base, all, w, l.residuals, l.shares);
+    l.jacobian = jacobian_at(l.base, all, w, l.residuals);
+    return l;
+}
+
+StressState linearised_step(const Linearised& l, const StressState& grid_best, const std::int16_t* counts,
+                            DoubleWeightFunction w)
+{
+    // The drawn data's residuals, shares and derivatives at the base.
+    std::vector<double> r0, shares, drawn;
+    Columns jacobian;
+    for (std::size_t j = 0; j < l.residuals.size(); ++j)
+        if (counts[j] > 0) {
+            r0.push_back(l.residuals[j]);
+            shares.push_back(l.shares[j]);
+            drawn.push_back(double(counts[j]));
+            for (std::size_t i = 0; i < 4; ++i)
+                jacobian[i].push_back(l.jacobian[i][j]);
+        }
+    const std::size_t n = r0.size();
+    const std::vector<double> fixed_shares = shares;
+    // The residuals of the model at x, the shares as at the base.
+    const auto objective_at = [&](const Point& x, std::vector<double>& r, std::vector<double>& s) {
+        double sum = 0.0;
+        for (std::size_t j = 0; j < n; ++j) {
+            r[j] =
+                r0[j] + jacobian[0][j] * x[0] + jacobian[1][j] * x[1] + jacobian[2][j] * x[2] + jacobian[3][j] * x[3];
+            s[j] = fixed_shares[j];
+            sum += drawn[j] * s[j] * w(std::fabs(r[j]));
+        }
+        return sum;
+    };
+    const Point x0 = offset_of(l.base, grid_best);
+    std::vector<double> r(n);
+    const double f = objective_at(x0, r, shares);
+    return state_at(l.base, reweighted_steps(x0, f, r, shares, jacobian, drawn, w, objective_at));
 }
 
 std::vector<StressState> stepped_states(const StressState& refined, const std::vector<StressState>& bests,
@@ -265,11 +391,19 @@ std::vector<StressState> stepped_states(const StressState& refined, const std::v
                                         int threads)
 {
     const double share = small_sample_share(data.size());
+    const bool linear = data.size() >= linearised_from;
+    const Linearised l = linear ? linearised_at(refined, data, w) : Linearised{};
     std::vector<StressState> stepped(bests.size());
     std::atomic<std::size_t> next{0};
     run_on_threads(thread_count(threads, bests.size()), [&](int) {
-        for (std::size_t r; (r = next.fetch_add(1)) < bests.size();)
-            stepped[r] = towards(refined, stepped_state(bests[r], draws_of(data, seed, r), w), share);
+        std::vector<std::int16_t> counts(data.size());
+        for (std::size_t r; (r = next.fetch_add(1)) < bests.size();) {
+            if (linear) {
+                draw_counts(seed, r, data.size(), counts.data());
+                stepped[r] = towards(refined, linearised_step(l, bests[r], counts.data(), w), share);
+            } else
+                stepped[r] = towards(refined, stepped_state(bests[r], draws_of(data, seed, r), w), share);
+        }
     });
     return stepped;
 }

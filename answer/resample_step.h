@@ -13,7 +13,15 @@
 // weighted by minus the weight function's slope over it, so that the least
 // squares touch the objective from below (Holland and Welsch 1977); a step
 // is the least squares' Gauss-Newton step, halved until the objective
-// gains.
+// gains. Each datum counts under the shear rule as in the refinement
+// (misfit.h shear_share): a plane below no_shear_limit weighs nothing and
+// fits nothing.
+//
+// From linearised_from data on, the residuals are those of the refined
+// state's linear model: each datum's residual and its derivatives taken
+// once there, for every resample alike, so that a step costs a few
+// multiplications a datum instead of its misfit (docs/answer.md has the
+// cost and the coverage either way).
 //
 // Parameters as in the refinement (refine.h): a rotation vector turning the
 // three axes, and Phi.
@@ -54,6 +62,26 @@ double objective_of(const StressState& state, const Draws& draws, DoubleWeightFu
 // taken phi_margin inside [0, 1], or as it is if that scores higher);
 // never worse than it.
 StressState stepped_state(const StressState& grid_best, const Draws& draws, DoubleWeightFunction w);
+
+// From this many data on, the linear model. Its resampled states lie
+// within a few degrees of the refined state (the 95% sigma1 cone at 200
+// data and 20 degrees of noise is about 9 degrees), where a residual's
+// curvature moves it by a fraction of a degree; below it a step costs
+// little anyway.
+inline constexpr std::size_t linearised_from = 200;
+// Every datum's residual, shear share and derivatives (a column per
+// parameter) at base, the refined state with Phi phi_margin inside [0, 1].
+struct Linearised {
+    StressState base;
+    std::vector<double> residuals, shares;
+    std::array<std::vector<double>, 4> jacobian;
+};
+Linearised linearised_at(const StressState& refined, const std::vector<PlaneSlip>& data, DoubleWeightFunction w);
+// The steps of the linear model from the resample's best grid state, its
+// data drawn counts[j] times (draw_counts in resampling.h); the shares as
+// at the base.
+StressState linearised_step(const Linearised& l, const StressState& grid_best, const std::int16_t* counts,
+                            DoubleWeightFunction w);
 
 // The resampled states drawn towards the refined one: the turn between
 // them and Phi's difference scaled by sqrt(1 - small_sample_data / n). A

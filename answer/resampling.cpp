@@ -2,24 +2,29 @@
 
 #include "answer/random.h"
 #include "answer/scoring_kernel.h"
+#include "answer/stress_state.h"
 #include "common/error.h"
+#include "common/rounding.h"
 #include "common/threads.h"
+#include "common/vector_unit.h"
 #include "fast_fill/fast_fill.h"
-#include "fast_fill/vector_unit.h"
 #include "stress_grid.h"
 #include "weight_functions.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace tarsel::answer {
 
 namespace {
 
-kernel::AddScores widest_kernel()
+// The scoring kernel of a vector unit; the plain one for a unit this build
+// lacks.
+scoring::AddScores unit_add_scores(VectorUnit unit)
 {
 #if defined(TARSEL_X86_KERNELS)
-    switch (widest_vector_unit()) {
+    switch (unit) {
     case VectorUnit::avx512:
         return kernel::avx512::add_scores;
     case VectorUnit::avx2:
@@ -27,6 +32,8 @@ kernel::AddScores widest_kernel()
     case VectorUnit::plain:
         break;
     }
+#else
+    (void)unit;
 #endif
     return kernel::plain::add_scores;
 }
@@ -49,8 +56,8 @@ std::size_t row_stride(std::size_t data_count)
 {
     // Rows of whole cache lines, an odd number of them: rows a power of 2
     // apart would all fall into the same few sets of the cache.
-    const std::size_t lines = (data_count + kernel::row_padding - 1) / kernel::row_padding;
-    return (lines | 1) * kernel::row_padding;
+    const std::size_t lines = (data_count + scoring::row_padding - 1) / scoring::row_padding;
+    return (lines | 1) * scoring::row_padding;
 }
 
 int leading_candidate_count(std::size_t data_count)
@@ -89,21 +96,21 @@ LeadingCandidates leading_candidates(const std::int8_t* table, std::size_t data_
     std::vector<std::size_t> sorted_rows(by_row.size());
     for (std::size_t i = 0; i < by_row.size(); ++i)
         sorted_rows[i] = row_of(by_row[i]);
-    const std::size_t blocks = leading.stride / kernel::row_padding;
+    const std::size_t blocks = leading.stride / scoring::row_padding;
     std::atomic<std::size_t> next{0};
     run_on_threads(thread_count(threads), [&](int) {
-        std::vector<std::int8_t> block(by_row.size() * kernel::row_padding);
+        std::vector<std::int8_t> block(by_row.size() * scoring::row_padding);
         for (std::size_t b; (b = next.fetch_add(1)) < blocks;) {
-            const std::size_t first = b * kernel::row_padding;
-            const std::size_t width = first < data_count ? std::min(data_count - first, kernel::row_padding) : 0;
+            const std::size_t first = b * scoring::row_padding;
+            const std::size_t width = first < data_count ? std::min(data_count - first, scoring::row_padding) : 0;
             std::fill(block.begin(), block.end(), std::int8_t(0));
             for (std::size_t j = 0; j < width; ++j) {
                 const std::int8_t* const column = table + (first + j) * std::size_t(grid_point_count);
                 for (std::size_t i = 0; i < sorted_rows.size(); ++i)
-                    block[i * kernel::row_padding + j] = column[sorted_rows[i]];
+                    block[i * scoring::row_padding + j] = column[sorted_rows[i]];
             }
             for (std::size_t i = 0; i < by_row.size(); ++i)
-                std::copy_n(block.data() + i * kernel::row_padding, kernel::row_padding,
+                std::copy_n(block.data() + i * scoring::row_padding, scoring::row_padding,
                             leading.entries.data() + std::size_t(by_row[i]) * leading.stride + first);
         }
     });
@@ -133,8 +140,9 @@ LeadingCandidates score_leading_candidates(const StressGrid& ranked, const Fault
     // The fill writes a column per datum; the rows are taken from it a
     // slice of data at a time, so that the columns in hand stay near 64 MB.
     std::vector<StressGridPoint> points(ranked.end() - count, ranked.end());
-    const std::size_t slice = std::max<std::size_t>(kernel::row_padding, (std::size_t(64) << 20) / std::size_t(count)) /
-                              kernel::row_padding * kernel::row_padding;
+    const std::size_t slice =
+        std::max<std::size_t>(scoring::row_padding, (std::size_t(64) << 20) / std::size_t(count)) /
+        scoring::row_padding * scoring::row_padding;
     std::vector<std::int8_t, FitnessTableAllocator<std::int8_t>> columns(std::size_t(count) *
                                                                          std::min(slice, data.size()));
     FastFitnessOptions options;
@@ -153,8 +161,8 @@ LeadingCandidates score_leading_candidates(const StressGrid& ranked, const Fault
         run_on_threads(thread_count(threads), [&](int) {
             for (std::size_t b; (b = next.fetch_add(1)) < blocks;) {
                 const std::size_t c0 = b * block, c1 = std::min(std::size_t(count), c0 + block);
-                for (std::size_t j0 = 0; j0 < width; j0 += kernel::row_padding) {
-                    const std::size_t j1 = std::min(width, j0 + kernel::row_padding);
+                for (std::size_t j0 = 0; j0 < width; j0 += scoring::row_padding) {
+                    const std::size_t j1 = std::min(width, j0 + scoring::row_padding);
                     for (std::size_t c = c0; c < c1; ++c) {
                         std::int8_t* const row = leading.entries.data() + c * leading.stride + first;
                         for (std::size_t j = j0; j < j1; ++j)
@@ -165,6 +173,83 @@ LeadingCandidates score_leading_candidates(const StressGrid& ranked, const Fault
         });
     }
     return leading;
+}
+
+namespace {
+
+// The planes' normals by component, so that the loop over the data
+// vectorises.
+struct Normals {
+    std::vector<double> x, y, z;
+};
+
+// The shear rule on one candidate's entries of the data j0 to j1 under its
+// tensor t; squared holds j1 - j0 doubles of room.
+void apply_shear_rule(const geometry::Matrix& t, const Normals& n, std::size_t j0, std::size_t j1, double* squared,
+                      std::int8_t* row)
+{
+    // The traction and its shear part as misfit.cpp writes them, so that a
+    // plane's share here is the one fit_of finds under the same state: all
+    // the squared shears first, in a loop without branches that vectorises,
+    // then the few planes below full shear.
+    for (std::size_t j = j0; j < j1; ++j) {
+        const double tx = t.m[0][0] * n.x[j] + t.m[0][1] * n.y[j] + t.m[0][2] * n.z[j];
+        const double ty = t.m[1][0] * n.x[j] + t.m[1][1] * n.y[j] + t.m[1][2] * n.z[j];
+        const double tz = t.m[2][0] * n.x[j] + t.m[2][1] * n.y[j] + t.m[2][2] * n.z[j];
+        const double normal = n.x[j] * tx + n.y[j] * ty + n.z[j] * tz;
+        const double sx = tx - normal * n.x[j], sy = ty - normal * n.y[j], sz = tz - normal * n.z[j];
+        squared[j - j0] = sx * sx + sy * sy + sz * sz;
+    }
+    const double full = full_shear * full_shear;
+    // An entry is round(200 w - 100): w times a share s is round(s (e +
+    // 100) - 100) of the entry e, halves away from zero as fitness_entry.
+    for (std::size_t j = j0; j < j1; ++j)
+        if (squared[j - j0] < full)
+            row[j] = std::int8_t(round_half_away(shear_share(std::sqrt(squared[j - j0])) * (double(row[j]) + 100.0)) -
+                                 100.0);
+}
+
+} // namespace
+
+LeadingCandidates with_shear_rule(const LeadingCandidates& leading, const StressGrid& ranked,
+                                  const std::vector<PlaneSlip>& planes, int threads)
+{
+    const std::size_t n = leading.data_count, candidates = leading.rank.size();
+    if (planes.size() != n || leading.entries.size() != candidates * leading.stride)
+        throw Error("with_shear_rule: the leading candidates of these data");
+    LeadingCandidates scored;
+    scored.rank = leading.rank;
+    scored.data_count = n;
+    scored.stride = leading.stride;
+    scored.entries.resize(leading.entries.size());
+    Normals normals{std::vector<double>(n), std::vector<double>(n), std::vector<double>(n)};
+    for (std::size_t j = 0; j < n; ++j) {
+        normals.x[j] = planes[j].normal.x;
+        normals.y[j] = planes[j].normal.y;
+        normals.z[j] = planes[j].normal.z;
+    }
+    // Candidates by blocks, the data by pieces whose normals stay in the
+    // nearest cache while every candidate of the block reads them.
+    constexpr std::size_t block = 64, piece = 1024;
+    const std::size_t blocks = (candidates + block - 1) / block;
+    std::atomic<std::size_t> next{0};
+    run_on_threads(thread_count(threads, blocks), [&](int) {
+        std::vector<geometry::Matrix> tensors(block);
+        double squared[piece];
+        for (std::size_t b; (b = next.fetch_add(1)) < blocks;) {
+            const std::size_t c0 = b * block, c1 = std::min(candidates, c0 + block);
+            for (std::size_t c = c0; c < c1; ++c) {
+                std::copy_n(leading.entries.data() + c * leading.stride, leading.stride,
+                            scored.entries.data() + c * leading.stride);
+                tensors[c - c0] = reduced_tensor(state_of(ranked[std::size_t(leading.rank[c])]));
+            }
+            for (std::size_t j0 = 0; j0 < n; j0 += piece)
+                for (std::size_t c = c0; c < c1; ++c)
+                    apply_shear_rule(tensors[c - c0], normals, j0, std::min(n, j0 + piece), squared,
+                                     scored.entries.data() + c * leading.stride);
+        }
+    });
+    return scored;
 }
 
 void draw_counts(std::uint64_t seed, std::uint64_t resample, std::size_t data_count, std::int16_t* counts)
@@ -186,7 +271,7 @@ std::vector<std::int32_t> resampled_best_ranks(const LeadingCandidates& leading,
         throw Error("resampled_best_ranks: leading candidates of 1 to 32767 data and no negative resample count");
     const std::size_t total = std::size_t(resamples);
     std::vector<std::int32_t> best(total);
-    const kernel::AddScores add_scores = widest_kernel();
+    const scoring::AddScores add_scores = unit_add_scores(widest_vector_unit());
     const std::size_t tickets = (total + resamples_per_ticket - 1) / resamples_per_ticket;
     std::atomic<std::size_t> next{0};
 
@@ -203,7 +288,7 @@ std::vector<std::int32_t> resampled_best_ranks(const LeadingCandidates& leading,
             for (std::size_t r = 0; r < count; ++r)
                 draw_counts(seed, first + r, n, counts.data() + r * leading.stride);
             const std::size_t rows =
-                (count + kernel::resample_block - 1) / kernel::resample_block * kernel::resample_block;
+                (count + scoring::resample_block - 1) / scoring::resample_block * scoring::resample_block;
             for (std::size_t c0 = 0; c0 < candidates; c0 += candidate_block) {
                 const std::size_t width = std::min(candidate_block, candidates - c0);
                 std::fill(scores.begin(), scores.end(), 0);

@@ -10,6 +10,7 @@
 // the result file, whose rows of the table are gathered once.
 #pragma once
 
+#include "answer/misfit.h"
 #include "fault_data.h"
 #include "fitness.h"
 #include "stress_grid.h"
@@ -55,6 +56,17 @@ LeadingCandidates leading_candidates(const std::int8_t* table, std::size_t data_
 // grid (59400 bytes a datum) ever being made. weight_number 1 to 4.
 LeadingCandidates score_leading_candidates(const StressGrid& ranked, const FaultSlipData& data, int weight_number,
                                            int count, int threads = 0);
+
+// The shear rule (answer/misfit.h) on the leading candidates' entries: a
+// copy in which the entry e of datum j for candidate c is that of its
+// weight times the shear share of j's plane under c's grid state (in
+// double, state_of), round(s (e + 100)) - 100: the no-fit entry -100 below
+// no_shear_limit, the table's own from full_shear on. A grid state is not
+// fitted to the data, yet on such a plane its entry rewards a direction
+// the state alone sets. The result file's ranking keeps the table; the
+// answer's resamples score this copy.
+LeadingCandidates with_shear_rule(const LeadingCandidates& leading, const StressGrid& ranked,
+                                  const std::vector<PlaneSlip>& planes, int threads = 0);
 
 // The draw counts of resample number resample of a seed: counts[j] is how
 // often datum j was drawn among data_count draws. The same on any machine.

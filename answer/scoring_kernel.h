@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace tarsel::answer::kernel {
+namespace tarsel::answer::scoring {
 
 // Resamples are scored in whole blocks of this many.
 inline constexpr std::size_t resample_block = 8;
@@ -36,18 +36,21 @@ struct ScoreTile {
 };
 using AddScores = void (*)(const ScoreTile& tile);
 
-// One per vector unit, each in a namespace of its own; the wide ones are
-// compiled for their unit alone and called only where the processor has it.
+} // namespace tarsel::answer::scoring
+
+// One per vector unit, each in the namespace of everything compiled for it
+// (common/vector_unit.h); the wide ones are compiled for their unit alone
+// and called only where the processor has it.
+namespace tarsel::kernel {
 namespace plain {
-void add_scores(const ScoreTile& tile);
+void add_scores(const answer::scoring::ScoreTile& tile);
 }
 #if defined(TARSEL_X86_KERNELS)
 namespace avx2 {
-void add_scores(const ScoreTile& tile);
+void add_scores(const answer::scoring::ScoreTile& tile);
 }
 namespace avx512 {
-void add_scores(const ScoreTile& tile);
+void add_scores(const answer::scoring::ScoreTile& tile);
 }
 #endif
-
-} // namespace tarsel::answer::kernel
+} // namespace tarsel::kernel

@@ -2,9 +2,9 @@
 // product as far as the baseline instruction set allows.
 #include "answer/scoring_kernel.h"
 
-namespace tarsel::answer::kernel::plain {
+namespace tarsel::kernel::plain {
 
-void add_scores(const ScoreTile& t)
+void add_scores(const answer::scoring::ScoreTile& t)
 {
     for (std::size_t c = 0; c < t.candidates; ++c) {
         const std::int8_t* const e = t.entries + c * t.stride;
@@ -18,4 +18,4 @@ void add_scores(const ScoreTile& t)
     }
 }
 
-} // namespace tarsel::answer::kernel::plain
+} // namespace tarsel::kernel::plain

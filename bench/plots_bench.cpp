@@ -5,7 +5,7 @@
 // For each size, data made from a known strike-slip state with 10 degrees
 // of noise are answered by hand (the known state as the refined one, each
 // datum's fit under it, 1000 resampled states within a few degrees of it),
-// so that only the drawing is timed: the four figures drawn into memory,
+// so that only the drawing is timed: the six figures drawn into memory,
 // each figure's median over the repetitions and their sum, per format.
 // --write DIR also writes them there, named after the size, to be looked at.
 #include "answer/answer.h"
@@ -81,8 +81,8 @@ int main(int argc, char** argv)
         else if (std::strcmp(argv[i], "--write") == 0)
             folder = argv[i + 1];
     }
-    std::printf("%8s %6s %9s %9s %9s %9s %9s %10s\n", "data", "format", "net s", "poles s", "mohr s", "misfit s",
-                "all s", "bytes");
+    std::printf("%8s %6s %9s %9s %9s %9s %9s %9s %9s %10s\n", "data", "format", "net s", "poles s", "mohr s",
+                "misfit s", "pt s", "dihedra s", "all s", "bytes");
     for (const std::string& size : sizes) {
         const answer::Answer a = made_answer(std::atoi(size.c_str()));
         const plots::PlotSource source{"generated_" + size + ".fdt", 2, 30.0};

@@ -52,6 +52,10 @@ void add_options(CLI::App& app, CommandLine& c, Given& given)
         ->type_name("FILE");
     app.add_option("--faults", c.faults, "one CSV row per datum (a folder when there are several data files)")
         ->type_name("FILE");
+    app.add_option("--dihedra", c.dihedra,
+                   "the right dihedra's grid as CSV: trend, plunge and the percentage of faults compressing along "
+                   "each direction (a folder when there are several data files)")
+        ->type_name("FILE");
     app.add_option("--bootstrap", given.bootstrap,
                    "resamples for the confidence region, 0 to 1000000 (0: none; below 100: no quality)")
         ->type_name("N")
@@ -80,8 +84,10 @@ void add_options(CLI::App& app, CommandLine& c, Given& given)
                    "a folder where each data file is written, after reading and checking, as NAME.fdt in the "
                    "data file's own notation")
         ->type_name("DIR");
-    app.add_option("--plots", c.plots,
-                   "the folder of the figures DATA_net, DATA_poles, DATA_mohr and DATA_misfit (made if missing)")
+    app.add_option(
+           "--plots", c.plots,
+           "the folder of the figures DATA_net, DATA_poles, DATA_mohr, DATA_misfit, DATA_pt and DATA_dihedra (made if "
+           "missing)")
         ->type_name("DIR");
     app.add_option("--plot-format", c.plot_format, "the figures' format: png, svg or pdf")
         ->type_name("FORMAT")
@@ -192,6 +198,7 @@ std::optional<std::string> checked_names(const CLI::App& app, const CommandLine&
         {"--output", c.output, "it names the result file"},
         {"--json", c.json, "it names a file, or a folder with several data files"},
         {"--faults", c.faults, "it names a file, or a folder with several data files"},
+        {"--dihedra", c.dihedra, "it names a file, or a folder with several data files"},
         {"--convert", c.convert, "it names a folder"},
         {"--plots", c.plots, "it names a folder"},
     };

@@ -17,6 +17,7 @@ struct CommandLine {
     std::string output;       // the result file; empty: the data file's name with .cdm
     bool force = false;       // replace existing output files
     std::string json, faults; // the JSON report and the CSV of the data; empty: none
+    std::string dihedra;      // the right dihedra's grid as CSV; empty: none
     int bootstrap = 1000;     // resamples; 0: no confidence and no quality
     std::uint64_t seed = 1;
     double confidence = 95.0;   // percent

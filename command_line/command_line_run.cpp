@@ -1,6 +1,7 @@
 #include "command_line/command_line_run.h"
 
 #include "answer/answer.h"
+#include "answer/quality.h"
 #include "answer/report.h"
 #include "cdm_file.h"
 #include "command_line/checked_data.h"
@@ -10,9 +11,12 @@
 #include "common/atomic_file.h"
 #include "common/error.h"
 #include "inversion.h"
+#include "kinematics/kinematics.h"
+#include "kinematics/kinematics_report.h"
 #include "notations/notations.h"
 #include "plots/figure_files.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -31,7 +35,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct OpenOutputs {
-    std::unique_ptr<AtomicFile> result, json, faults, converted;
+    std::unique_ptr<AtomicFile> result, json, faults, converted, dihedra;
 };
 
 Existing existing_files(const CommandLine& c)
@@ -49,6 +53,8 @@ OpenOutputs open_outputs(const Outputs& o, Existing existing)
         files.faults = std::make_unique<AtomicFile>(o.faults, existing);
     if (!o.converted.empty())
         files.converted = std::make_unique<AtomicFile>(o.converted, existing);
+    if (!o.dihedra.empty())
+        files.dihedra = std::make_unique<AtomicFile>(o.dihedra, existing);
     return files;
 }
 
@@ -86,14 +92,28 @@ FaultSlipData explained_only(const answer::Answer& a)
 }
 
 // The answer of all the data and, with --drop-not-explained, the one
-// without the data the first leaves unexplained (when some are, not all).
+// without the data the first leaves unexplained (when some are, not all);
+// or, for too few data, why there is none.
 struct Answers {
     answer::Answer first;
     std::optional<answer::Answer> second;
+    std::optional<std::string> none;
 };
 
-// The data inverted into the result file, and answered.
-Answers invert_and_answer(const CommandLine& c, const notations::DataSet& read, AtomicFile& result, Progress& shown)
+// Why an answer's data are too few for it, as the line's text; none when
+// they are enough.
+std::optional<std::string> no_answer(const answer::Answer& a, const std::string& result_file)
+{
+    const std::optional<std::string> why = answer::too_few_data(a.data.size(), a.distinct_data);
+    if (!why)
+        return std::nullopt;
+    return *why + "; no answer, the results are in " + result_file;
+}
+
+// The data inverted into the result file, and answered. Too few data for
+// an answer still get their result file, as the dialogue writes it.
+Answers invert_and_answer(const CommandLine& c, const notations::DataSet& read, AtomicFile& result,
+                          const std::string& result_file, Progress& shown)
 {
     shown.stage("ranking the grid");
     InversionOptions inversion;
@@ -103,16 +123,70 @@ Answers invert_and_answer(const CommandLine& c, const notations::DataSet& read, 
     const RankedRun run = CDM_inversion(notations::fault_slip_data(read.data), result, inversion);
     shown.stage("answering");
     const answer::Options options = answer_options(c);
-    Answers answers{answer_of(run, options), std::nullopt};
+    // The answer counts the distinct data; with too few it is not told.
+    Answers answers{answer_of(run, options), std::nullopt, std::nullopt};
+    if ((answers.none = no_answer(answers.first, result_file)))
+        return answers;
     if (c.drop_not_explained) {
         FaultSlipData kept = explained_only(answers.first);
         if (!kept.empty() && kept.size() < answers.first.data.size()) {
             shown.stage("ranking again without the data not explained");
             RankedRun again = rank_data(std::move(kept), c.weight_number, FitnessFill::fast, false);
-            answers.second = answer_of(again, options);
+            answer::Answer second = answer_of(again, options);
+            if (const auto why = answer::too_few_data(second.data.size(), second.distinct_data))
+                answers.first.warnings.push_back("Without the data not explained, " + *why + "; no second answer.");
+            else
+                answers.second = std::move(second);
         }
     }
     return answers;
+}
+
+// The kinematics of the answer's data, beside its refined state and from
+// the same resamples, when a report or an output shows them.
+std::optional<kinematics::Kinematics> kinematics_for(const CommandLine& c, const answer::Answer& a, Progress& shown)
+{
+    if (c.quiet && c.json.empty() && c.faults.empty() && c.dihedra.empty())
+        return std::nullopt;
+    shown.stage("the faults' kinematics");
+    FaultSlipData data;
+    data.reserve(a.data.size());
+    for (const answer::DatumAnswer& d : a.data)
+        data.push_back(d.datum);
+    kinematics::Options options;
+    options.resamples = c.bootstrap;
+    options.seed = c.seed;
+    options.level = c.confidence;
+    return kinematics::kinematics_of(data, &a.best.state, options);
+}
+
+// The answer's CSV with more columns after its own, a cell of them for the
+// header and for each row.
+std::string joined_csv(const std::string& csv, const std::vector<std::string>& more)
+{
+    std::string joined;
+    joined.reserve(csv.size() + more.size() * (more.empty() ? 0 : more.back().size() + 1));
+    std::size_t row = 0;
+    for (std::size_t at = 0; at < csv.size(); ++row) {
+        const std::size_t end = std::min(csv.find('\n', at), csv.size());
+        if (row >= more.size())
+            throw Error("the CSV of the data has more rows than the data's kinematics");
+        joined.append(csv, at, end - at).append(",").append(more[row]).append("\n");
+        at = end + 1;
+    }
+    if (row != more.size())
+        throw Error("the CSV of the data has fewer rows than the data's kinematics");
+    return joined;
+}
+
+// The JSON report with one more member, last: the report is one object,
+// its text ending in "\n}\n".
+std::string with_member(const std::string& json, const std::string& key, const std::string& value)
+{
+    const std::string end = "\n}\n";
+    if (json.size() < end.size() || json.compare(json.size() - end.size(), end.size(), end) != 0)
+        throw Error("the JSON report does not end as one object");
+    return json.substr(0, json.size() - end.size()) + ",\n  " + answer::json_string(key) + ": " + value + end;
 }
 
 // Each warning told on err, and the lines the reports list.
@@ -133,20 +207,28 @@ void write_text(AtomicFile& file, const std::string& text)
     file.commit();
 }
 
-// The JSON report, the CSV, the converted data, in that order, then the
-// text report on out.
+// The JSON report, the CSV, the converted data, the right dihedra, in that
+// order, then the text report on out; each with the kinematics, which are
+// there whenever one of them is asked for.
 void write_reports(const CommandLine& c, OpenOutputs& files, const answer::ReportSource& source, const Answers& answers,
-                   const std::vector<notations::Datum>& data, std::ostream& out)
+                   const std::optional<kinematics::Kinematics>& kinematics, const std::vector<notations::Datum>& data,
+                   std::ostream& out)
 {
     const answer::Answer* without = answers.second ? &*answers.second : nullptr;
     if (files.json)
-        write_text(*files.json, answer::json_report(source, answers.first, without));
+        write_text(*files.json, with_member(answer::json_report(source, answers.first, without), "kinematics",
+                                            kinematics::kinematics_json(*kinematics, 2)));
     if (files.faults)
-        write_text(*files.faults, answer::csv_of_data(answers.first));
+        write_text(*files.faults,
+                   joined_csv(answer::csv_of_data(answers.first), kinematics::axis_columns(*kinematics)));
     if (files.converted)
         write_text(*files.converted, notations::fdt_text(data));
-    if (!c.quiet)
+    if (files.dihedra)
+        write_text(*files.dihedra, kinematics::dihedra_csv(*kinematics));
+    if (!c.quiet) {
         answer::write_text_report(out, source, answers.first, without);
+        kinematics::write_kinematics_text(out, *kinematics);
+    }
 }
 
 void draw_figures(const CommandLine& c, const std::string& data_file, const answer::Answer& first, Progress& shown,
@@ -173,16 +255,25 @@ bool run_one(const CommandLine& c, const Outputs& o, std::ostream& out, std::ost
     try {
         Progress shown(err, progress, o.data);
         // The outputs are put in place in a fixed order: the result file,
-        // the JSON report, the CSV, the converted data, the figures. The
-        // first that finds a file in its place (without --force) ends the
-        // run; those before it stay.
+        // the JSON report, the CSV, the converted data, the right dihedra,
+        // the figures. The first that finds a file in its place (without
+        // --force) ends the run; those before it stay.
         OpenOutputs files = open_outputs(o, existing_files(c));
         shown.stage("reading the data");
         const notations::DataSet read = read_checked(c, o.data);
         const std::vector<std::string> warnings = told_warnings(o.data, read.warnings, err);
-        const Answers answers = invert_and_answer(c, read, *files.result, shown);
+        const Answers answers = invert_and_answer(c, read, *files.result, o.result, shown);
+        if (answers.none) {
+            // The result file stands, and the data as converted; the
+            // answer is the reason there is none, and the run failed.
+            if (files.converted)
+                write_text(*files.converted, notations::fdt_text(read.data));
+            err << "Tarsel: " << o.data << ": " << *answers.none << "\n";
+            return false;
+        }
+        const std::optional<kinematics::Kinematics> kinematics = kinematics_for(c, answers.first, shown);
         const answer::ReportSource source{o.data, o.result, c.weight_number, c.misfit_limit, warnings};
-        write_reports(c, files, source, answers, read.data, out);
+        write_reports(c, files, source, answers, kinematics, read.data, out);
         // After the result and the report, which stay whatever becomes of
         // the figures.
         if (!c.plots.empty())

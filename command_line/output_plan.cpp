@@ -31,7 +31,7 @@ bool is_folder(const std::string& name)
 std::vector<std::string> output_names(const Outputs& o)
 {
     std::vector<std::string> names;
-    for (const std::string* name : {&o.result, &o.json, &o.faults, &o.converted})
+    for (const std::string* name : {&o.result, &o.json, &o.faults, &o.converted, &o.dihedra})
         if (!name->empty())
             names.push_back(*name);
     names.insert(names.end(), o.figures.begin(), o.figures.end());
@@ -43,7 +43,7 @@ std::vector<Outputs> plan_outputs(const CommandLine& c)
     std::vector<Outputs> plan;
     const bool several = c.data_files.size() > 1;
     for (const std::string& data : c.data_files) {
-        Outputs o{data, c.output.empty() ? proposed_result_name(data) : c.output, "", "", "", {}};
+        Outputs o{data, c.output.empty() ? proposed_result_name(data) : c.output, "", "", "", {}, ""};
         if (!c.plots.empty())
             for (plots::Figure figure : plots::all_figures)
                 o.figures.push_back(plots::figure_path(c.plots, data, figure, *plots::format_named(c.plot_format)));
@@ -51,6 +51,8 @@ std::vector<Outputs> plan_outputs(const CommandLine& c)
             o.json = several ? in_folder(c.json, data, ".json") : c.json;
         if (!c.faults.empty())
             o.faults = several ? in_folder(c.faults, data, ".csv") : c.faults;
+        if (!c.dihedra.empty())
+            o.dihedra = several ? in_folder(c.dihedra, data, ".csv") : c.dihedra;
         if (!c.convert.empty())
             o.converted = in_folder(c.convert, data, ".fdt");
         plan.push_back(o);
@@ -79,7 +81,8 @@ std::optional<std::string> refusal(const CommandLine& c, const std::vector<Outpu
 
 std::optional<std::string> folder_refusal(const CommandLine& c, const std::vector<Outputs>& plan)
 {
-    const std::pair<const char*, const std::string*> reports[] = {{"--json", &c.json}, {"--faults", &c.faults}};
+    const std::pair<const char*, const std::string*> reports[] = {
+        {"--json", &c.json}, {"--faults", &c.faults}, {"--dihedra", &c.dihedra}};
     for (const auto& [option, name] : reports) {
         if (name->empty())
             continue;
@@ -103,7 +106,7 @@ std::optional<std::string> folder_refusal(const CommandLine& c, const std::vecto
 std::optional<std::string> make_report_folders(const CommandLine& c)
 {
     const bool several = c.data_files.size() > 1;
-    for (const std::string* folder : {&c.json, &c.faults, &c.convert}) {
+    for (const std::string* folder : {&c.json, &c.faults, &c.dihedra, &c.convert}) {
         if (!several && folder != &c.convert)
             continue;
         std::error_code ec;

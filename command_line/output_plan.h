@@ -17,6 +17,7 @@ struct Outputs {
     std::string data, result, json, faults; // json and faults empty when not asked for
     std::string converted;                  // the data in the data file's notation; empty when not asked for
     std::vector<std::string> figures;       // none when not asked for
+    std::string dihedra;                    // the right dihedra's grid; empty when not asked for
 };
 
 // Every file one data file writes.

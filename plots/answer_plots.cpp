@@ -11,6 +11,8 @@ FigureSize size_of(Figure figure)
     switch (figure) {
     case Figure::net:
     case Figure::poles:
+    case Figure::pt:
+    case Figure::dihedra:
         return {300.0, 375.0};
     case Figure::mohr:
         return {300.0, 255.0};
@@ -38,6 +40,12 @@ std::vector<std::uint8_t> draw_figure(Figure figure, Format format, const PlotSo
         break;
     case Figure::misfit:
         draw_misfit_figure(cr, source, answer);
+        break;
+    case Figure::pt:
+        draw_pt_figure(cr, source, answer);
+        break;
+    case Figure::dihedra:
+        draw_dihedra_figure(cr, source, answer);
         break;
     }
     return drawing.finish();

@@ -16,6 +16,12 @@
 //   s2 = Phi), the three circles and each datum at its normal and shear
 //   stress.
 // - misfit: the data per 10-degree class of misfit, the limit marked.
+// - pt: each fault's P and T axes (kinematics/) on the equal-area net with
+//   their density contours, and the linked Bingham axes; beyond
+//   dense_data_count data, the contours alone.
+// - dihedra: the right dihedra's percentage of faults compressing along
+//   each line, contoured every 10 percent, the lines compressed by all and
+//   by none outlined, with the refined axes over it.
 //
 // Misfits are coloured by viridis over 0 to 60 degrees (misfit_colour).
 // Each figure is titled with the data file's name, the number of data, the

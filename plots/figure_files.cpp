@@ -50,6 +50,10 @@ const char* suffix_of(Figure figure)
         return "_mohr";
     case Figure::misfit:
         return "_misfit";
+    case Figure::pt:
+        return "_pt";
+    case Figure::dihedra:
+        return "_dihedra";
     }
     return "";
 }

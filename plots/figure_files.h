@@ -24,10 +24,11 @@ std::optional<Format> format_named(const std::string& word);
 // ".png", ".svg" or ".pdf".
 const char* extension_of(Format format);
 
-enum class Figure { net, poles, mohr, misfit };
-inline constexpr Figure all_figures[] = {Figure::net, Figure::poles, Figure::mohr, Figure::misfit};
+enum class Figure { net, poles, mohr, misfit, pt, dihedra };
+inline constexpr Figure all_figures[] = {Figure::net,    Figure::poles, Figure::mohr,
+                                         Figure::misfit, Figure::pt,    Figure::dihedra};
 
-// "_net", "_poles", "_mohr", "_misfit".
+// "_net", "_poles", "_mohr", "_misfit", "_pt", "_dihedra".
 const char* suffix_of(Figure figure);
 // The file of a figure of a data file in folder: FOLDER/STEM_net.png etc.
 std::string figure_path(const std::string& folder, const std::string& data_file, Figure figure, Format format);

@@ -168,6 +168,27 @@ void set_dashed(cairo_t* cr, bool dashed)
     }
 }
 
+void draw_contour(cairo_t* cr, const Net& net, const DensityGrid& grid, double level, Colour colour, double line_width)
+{
+    set_colour(cr, colour);
+    cairo_set_line_width(cr, line_width);
+    for (const Segment& s : contour(grid, level)) {
+        const Point a = net.on_page(s.a), b = net.on_page(s.b);
+        cairo_move_to(cr, a.x, a.y);
+        cairo_line_to(cr, b.x, b.y);
+    }
+    cairo_stroke(cr);
+}
+
+FaultSlipData data_of(const answer::Answer& answer)
+{
+    FaultSlipData data;
+    data.reserve(answer.data.size());
+    for (const answer::DatumAnswer& d : answer.data)
+        data.push_back(d.datum);
+    return data;
+}
+
 std::size_t cloud_stride(std::size_t resamples)
 {
     return resamples <= cloud_points ? 1 : (resamples + cloud_points - 1) / cloud_points;

@@ -1,7 +1,8 @@
 // What the figures of an answer (answer_plots.h) share: the title, the
 // misfit scale, the sigma symbols and their key, the refined axes over the
 // resamples' clouds; and the drawing of each figure, one file each
-// (net_figure.cpp, poles_figure.cpp, mohr_figure.cpp, misfit_figure.cpp).
+// (net_figure.cpp, poles_figure.cpp, mohr_figure.cpp, misfit_figure.cpp,
+// pt_figure.cpp, dihedra_figure.cpp).
 // Inside the figures module only.
 #pragma once
 
@@ -38,11 +39,17 @@ void draw_axes(cairo_t* cr, const Net& net, const answer::Answer& answer);
 // The net's projection and hemisphere, at its upper left.
 void net_caption(cairo_t* cr, const Net& net);
 void set_dashed(cairo_t* cr, bool dashed);
+// A level's contour of a grid over the unit net, stroked.
+void draw_contour(cairo_t* cr, const Net& net, const DensityGrid& grid, double level, Colour colour, double line_width);
+// The answer's data, as the kinematics read them.
+FaultSlipData data_of(const answer::Answer& answer);
 
 // Each figure on a drawing of its size (size_of).
 void draw_net_figure(cairo_t* cr, const PlotSource& source, const answer::Answer& answer);
 void draw_poles_figure(cairo_t* cr, const PlotSource& source, const answer::Answer& answer);
 void draw_mohr_figure(cairo_t* cr, const PlotSource& source, const answer::Answer& answer);
 void draw_misfit_figure(cairo_t* cr, const PlotSource& source, const answer::Answer& answer);
+void draw_pt_figure(cairo_t* cr, const PlotSource& source, const answer::Answer& answer);
+void draw_dihedra_figure(cairo_t* cr, const PlotSource& source, const answer::Answer& answer);
 
 } // namespace tarsel::plots

@@ -1,5 +1,9 @@
 #include "plots/net.h"
 
+#include "common/threads.h"
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace tarsel::plots {
@@ -103,20 +107,25 @@ DensityGrid line_density(Projection projection, const std::vector<Vector>& lines
     // Lines further than this from a node add less than e^-12 of a datum.
     const double least_cosine = 1.0 - 12.0 / k;
     const double scale = lines.empty() ? 0.0 : k / double(lines.size());
-    for (int j = 0; j < size; ++j)
-        for (int i = 0; i < size; ++i) {
-            const Point p{-1.0 + 2.0 * i / (size - 1), -1.0 + 2.0 * j / (size - 1)};
-            if (std::hypot(p.x, p.y) > 1.0)
-                continue;
-            const Vector g = unproject(projection, p);
-            double sum = 0.0;
-            for (const Vector& u : units) {
-                const double c = std::fabs(geometry::dot(u, g));
-                if (c >= least_cosine)
-                    sum += std::exp(k * (c - 1.0));
+    // A row a ticket, on every core: each node's sum is made in the same
+    // order whatever thread makes it, so the figure's bytes stay the same.
+    std::atomic<int> next{0};
+    run_on_threads(thread_count(0, std::size_t(std::max(size, 0))), [&](int) {
+        for (int j; (j = next.fetch_add(1)) < size;)
+            for (int i = 0; i < size; ++i) {
+                const Point p{-1.0 + 2.0 * i / (size - 1), -1.0 + 2.0 * j / (size - 1)};
+                if (std::hypot(p.x, p.y) > 1.0)
+                    continue;
+                const Vector g = unproject(projection, p);
+                double sum = 0.0;
+                for (const Vector& u : units) {
+                    const double c = std::fabs(geometry::dot(u, g));
+                    if (c >= least_cosine)
+                        sum += std::exp(k * (c - 1.0));
+                }
+                grid.value[std::size_t(j) * std::size_t(size) + std::size_t(i)] = sum * scale;
             }
-            grid.value[std::size_t(j) * std::size_t(size) + std::size_t(i)] = sum * scale;
-        }
+    });
     return grid;
 }
 

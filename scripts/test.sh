@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
-# Builds the toolkit and runs the whole test suite.
+# Builds the toolkit and runs the test suite, without the long measurements
+# of the label validation (ctest --test-dir build -L validation runs them).
 # Usage: scripts/test.sh [--sanitize]   (--sanitize: a separate build with
 # the address and undefined-behaviour sanitizers, failing on any report).
-# The ordinary build then also runs the tests labelled validation (the
-# answer's coverage table, about ten minutes on two cores); the sanitizers'
-# build leaves them out.
 # Warnings are errors here, as in CI.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,6 +21,3 @@ fi
 cmake -S . -B "$build" "${flags[@]}" >/dev/null
 cmake --build "$build" -j2
 ctest --test-dir "$build" --output-on-failure -j2 -LE validation
-if [ "$build" = build ]; then
-  ctest --test-dir "$build" --output-on-failure -j2 -L validation
-fi

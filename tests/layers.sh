@@ -6,10 +6,11 @@
 #   2 main_processor/         the inversion, and the dialogue over it
 #   3 notations/              the notations of fault-slip data
 #   4 answer/                 the answer from a ranked grid
-#   5 plots/                  the drawing and the figures
-#   6 command_line/           Tarsel's command line and entry
-#   6 intermediate_processor/ TarselIP, on layers 1 to 5 only
-#   7 testing/                fixtures for the tests and benchmarks
+#   5 kinematics/             P, T and B axes, their averages, right dihedra
+#   6 plots/                  the drawing and the figures
+#   7 command_line/           Tarsel's command line and entry
+#   7 intermediate_processor/ TarselIP, on layers 1 to 6 only
+#   8 testing/                fixtures for the tests and benchmarks
 # The dialogue's units of main_processor/ (dialogue_units) stand on its
 # inversion's, never the other way round; above them only the command line
 # includes them (the other layers link the inversion alone).
@@ -36,9 +37,10 @@ layer_of() {
     main_processor) echo 2 ;;
     notations) echo 3 ;;
     answer) echo 4 ;;
-    plots) echo 5 ;;
-    command_line | intermediate_processor) echo 6 ;;
-    testing) echo 7 ;;
+    kinematics) echo 5 ;;
+    plots) echo 6 ;;
+    command_line | intermediate_processor) echo 7 ;;
+    testing) echo 8 ;;
     *) echo "" ;;
   esac
 }
@@ -57,7 +59,7 @@ folder_of_include() {
 }
 
 status=0
-for folder in common main_processor notations answer plots command_line intermediate_processor testing; do
+for folder in common main_processor notations answer kinematics plots command_line intermediate_processor testing; do
   [ -d "$folder" ] || continue
   own=$(layer_of "$folder")
   while IFS= read -r -d '' file; do

@@ -9,7 +9,7 @@
 // docs/fast_fill.md derives the bounds and follows a run through the fill.
 #pragma once
 
-#include "fast_fill/vector_unit.h"
+#include "common/vector_unit.h"
 #include "fault_data.h"
 #include "stress_grid.h"
 #include "weight_functions.h"

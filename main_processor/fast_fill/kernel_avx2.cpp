@@ -1,6 +1,6 @@
 // The block and orientation kernels with AVX2, four points at a time.
 // Compiled with -mavx2 and called only when the processor has it.
-#include "fast_fill/vector_ops_avx2.h"
+#include "common/vector_ops_avx2.h"
 
 #include "fast_fill/kernel_body.h"
 

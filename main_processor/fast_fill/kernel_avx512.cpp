@@ -1,7 +1,7 @@
 // The block and orientation kernels with AVX-512, eight points at a time.
 // Compiled with -mavx512f -mavx512vl -mavx512bw -mavx512dq and called only
 // when the processor has them.
-#include "fast_fill/vector_ops_avx512.h"
+#include "common/vector_ops_avx512.h"
 
 #include "fast_fill/kernel_body.h"
 

@@ -8,7 +8,7 @@
 
 #include "fast_fill/entry_by_cosine.h"
 #include "fast_fill/kernel.h"
-#include "fast_fill/vector_unit.h"
+#include "fast_fill/unit_kernels.h"
 #include "fault_data.h"
 #include "stress_grid.h"
 #include "weight_functions.h"

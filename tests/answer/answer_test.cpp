@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace tarsel::answer {
 namespace {
@@ -101,7 +104,9 @@ TEST(AnswerQuestion, RandomDataAreUnconstrained)
         EXPECT_NE(a.warnings[0].find("several stress states"), std::string::npos);
         EXPECT_GT(a.confidence->sigma1, 30.0) << seed;
         EXPECT_GT(a.confidence->sigma3, 30.0) << seed;
-        EXPECT_GT(a.confidence->shmax_width, 60.0) << seed;
+        // The resampled states stepped to their own bests: the second set's
+        // 95% SHmax interval is 51 degrees.
+        EXPECT_GT(a.confidence->shmax_width, 45.0) << seed;
         EXPECT_GE(a.best.objective, a.best_grid.objective);
     }
 }
@@ -243,13 +248,76 @@ TEST(AnswerQuestion, EachDatumWithItsLineAndFit)
         EXPECT_EQ(d.fit.weight, f.weight);
         EXPECT_EQ(d.fit.normal_stress, f.normal_stress);
         EXPECT_EQ(d.fit.shear_stress, f.shear_stress);
-        EXPECT_EQ(d.beyond_limit, f.misfit > 30.0);
+        EXPECT_EQ(d.fit.no_shear, f.no_shear);
+        EXPECT_EQ(d.beyond_limit, !f.no_shear && f.misfit > 30.0);
     }
     // A limit equal to a misfit does not exceed it; a hair below does.
     options.misfit_limit = a.data[5].fit.misfit;
     EXPECT_FALSE(answer_of(*inverted, options).data[5].beyond_limit);
     options.misfit_limit = std::nextafter(a.data[5].fit.misfit, 0.0);
     EXPECT_TRUE(answer_of(*inverted, options).data[5].beyond_limit);
+}
+
+// No plane below the shear rule is a fit: on it the state, not the datum,
+// sets the predicted slip. The refinement used to turn an axis onto such a
+// plane's pole and call it a perfect fit: the bundled TYM line 6 (shear
+// 0.03, misfit 0.01 under the linear weight), AVB line 28 (shear 0.0000,
+// sigma3 on its pole), and sets of 10 data with 20 degrees of noise. The
+// refined state's objective is the sum of the reported weights, and the
+// mean misfit that of the data with shear.
+TEST(AnswerQuestion, NoPlaneWithoutShearIsAFit)
+{
+    struct Case {
+        std::string name;
+        std::unique_ptr<testing::Inverted> inverted;
+        int weight;
+    };
+    std::vector<Case> cases;
+    for (int weight = 1; weight <= 4; ++weight) {
+        cases.push_back({"TYM", testing::invert_file(TARSEL_EXAMPLE_DATA, weight), weight});
+        cases.push_back({"AVB", testing::invert_file(TARSEL_AVB_DATA, weight), weight});
+    }
+    const StressState states[] = {state_from(0, 90, 120, 0, 0.5), state_from(40, 0, 0, 90, 0.3),
+                                  state_from(75, 0, 165, 0, 0.6), state_from(200, 35, 330, 40, 0.45)};
+    for (int set = 0; set < 24; ++set) {
+        SyntheticData data;
+        data.count = 10;
+        data.noise = 20.0;
+        data.seed = std::uint64_t(500 + set);
+        cases.push_back({"10 noisy data, set " + std::to_string(set),
+                         testing::invert(synthetic_data_text(states[set % 4], data), 2), 2});
+    }
+    int below_full_shear = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + ", weight " + std::to_string(c.weight));
+        Options options;
+        options.weight_number = c.weight;
+        options.resamples = c.name == "TYM" ? 100 : 0;
+        const Answer a = answer_of(*c.inverted, options);
+        double weights = 0.0, misfits = 0.0;
+        std::size_t without = 0;
+        for (const DatumAnswer& d : a.data) {
+            SCOPED_TRACE(d.datum.line);
+            EXPECT_EQ(d.fit.no_shear, d.fit.shear_stress < no_shear_limit) << d.fit.shear_stress;
+            if (d.fit.no_shear) {
+                EXPECT_EQ(d.fit.weight, 0.0);
+                EXPECT_FALSE(d.beyond_limit);
+            } else {
+                misfits += d.fit.misfit;
+            }
+            below_full_shear += d.fit.shear_stress < full_shear;
+            without += d.fit.no_shear;
+            weights += d.fit.weight;
+        }
+        EXPECT_EQ(a.best.no_shear, without);
+        EXPECT_NEAR(a.best.objective, weights, 1e-9);
+        if (without < a.data.size()) {
+            EXPECT_NEAR(a.best.mean_misfit, misfits / double(a.data.size() - without), 1e-9);
+        }
+        EXPECT_GE(a.best.objective, a.best_grid.objective);
+    }
+    // The cases reach the planes the rule is about.
+    EXPECT_GT(below_full_shear, 0);
 }
 
 TEST(AnswerQuestion, WarningsForFewDataAndMixedStates)

@@ -198,7 +198,8 @@ TEST_F(ConfidenceOf, FreeAxesWherePhiReachesZeroOrOne)
         EXPECT_LE(c.phi_high, 1.0);
     }
     EXPECT_EQ(free_axes_of(0.0, 1.0), (std::vector<std::string>{"sigma1", "sigma2", "sigma3"}));
-    EXPECT_EQ(free_axes_of(1e-12, 0.3), (std::vector<std::string>{"sigma2", "sigma3"}));
+    EXPECT_EQ(free_axes_of(0.0, 0.3), (std::vector<std::string>{"sigma2", "sigma3"}));
+    EXPECT_TRUE(free_axes_of(1e-12, 1.0 - 1e-12).empty());
     EXPECT_TRUE(free_axes_of(0.001, 0.999).empty());
 }
 

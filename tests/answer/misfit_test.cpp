@@ -44,6 +44,8 @@ TEST(DoubleWeightFunction, TheFitnessStagesWeightsAtFloatAngles)
 // Planes placed against the principal axes by hand (Phi 0.4): a plane at
 // 45 degrees between sigma1 and sigma3 carries normal stress 1/2 and shear
 // stress 1/2 pointing up its dip; a plane normal to an axis carries none.
+// A plane dipping d east carries sin(2 d) / 2 of shear: below 0.05 no fit
+// (weight 0), from 0.05 to 0.1 its weight in proportion.
 TEST(FitOf, PlanesAgainstThePrincipalAxes)
 {
     // sigma1 vertical, sigma3 east-west, sigma2 north-south.
@@ -51,24 +53,35 @@ TEST(FitOf, PlanesAgainstThePrincipalAxes)
     struct Case {
         const char* what;
         FaultSlipDatum datum;
-        double misfit, normal, shear;
+        double misfit, normal, shear, weight;
+        bool no_shear;
     };
     const Case cases[] = {
-        {"normal fault dipping 45 east, slip down the dip", datum_of(90, 45, 90, 45, 'N'), 0.0, 0.5, 0.5},
-        {"the same plane, slip up the dip", datum_of(90, 45, 90, 45, 'R'), 180.0, 0.5, 0.5},
-        {"the same plane, slip along the strike", datum_of(90, 45, 0, 0, 'S'), 90.0, 0.5, 0.5},
-        {"the same plane, slip 30 degrees off the dip", datum_of(90, 45, 50.7684795, 37.7612439, 'N'), 30.0, 0.5, 0.5},
-        {"horizontal plane: normal to sigma1, no shear", datum_of(0, 0, 90, 0, 'D'), 90.0, 1.0, 0.0},
-        {"vertical plane striking east: normal to sigma2", datum_of(0, 90, 90, 0, 'D'), 90.0, 0.4, 0.0},
-        {"vertical plane striking north: normal to sigma3", datum_of(90, 90, 0, 0, 'S'), 90.0, 0.0, 0.0},
+        {"normal fault dipping 45 east, slip down the dip", datum_of(90, 45, 90, 45, 'N'), 0.0, 0.5, 0.5, 1.0, false},
+        {"the same plane, slip up the dip", datum_of(90, 45, 90, 45, 'R'), 180.0, 0.5, 0.5, 0.0, false},
+        {"the same plane, slip along the strike", datum_of(90, 45, 0, 0, 'S'), 90.0, 0.5, 0.5, 0.5, false},
+        {"the same plane, slip 30 degrees off the dip", datum_of(90, 45, 50.7684795, 37.7612439, 'N'), 30.0, 0.5, 0.5,
+         5.0 / 6.0, false},
+        {"horizontal plane: normal to sigma1, no shear", datum_of(0, 0, 90, 0, 'D'), 90.0, 1.0, 0.0, 0.0, true},
+        {"vertical plane striking east: normal to sigma2", datum_of(0, 90, 90, 0, 'D'), 90.0, 0.4, 0.0, 0.0, true},
+        {"vertical plane striking north: normal to sigma3", datum_of(90, 90, 0, 0, 'S'), 90.0, 0.0, 0.0, 0.0, true},
+        {"dipping 1.72 east: shear 0.03, too little", datum_of(90, 1.71990638f, 90, 1.71990638f, 'N'), 90.0, 0.99910,
+         0.03, 0.0, true},
+        {"dipping 4.31 east: shear 0.075, half the weight", datum_of(90, 4.31346328f, 90, 4.31346328f, 'N'), 0.0,
+         0.99434, 0.075, 0.5, false},
+        {"dipping 5.18 east, slip up the dip: shear 0.09", datum_of(90, 5.18487990f, 90, 5.18487990f, 'R'), 180.0,
+         0.99183, 0.09, 0.0, false},
+        {"dipping 5.18 east, slip along the strike", datum_of(90, 5.18487990f, 0, 0, 'S'), 90.0, 0.99183, 0.09, 0.4,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const DatumFit f = fit_of(t, c.datum, 2);
         EXPECT_NEAR(f.misfit, c.misfit, 2e-5); // the file's float angles
-        EXPECT_NEAR(f.normal_stress, c.normal, 1e-7);
-        EXPECT_NEAR(f.shear_stress, c.shear, 1e-7);
-        EXPECT_NEAR(f.weight, 1.0 - f.misfit / 180.0, 1e-7);
+        EXPECT_NEAR(f.normal_stress, c.normal, 1e-5);
+        EXPECT_NEAR(f.shear_stress, c.shear, 1e-6);
+        EXPECT_NEAR(f.weight, c.weight, 2e-5); // 20 times the shear's error in between
+        EXPECT_EQ(f.no_shear, c.no_shear);
     }
 }
 
@@ -85,6 +98,7 @@ TEST(FitOf, AgreesWithTheAngleFromFirstPrinciples)
     options.min_shear = 0.0;
     FaultSlipData data = read_fault_slip_text(synthetic_data_text(states[0], options));
     prepare_fault_slip_data(data);
+    int low_shear = 0;
     for (const StressState& s : states) {
         const geometry::Matrix t = reduced_tensor(s);
         for (int number = 1; number <= 4; ++number) {
@@ -109,35 +123,61 @@ TEST(FitOf, AgreesWithTheAngleFromFirstPrinciples)
                     dot += shear[r] / tau * u[r] / std::sqrt(uu);
                 const double angle = std::acos(std::fmax(-1.0, std::fmin(1.0, dot))) * degrees;
                 const DatumFit f = fit_of(t, d, number);
-                ASSERT_NEAR(f.misfit, angle, 2e-6); // the arccosine's own error near 0 and 180
                 ASSERT_NEAR(f.normal_stress, sigma, 1e-14);
                 ASSERT_NEAR(f.shear_stress, tau, 1e-14);
-                ASSERT_NEAR(f.weight, double_weight_function(number)(angle / degrees), 1e-7);
+                // Below 0.05 of shear no fit; to 0.1 the weight in proportion.
+                ASSERT_EQ(f.no_shear, tau < 0.05) << tau;
+                low_shear += tau < 0.1;
+                if (f.no_shear) {
+                    ASSERT_EQ(f.weight, 0.0);
+                    continue;
+                }
+                const double share = std::fmin(1.0, (tau - 0.05) / 0.05);
+                ASSERT_NEAR(f.misfit, angle, 2e-6); // the arccosine's own error near 0 and 180
+                ASSERT_NEAR(f.weight, share * double_weight_function(number)(angle / degrees), 1e-7);
             }
         }
     }
+    EXPECT_GT(low_shear, 0); // the planes reach below full shear
 }
 
+// The objective is the sum of the data's weights; the mean misfit is that
+// of the data with shear, the others counted apart. Planes drawn with any
+// shear (min_shear 0) put some below the limit.
 TEST(TotalWeight, SumsTheWeightsAndMeanMisfitTheAngles)
 {
     const StressState s = state_from(45, 30, 225, 60, 0.6);
-    SyntheticData options;
-    options.count = 50;
-    options.noise = 20.0;
-    FaultSlipData data = read_fault_slip_text(synthetic_data_text(s, options));
-    prepare_fault_slip_data(data);
-    const geometry::Matrix t = reduced_tensor(s);
-    const std::vector<PlaneSlip> planes = plane_slips_of(data);
-    for (int number = 1; number <= 4; ++number) {
-        double weights = 0.0, misfits = 0.0;
-        for (const FaultSlipDatum& d : data) {
-            weights += fit_of(t, d, number).weight;
-            misfits += fit_of(t, d, number).misfit;
+    for (const double min_shear : {0.1, 0.0}) {
+        SCOPED_TRACE(min_shear);
+        SyntheticData options;
+        options.count = 300;
+        options.noise = 20.0;
+        options.min_shear = min_shear;
+        FaultSlipData data = read_fault_slip_text(synthetic_data_text(s, options));
+        prepare_fault_slip_data(data);
+        const geometry::Matrix t = reduced_tensor(s);
+        const std::vector<PlaneSlip> planes = plane_slips_of(data);
+        for (int number = 1; number <= 4; ++number) {
+            double weights = 0.0, misfits = 0.0;
+            std::size_t without = 0;
+            for (const FaultSlipDatum& d : data) {
+                const DatumFit f = fit_of(t, d, number);
+                weights += f.weight;
+                misfits += f.no_shear ? 0.0 : f.misfit;
+                without += f.no_shear;
+            }
+            EXPECT_EQ(without > 0, min_shear == 0.0) << without;
+            EXPECT_NEAR(total_weight(t, planes, double_weight_function(number)), weights, 1e-11);
+            const MisfitMean m = misfit_mean(t, planes);
+            EXPECT_EQ(m.no_shear, without);
+            EXPECT_NEAR(m.mean, misfits / double(data.size() - without), 1e-12);
+            EXPECT_EQ(mean_misfit(t, planes), m.mean);
         }
-        EXPECT_NEAR(total_weight(t, planes, double_weight_function(number)), weights, 1e-12);
-        EXPECT_NEAR(mean_misfit(t, planes), misfits / double(data.size()), 1e-12);
     }
-    EXPECT_EQ(mean_misfit(t, {}), 0.0);
+    // No plane with shear, no mean.
+    const geometry::Matrix t = reduced_tensor(state_from(0, 90, 90, 0, 0.4));
+    EXPECT_TRUE(std::isnan(mean_misfit(t, {})));
+    EXPECT_TRUE(std::isnan(mean_misfit(t, plane_slips_of({datum_of(0, 0, 90, 0, 'D'), datum_of(0, 90, 90, 0, 'D')}))));
 }
 
 } // namespace

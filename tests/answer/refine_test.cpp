@@ -69,5 +69,50 @@ TEST(Refine, FindsTheStateOfExactData)
     }
 }
 
+// Ten starts, more where the data are few: as many as 400 data-starts
+// allow, at most 60.
+TEST(RefinementStartCount, MoreWhereTheDataAreFew)
+{
+    struct Case {
+        std::size_t data;
+        int starts;
+    };
+    const Case cases[] = {{0, 60}, {1, 60}, {6, 60}, {7, 57}, {10, 40}, {20, 20}, {39, 10}, {40, 10}, {32767, 10}};
+    for (const Case& c : cases)
+        EXPECT_EQ(refinement_start_count(c.data), c.starts) << c.data << " data";
+}
+
+// Sets of 10 noisy data (10 degrees) on which ten starts miss the best
+// state of the objective that 300 starts find, by more than a hundredth
+// of a datum's weight (found among 1000 such sets by tarsel_answer_bench
+// starts); the count chosen for 10 data reaches it within a two-hundredth
+// (the searches' own tolerances leave differences of up to 0.003).
+TEST(Refine, FewDataReachTheBestStateOfManyStarts)
+{
+    struct Case {
+        StressState state;
+        std::uint64_t seed;
+    };
+    const Case cases[] = {{state_from(323.306612, 15.524038, 226.153149, 24.146732, 0.054255), 402},
+                          {state_from(80.892764, 65.025823, 195.097554, 10.811094, 0.854218), 733},
+                          {state_from(175.113855, 21.402349, 271.847398, 16.654876, 0.815878), 914}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
+        SyntheticData options;
+        options.count = 10;
+        options.noise = 10.0;
+        options.seed = c.seed;
+        const InversionRun run = run_inversion_on_text(synthetic_data_text(c.state, options), 2);
+        const std::vector<PlaneSlip> planes = plane_slips_of(run.data);
+        const DoubleWeightFunction w = double_weight_function(2);
+        RefinementTolerances many, ten;
+        many.starts = 300;
+        ten.starts = 10;
+        const double best = refine(*run.ranked, planes, w, 2, many).objective;
+        EXPECT_LT(refine(*run.ranked, planes, w, 2, ten).objective, best - 0.01); // the fixture still shows it
+        EXPECT_GT(refine(*run.ranked, planes, w, 2).objective, best - 0.005);
+    }
+}
+
 } // namespace
 } // namespace tarsel::answer

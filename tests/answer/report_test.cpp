@@ -1,8 +1,11 @@
 #include "answer/report.h"
 
+#include "answer/regime.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -80,6 +83,113 @@ TEST(Report, FreeAxesInsteadOfTheirCones)
         const nlohmann::json j = nlohmann::json::parse(json_report({}, a));
         EXPECT_EQ(j["confidence"]["free_axes"], nlohmann::json(c.free));
     }
+}
+
+// An answer written by hand: a state, R' and its regime, data with fits.
+Answer answer_with(double r, std::vector<DatumAnswer> data = {})
+{
+    Answer a;
+    a.best.state = {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}, 0.5};
+    a.best_grid = a.best;
+    a.r_prime = r;
+    a.regime = regime_of(r);
+    a.quality_note = "no resamples";
+    a.data = std::move(data);
+    return a;
+}
+
+std::string text_of(const Answer& a)
+{
+    std::ostringstream out;
+    write_text_report(out, {"data.fdt", "data.cdm", 2, 30.0, {}}, a);
+    return out.str();
+}
+
+// R' is printed with the places that keep it in its class: a value just
+// below a boundary is not rounded onto it, so that the regime printed
+// beside it is the one a reader finds from the value printed.
+TEST(Report, RPrimeAsPrintedNamesTheRegime)
+{
+    struct Case {
+        double r;
+        const char* text; // as the text page prints it
+        double json;
+    };
+    const Case cases[] = {
+        {1.7496, "R' 1.7496, pure strike-slip", 1.7496},
+        {0.24996, "R' 0.24996, radial extension", 0.24996},
+        {2.7499999, "R' 2.7499999, pure compression", 2.7499999},
+        {1.25, "R' 1.25, pure strike-slip", 1.25},
+        {0.5, "R' 0.50, pure extension", 0.5},
+        {1.7551, "R' 1.76, transpression", 1.7551},
+        {2.24951, "R' 2.2495, transpression", 2.2495},
+        {0.7512, "R' 0.75, transtension", 0.7512},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.r);
+        const Answer a = answer_with(c.r);
+        const std::string text = text_of(a);
+        EXPECT_NE(text.find(c.text), std::string::npos) << text;
+        const nlohmann::json j = nlohmann::json::parse(json_report({"data.fdt", "data.cdm", 2, 30.0, {}}, a));
+        EXPECT_EQ(j["r_prime"].get<double>(), c.json);
+        EXPECT_EQ(regime_of(j["r_prime"].get<double>()), j["regime"].get<std::string>());
+        // The value printed in the text falls into the class named too.
+        const std::size_t at = text.find("R' ") + 3;
+        EXPECT_EQ(regime_of(std::stod(text.substr(at))), a.regime);
+    }
+}
+
+// A datum whose plane has no shear under the state: an empty misfit,
+// weight 0, not explained, no_shear true; counted in the text and the JSON,
+// and left out of the mean misfit (none when no plane has shear).
+TEST(Report, DataWithoutShearStress)
+{
+    const auto datum = [](std::int64_t line, double misfit, double weight, double shear, bool beyond, bool none) {
+        DatumAnswer d;
+        d.datum.line = line;
+        d.datum.sense = 'N';
+        d.fit = {misfit, weight, 0.5, shear, none};
+        d.beyond_limit = beyond;
+        return d;
+    };
+    Answer a = answer_with(0.5, {datum(3, 12.5, 0.93, 0.4, false, false), datum(5, 40.0, 0.78, 0.3, true, false),
+                                 datum(8, 90.0, 0.0, 0.0123, false, true), datum(9, 90.0, 0.0, 0.0, false, true)});
+    a.best.mean_misfit = 26.25;
+    a.best.no_shear = 2;
+    std::istringstream csv(csv_of_data(a));
+    std::string line;
+    std::getline(csv, line);
+    EXPECT_EQ(line, "line,dip_direction,dip,slip_azimuth,slip_plunge,sense,misfit,weight,normal_stress,shear_stress,"
+                    "explained,no_shear");
+    const char* rows[] = {
+        "3,0,0,0,0,N,12.50,0.9300,0.5000,0.4000,true,false", "5,0,0,0,0,N,40.00,0.7800,0.5000,0.3000,false,false",
+        "8,0,0,0,0,N,,0.0000,0.5000,0.0123,false,true", "9,0,0,0,0,N,,0.0000,0.5000,0.0000,false,true"};
+    for (const char* row : rows) {
+        std::getline(csv, line);
+        EXPECT_EQ(line, row);
+    }
+    const std::string text = text_of(a);
+    EXPECT_NE(text.find("mean misfit 26.3 deg"), std::string::npos) << text;
+    EXPECT_NE(text.find("Not explained (misfit over 30 deg): lines 5\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("No shear stress to predict a slip (below 0.05 of s1 - s3), no fit: 2 data, lines 8, 9\n"),
+              std::string::npos)
+        << text;
+    const nlohmann::json j = nlohmann::json::parse(json_report({"data.fdt", "data.cdm", 2, 30.0, {}}, a));
+    EXPECT_EQ(j["not_explained"], nlohmann::json::array({5}));
+    EXPECT_EQ(j["no_shear_count"], 2);
+    EXPECT_EQ(j["no_shear"], nlohmann::json::array({8, 9}));
+    EXPECT_EQ(j["no_shear_limit"], 0.05);
+
+    // Every plane without shear: no mean misfit to give.
+    Answer b = answer_with(0.5, {datum(4, 90.0, 0.0, 0.01, false, true)});
+    b.best.mean_misfit = std::nan("");
+    b.best.no_shear = 1;
+    EXPECT_NE(text_of(b).find("mean misfit none"), std::string::npos) << text_of(b);
+    EXPECT_NE(text_of(b).find("no fit: 1 datum, line 4\n"), std::string::npos) << text_of(b);
+    const nlohmann::json k = nlohmann::json::parse(json_report({"data.fdt", "data.cdm", 2, 30.0, {}}, b));
+    EXPECT_TRUE(k["best"]["mean_misfit"].is_null());
+    // Without such planes the text says nothing of them.
+    EXPECT_EQ(text_of(answer_with(0.5)).find("No shear"), std::string::npos);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "answer/random.h"
 #include "answer/scoring_kernel.h"
 #include "common/error.h"
-#include "fast_fill/vector_unit.h"
+#include "common/vector_unit.h"
 #include "testing/answer_testing.h"
 #include "testing/synthetic_data.h"
 
@@ -18,7 +18,7 @@ namespace tarsel::answer {
 namespace {
 
 // The scores of a tile summed one product at a time.
-std::vector<std::int32_t> scores_by_hand(const kernel::ScoreTile& t)
+std::vector<std::int32_t> scores_by_hand(const scoring::ScoreTile& t)
 {
     std::vector<std::int32_t> s(t.resamples * t.candidates);
     for (std::size_t r = 0; r < t.resamples; ++r)
@@ -35,7 +35,7 @@ TEST(ScoringKernel, EveryVectorUnitSumsExactly)
 {
     struct Kernel {
         VectorUnit unit;
-        kernel::AddScores add;
+        scoring::AddScores add;
     };
     std::vector<Kernel> kernels{{VectorUnit::plain, kernel::plain::add_scores}};
 #if defined(TARSEL_X86_KERNELS)
@@ -54,15 +54,15 @@ TEST(ScoringKernel, EveryVectorUnitSumsExactly)
                             {33, 448, 128, 384, true}};
     for (const Shape& shape : shapes) {
         std::vector<std::int8_t> entries(shape.candidates * shape.stride);
-        const std::size_t resamples = 2 * kernel::resample_block;
+        const std::size_t resamples = 2 * scoring::resample_block;
         std::vector<std::int16_t> counts(resamples * shape.stride);
         for (std::int8_t& e : entries)
             e = shape.extreme ? std::int8_t(random.below(2) ? 100 : -100) : std::int8_t(int(random.below(201)) - 100);
         for (std::int16_t& k : counts)
             k = shape.extreme ? std::int16_t(random.below(2) ? 32767 : 0) : std::int16_t(random.below(5));
         const std::vector<std::int32_t> start(resamples * shape.candidates, 12345);
-        kernel::ScoreTile tile{entries.data(), shape.stride, shape.candidates, counts.data(), shape.stride,
-                               resamples,      shape.begin,  shape.end,        nullptr};
+        scoring::ScoreTile tile{entries.data(), shape.stride, shape.candidates, counts.data(), shape.stride,
+                                resamples,      shape.begin,  shape.end,        nullptr};
         std::vector<std::int32_t> expected = scores_by_hand(tile);
         for (std::int32_t& e : expected)
             e += 12345;
@@ -291,6 +291,60 @@ TEST(LeadingCandidates, ScoredAfreshTheTablesRows)
     }
     const auto inverted = testing::invert(synthetic_data_text(testing::state_from(20, 70, 110, 0, 0.4), {}), 2);
     EXPECT_THROW(score_leading_candidates(*inverted->run.ranked, inverted->run.data, 2, 0), Error);
+}
+
+// The shear rule on the candidates' entries: each entry becomes that of
+// its grid state's weight in double times the plane's shear share (within
+// the one step the table's float orientation may differ by), the no-fit
+// -100 where a plane has no shear, and stays the table's where it has
+// full shear; the padding stays zero. Under the whole grid of random
+// planes (min_shear 0) every kind of plane occurs.
+TEST(WithShearRule, EntriesOfPlanesWithLittleShearCountLess)
+{
+    for (int weight : {2, 4}) {
+        SCOPED_TRACE(weight);
+        SyntheticData options;
+        options.count = 40;
+        options.noise = 10.0;
+        options.min_shear = 0.0;
+        const auto inverted =
+            testing::invert(synthetic_data_text(testing::state_from(20, 70, 110, 0, 0.4), options), weight);
+        const InversionRun& run = inverted->run;
+        const std::size_t n = run.data.size();
+        const LeadingCandidates& table = inverted->leading;
+        const LeadingCandidates ruled = with_shear_rule(table, *run.ranked, plane_slips_of(run.data), 2);
+        EXPECT_EQ(ruled.rank, table.rank);
+        EXPECT_EQ(ruled.data_count, n);
+        ASSERT_EQ(ruled.stride, table.stride);
+        ASSERT_EQ(ruled.entries.size(), table.entries.size());
+        int none = 0, part = 0, whole = 0;
+        for (std::size_t c = 0; c < table.rank.size(); ++c) {
+            const geometry::Matrix t = reduced_tensor(state_of((*run.ranked)[std::size_t(table.rank[c])]));
+            for (std::size_t j = 0; j < table.stride; ++j) {
+                const std::int8_t e = table.entries[c * table.stride + j], r = ruled.entries[c * table.stride + j];
+                if (j >= n) {
+                    ASSERT_EQ(r, 0);
+                    continue;
+                }
+                const DatumFit f = fit_of(t, run.data[j], weight);
+                if (f.no_shear) {
+                    ASSERT_EQ(r, -100) << c << ", " << j;
+                    ++none;
+                } else if (f.shear_stress >= full_shear) {
+                    ASSERT_EQ(r, e) << c << ", " << j;
+                    ++whole;
+                } else {
+                    ASSERT_LE(std::abs(int(r) - int(fitness_entry(f.weight))), 1) << c << ", " << j;
+                    ++part;
+                }
+            }
+        }
+        EXPECT_GT(none, 0);
+        EXPECT_GT(part, 0);
+        EXPECT_GT(whole, none + part);
+    }
+    const auto inverted = testing::invert(synthetic_data_text(testing::state_from(20, 70, 110, 0, 0.4), {}), 2);
+    EXPECT_THROW(with_shear_rule(inverted->leading, *inverted->run.ranked, {}, 1), Error);
 }
 
 } // namespace

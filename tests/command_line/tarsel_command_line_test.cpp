@@ -113,13 +113,15 @@ TEST_F(TarselCommandLine, ReportJsonAndCsv)
     EXPECT_EQ(r.err, "");
     for (const char* part :
          {"tym.fdt: 38 data, weight function 2 (linear)", "Best grid state", "Refined state", "Regime: R' ", "SHmax",
-          "Confidence (95.0%, 200 resamples, seed 7)", "Quality: ", "Not explained (misfit over 30 deg)"})
+          "Confidence (95.0%, 200 resamples, seed 7)", "Quality: ", "Not explained (misfit over 30 deg)",
+          "Kinematics (linked Bingham axes of the faults' moment tensors):\n  shortening ",
+          "Right dihedra: the refined sigma1 lies where "})
         EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
 
     const nlohmann::json j = nlohmann::json::parse(contents(folder / "tym.json"));
-    for (const char* key :
-         {"data_file", "data_count", "weight_function", "best_grid", "best", "r_prime", "regime", "shmax", "confidence",
-          "quality", "quality_note", "misfit_limit", "not_explained", "warnings"})
+    for (const char* key : {"data_file", "data_count", "weight_function", "best_grid", "best", "r_prime", "regime",
+                            "shmax", "confidence", "quality", "quality_note", "misfit_limit", "not_explained",
+                            "no_shear_limit", "no_shear_count", "no_shear", "warnings"})
         EXPECT_TRUE(j.contains(key)) << key;
     EXPECT_EQ(j["data_count"], 38);
     EXPECT_EQ(j["weight_function"]["number"], 2);
@@ -136,16 +138,31 @@ TEST_F(TarselCommandLine, ReportJsonAndCsv)
     EXPECT_EQ(j["confidence"]["resamples"], 200);
     EXPECT_EQ(j["confidence"]["seed"], 7);
     EXPECT_EQ(j["confidence"]["phi"].size(), 2u);
+    const nlohmann::json& k = j["kinematics"];
+    for (const char* axis : {"shortening", "intermediate", "extension"})
+        EXPECT_TRUE(k[axis].contains("trend") && k[axis].contains("plunge")) << axis;
+    EXPECT_EQ(k["eigenvalues"].size(), 3u);
+    for (const char* set : {"p_bingham", "t_bingham"}) {
+        EXPECT_EQ(k[set]["axes"].size(), 3u) << set;
+        EXPECT_EQ(k[set]["eigenvalues"].size(), 3u) << set;
+    }
+    EXPECT_EQ(k["cones"]["resamples"], 200);
+    EXPECT_EQ(k["cones"]["linked"].size(), 3u);
+    for (const char* key : {"sigma1_percent", "sigma3_percent", "full", "empty", "max_percent", "min_percent"})
+        EXPECT_TRUE(k["right_dihedra"].contains(key)) << key;
+    // The refined sigma1 of the example lies where most faults compress.
+    EXPECT_GE(k["right_dihedra"]["sigma1_percent"].get<double>(), 90.0);
+    EXPECT_LE(k["right_dihedra"]["sigma3_percent"].get<double>(), 10.0);
 
     std::istringstream csv(contents(folder / "tym.csv"));
     std::string line;
     std::getline(csv, line);
     EXPECT_EQ(line, "line,dip_direction,dip,slip_azimuth,slip_plunge,sense,misfit,weight,normal_stress,shear_stress,"
-                    "explained");
+                    "explained,no_shear,p_trend,p_plunge,t_trend,t_plunge,b_trend,b_plunge");
     int rows = 0;
     while (std::getline(csv, line)) {
         ++rows;
-        EXPECT_EQ(std::count(line.begin(), line.end(), ','), 10) << line;
+        EXPECT_EQ(std::count(line.begin(), line.end(), ','), 17) << line;
     }
     EXPECT_EQ(rows, 38);
 
@@ -158,13 +175,48 @@ TEST_F(TarselCommandLine, ReportJsonAndCsv)
 TEST_F(TarselCommandLine, SeveralDataFiles)
 {
     fs::copy_file(data, folder / "copy.fdt");
-    const Outcome r =
-        run({"-q", "--bootstrap", "20", "--json", "reports", "--faults", "reports", "tym.fdt", "copy.fdt"});
+    const Outcome r = run({"-q", "--bootstrap", "20", "--json", "reports", "--faults", "reports", "--dihedra",
+                           "dihedra", "tym.fdt", "copy.fdt"});
     ASSERT_EQ(r.status, 0) << r.err;
-    for (const char* name :
-         {"reports/tym.json", "reports/tym.csv", "reports/copy.json", "reports/copy.csv", "tym.cdm", "copy.cdm"})
+    for (const char* name : {"reports/tym.json", "reports/tym.csv", "reports/copy.json", "reports/copy.csv",
+                             "dihedra/tym.csv", "dihedra/copy.csv", "tym.cdm", "copy.cdm"})
         EXPECT_TRUE(fs::exists(folder / name)) << name;
     EXPECT_EQ(contents(folder / "tym.cdm"), contents(folder / "copy.cdm"));
+    EXPECT_EQ(contents(folder / "dihedra" / "tym.csv"), contents(folder / "dihedra" / "copy.csv"));
+}
+
+// The right dihedra's grid: a row per direction of the lower hemisphere,
+// about one per square degree; an existing file kept without --force.
+TEST_F(TarselCommandLine, RightDihedraGrid)
+{
+    const Outcome r = run({"-q", "--bootstrap", "0", "--dihedra", "tym_dihedra.csv", "tym.fdt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream csv(contents(folder / "tym_dihedra.csv"));
+    std::string line;
+    std::getline(csv, line);
+    EXPECT_EQ(line, "trend,plunge,percent");
+    int rows = 0;
+    double highest = 0.0, lowest = 100.0;
+    while (std::getline(csv, line)) {
+        ++rows;
+        double trend = -1, plunge = -1, percent = -1;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%lf", &trend, &plunge, &percent), 3) << line;
+        EXPECT_TRUE(trend >= 0 && trend < 360 && plunge >= 0 && plunge <= 90 && percent >= 0 && percent <= 100) << line;
+        highest = std::max(highest, percent);
+        lowest = std::min(lowest, percent);
+    }
+    EXPECT_NEAR(rows, 20626, 50);
+    EXPECT_EQ(highest, 100.0);
+    EXPECT_EQ(lowest, 0.0);
+
+    std::ofstream(folder / "old.csv") << "old";
+    const Outcome replaced = run({"-q", "-f", "--bootstrap", "0", "--dihedra", "old.csv", "tym.fdt"});
+    EXPECT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_EQ(contents(folder / "old.csv"), contents(folder / "tym_dihedra.csv"));
+    const Outcome refused = run({"-q", "--bootstrap", "0", "--dihedra", "tym_dihedra.csv", "-o", "x.cdm", "tym.fdt"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "Tarsel: tym_dihedra.csv exists; --force replaces it\n");
+    EXPECT_FALSE(fs::exists(folder / "x.cdm"));
 }
 
 // Names are bytes: one that is not UTF-8 goes into the JSON with each such
@@ -222,9 +274,12 @@ TEST_F(TarselCommandLine, DoubleDashEndsTheOptions)
     EXPECT_TRUE(fs::exists(folder / "-lead.cdm"));
 }
 
-// The quality grades the spread of SHmax over the resamples: from fewer
+// The quality is graded from the resamples' cones and spreads: from fewer
 // than 100 it is not graded (a single resample has no spread, so it was
-// A), and the report says why.
+// A), and the report says why. The example's Phi interval comes within
+// 0.005 of 0 without reaching it, so sigma2 and sigma3 are not free, and
+// their cones of 39 degrees from 100 resamples and 48 from 1000 (C's bound
+// is 35, D's 50) hold it from C.
 TEST_F(TarselCommandLine, QualityNeedsAHundredResamples)
 {
     struct Case {
@@ -239,8 +294,8 @@ TEST_F(TarselCommandLine, QualityNeedsAHundredResamples)
         {"2", nullptr, "only 2 resamples" + needed + ", as the spread of SHmax over fewer says little"},
         {"5", nullptr, "only 5 resamples" + needed + ", as the spread of SHmax over fewer says little"},
         {"99", nullptr, "only 99 resamples" + needed + ", as the spread of SHmax over fewer says little"},
-        {"100", "D", ""},
-        {"1000", "D", ""},
+        {"100", "D", "sigma2 cone 38.7 deg, sigma3 cone 38.7 deg"},
+        {"1000", "D", "sigma2 cone 48.4 deg, sigma3 cone 48.4 deg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.resamples);
@@ -250,14 +305,68 @@ TEST_F(TarselCommandLine, QualityNeedsAHundredResamples)
         if (c.quality) {
             EXPECT_EQ(j["quality"], c.quality);
             EXPECT_TRUE(j["quality_note"].is_null());
-            EXPECT_NE(r.out.find("Quality: " + std::string(c.quality) + " (how well SHmax is constrained)\n"),
+            EXPECT_EQ(j["quality_held_by"], nlohmann::json::array({"sigma2", "sigma3"}));
+            EXPECT_NE(r.out.find("Quality: " + std::string(c.quality) + " (held from C by " + c.note + ")\n"),
                       std::string::npos)
                 << r.out;
         } else {
             EXPECT_TRUE(j["quality"].is_null());
+            EXPECT_TRUE(j["quality_held_by"].is_null());
             EXPECT_EQ(j["quality_note"], c.note);
             EXPECT_NE(r.out.find("Quality: none (" + c.note + ")\n"), std::string::npos) << r.out;
         }
+    }
+}
+
+// The reduced tensor has four unknowns: from 1, 2 or 3 data (or copies of
+// fewer than 4 distinct ones) the result file is the dialogue's, byte for
+// byte, the data converted as asked, and the answer is one line on
+// standard error with status 1; no report, no JSON, no CSV. Four data get
+// their answer.
+TEST_F(TarselCommandLine, FewerThanFourDataGetTheResultFileAndOneLine)
+{
+    std::vector<std::string> lines;
+    {
+        std::istringstream example(contents(data));
+        for (std::string line; std::getline(example, line);)
+            lines.push_back(line);
+    }
+    const std::string why = ": a stress state needs at least 4, as the reduced tensor has four unknowns; no answer, "
+                            "the results are in few.cdm\n";
+    struct Case {
+        std::vector<std::size_t> rows; // of the example, in this order
+        std::string said;              // empty: answered
+    };
+    const Case cases[] = {{{0}, "only 1 datum"},
+                          {{0, 1}, "only 2 data"},
+                          {{0, 1, 2}, "only 3 data"},
+                          {{0, 1, 0, 1}, "only 2 distinct of 4 data"},
+                          {{0, 1, 2, 3}, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows.size());
+        std::string text;
+        for (const std::size_t row : c.rows)
+            text += lines[row] + "\n";
+        std::ofstream(folder / "few.fdt") << text;
+        const Outcome r = run(
+            {"-f", "few.fdt", "--json", "few.json", "--faults", "few.csv", "--convert", "conv", "--bootstrap", "100"});
+        const Outcome dialogue = run({}, "few.fdt\ndialogue.cdm\n2\n");
+        ASSERT_EQ(dialogue.status, 0) << dialogue.err;
+        EXPECT_EQ(contents(folder / "few.cdm"), contents(folder / "dialogue.cdm"));
+        EXPECT_EQ(contents(folder / "conv" / "few.fdt"), text);
+        if (c.said.empty()) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_NE(r.out.find("Quality: E (held from D by 4 distinct data"), std::string::npos) << r.out;
+            EXPECT_TRUE(fs::exists(folder / "few.json"));
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "Tarsel: few.fdt: " + c.said + why);
+            EXPECT_EQ(r.out, "");
+            EXPECT_FALSE(fs::exists(folder / "few.json"));
+            EXPECT_FALSE(fs::exists(folder / "few.csv"));
+        }
+        for (const char* name : {"few.cdm", "few.json", "few.csv", "dialogue.cdm", "conv"})
+            fs::remove_all(folder / name);
     }
 }
 
@@ -272,6 +381,17 @@ TEST_F(TarselCommandLine, DropNotExplained)
     ASSERT_TRUE(j.contains("without_not_explained"));
     EXPECT_EQ(j["without_not_explained"]["data_count"], 38 - int(j["not_explained"].size()));
     EXPECT_NE(r.out.find("Without the data not explained"), std::string::npos) << r.out;
+
+    // Within 0.02 degrees fewer than 4 data fit: no second answer, a warning.
+    const Outcome few = run(
+        {"tym.fdt", "-f", "--bootstrap", "0", "--misfit-limit", "0.02", "--drop-not-explained", "--json", "tym.json"});
+    ASSERT_EQ(few.status, 0) << few.err;
+    const nlohmann::json k = nlohmann::json::parse(contents(folder / "tym.json"));
+    EXPECT_FALSE(k.contains("without_not_explained"));
+    ASSERT_GE(k["not_explained"].size(), 35u);
+    EXPECT_EQ(few.out.find("Without the data not explained ("), std::string::npos) << few.out;
+    EXPECT_NE(few.out.find("Warning: Without the data not explained, only "), std::string::npos) << few.out;
+    EXPECT_NE(few.out.find("four unknowns; no second answer.\n"), std::string::npos) << few.out;
 }
 
 // Each wrong command line or impossible output gets one line on standard
@@ -306,6 +426,14 @@ TEST_F(TarselCommandLine, FailuresAreOneLineAndTouchNothing)
         // A folder where a file is meant, and a file where a folder is.
         {{"--json", "sub", "tym.fdt"}, 2, "Tarsel: --json sub is a folder: with one data file, --json names the file"},
         {{"-f", "--faults", "sub", "tym.fdt"}, 2, "Tarsel: --faults sub is a folder: with one data file, --faults"},
+        {{"-f", "--dihedra", "sub", "tym.fdt"}, 2, "Tarsel: --dihedra sub is a folder: with one data file, --dihedra"},
+        {{"-f", "--dihedra", "a_file", "tym.fdt", "other.fdt"},
+         2,
+         "Tarsel: --dihedra a_file is a file: with several data files, --dihedra names the folder of their files"},
+        {{"-f", "--dihedra", "", "tym.fdt"}, 2, "Tarsel: --dihedra: the name is empty"},
+        {{"-f", "--faults", "r", "--dihedra", "r", "tym.fdt", "sub/tym.fdt"},
+         2,
+         "Tarsel: r/tym.csv would be written twice"},
         {{"-f", "-o", "sub", "tym.fdt"}, 2, "Tarsel: --output sub is a folder: --output names the result file"},
         {{"-f", "--json", "a_file", "tym.fdt", "other.fdt"},
          2,
@@ -345,12 +473,12 @@ TEST_F(TarselCommandLine, FailuresAreOneLineAndTouchNothing)
     }
 }
 
-// --plots DIR: the four figures of each data file, in the format asked
+// --plots DIR: the six figures of each data file, in the format asked
 // for, the same bytes from the same run; an existing figure is replaced
 // only with --force.
-TEST_F(TarselCommandLine, PlotsWriteTheFourFigures)
+TEST_F(TarselCommandLine, PlotsWriteTheSixFigures)
 {
-    const std::vector<std::string> figures{"tym_misfit", "tym_mohr", "tym_net", "tym_poles"};
+    const std::vector<std::string> figures{"tym_dihedra", "tym_misfit", "tym_mohr", "tym_net", "tym_poles", "tym_pt"};
     for (const std::string format : {"png", "svg", "pdf"}) {
         SCOPED_TRACE(format);
         const Outcome r = run({"-q", "-f", "--bootstrap", "50", "--plots", "figs", "--plot-format", format, "tym.fdt"});
@@ -635,7 +763,8 @@ TEST_F(TarselCommandLine, ValuesOutOfRangeAreErrors)
         std::string err;
         const char* good; // a file of the same notation
     };
-    const char* const dipdir = "137 61 117 59.5 N\n";
+    // Four data each: fewer get no answer.
+    const char* const dipdir = "137 61 117 59.5 N\n128 59 146.9 57.6 N\n2 80 287.5 56.6 N\n324 68 294.4 65.1 N\n";
     const Case cases[] = {
         {{}, "137 61 117 59.5 N\n\n137 95 117 59.5 N\n", "Tarsel: bad.fdt:3: the dip 95 is outside 0 to 90\n", dipdir},
         {{},
@@ -645,15 +774,15 @@ TEST_F(TarselCommandLine, ValuesOutOfRangeAreErrors)
         {{"--format", "rhr-rake"},
          "47 61 -95\n47 61 -181\n",
          "Tarsel: bad.fdt:2: the rake -181 is outside -180 to 180\n",
-         "47 61 -95\n"},
+         "47 61 -95\n120 40 90\n200 75 10\n300 55 -30\n"},
         {{"--format", "strike-quadrant-pitch"},
          "047 61S 91E N\n",
          "Tarsel: bad.fdt:1: the pitch 91 is outside 0 to 90\n",
-         "047 61S 80E N\n"},
+         "047 61S 80E N\n047 45S 90E N\n137 70W 90S R\n120 30N 45E N\n"},
         {{"--format", "csv"},
          "strike,dip,rake\n",
          "Tarsel: bad.fdt: the file holds no datum\n",
-         "dd,dip,rake\n1,2,3\n"},
+         "dd,dip,rake\n1,2,3\n90,40,-90\n180,60,45\n270,80,170\n"},
         {{}, "", "Tarsel: bad.fdt: the file holds no datum\n", dipdir},
     };
     for (const Case& c : cases) {
@@ -685,12 +814,16 @@ TEST_F(TarselCommandLine, ConvertWritesTheDataFilesNotation)
 {
     std::ofstream(folder / "field.txt") << "# strike, dip and side, pitch and end, sense\n"
                                            "047 61S 90E N site 1\n"
-                                           "N43W 80 NE 0 N reverse\n";
-    std::ofstream(folder / "plain.fdt") << "137 61 117 59.5 n site 1\n128,59,146.9,57.6,N\n";
+                                           "N43W 80 NE 0 N reverse\n"
+                                           "047 45S 90E N\n"
+                                           "137 70W 90S R\n";
+    const std::string more = "2 80 287.5 56.6 N\n324 68 294.4 65.1 N\n"; // four data: an answer
+    std::ofstream(folder / "plain.fdt") << "137 61 117 59.5 n site 1\n128,59,146.9,57.6,N\n" + more;
     const Outcome r = run({"-q", "--bootstrap", "0", "--format", "strike-quadrant-pitch", "--declination", "-2",
                            "--convert", "conv", "field.txt"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(contents(folder / "conv" / "field.fdt"), "135 61 135 61 N site 1\n45 80 315 0 R\n");
+    EXPECT_EQ(contents(folder / "conv" / "field.fdt"),
+              "135 61 135 61 N site 1\n45 80 315 0 R\n135 45 135 45 N\n225 70 225 70 R\n");
     // A dip-slip sense on a line along the strike is warned of.
     EXPECT_EQ(r.err, "Tarsel: field.txt:3: warning: a reverse sense on a lineation 0.0 degrees from the strike "
                      "decides nothing reliable\n");
@@ -702,13 +835,14 @@ TEST_F(TarselCommandLine, ConvertWritesTheDataFilesNotation)
     EXPECT_EQ(contents(folder / "conv" / "plain.fdt"), "old");
     const Outcome replaced = run({"-q", "-f", "--bootstrap", "0", "--convert", "conv", "plain.fdt"});
     ASSERT_EQ(replaced.status, 0) << replaced.err;
-    EXPECT_EQ(contents(folder / "conv" / "plain.fdt"), "137 61 117 59.5 N site 1\n128 59 146.9 57.6 N\n");
+    EXPECT_EQ(contents(folder / "conv" / "plain.fdt"), "137 61 117 59.5 N site 1\n128 59 146.9 57.6 N\n" + more);
 
     // Lines ended by a lone CR: each datum with its own line's remark.
-    std::ofstream(folder / "mac.fdt", std::ios::binary) << "137 61 117 59.5 n site 1\r128,59,146.9,57.6,N\r";
+    std::ofstream(folder / "mac.fdt", std::ios::binary)
+        << "137 61 117 59.5 n site 1\r128,59,146.9,57.6,N\r2 80 287.5 56.6 N\r324 68 294.4 65.1 N\r";
     const Outcome mac = run({"-q", "--bootstrap", "0", "--convert", "conv", "mac.fdt"});
     ASSERT_EQ(mac.status, 0) << mac.err;
-    EXPECT_EQ(contents(folder / "conv" / "mac.fdt"), "137 61 117 59.5 N site 1\n128 59 146.9 57.6 N\n");
+    EXPECT_EQ(contents(folder / "conv" / "mac.fdt"), "137 61 117 59.5 N site 1\n128 59 146.9 57.6 N\n" + more);
 }
 
 } // namespace

@@ -17,14 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::int64_t> lines_of(const FaultSlipData& data)
-{
-    std::vector<std::int64_t> lines;
-    for (const FaultSlipDatum& d : data)
-        lines.push_back(d.line);
-    return lines;
-}
-
 // The stage lines the dialogue prints, in the order the stages run.
 const char* const all_stage_lines = "\n"
                                     "   * Initialization     *\n"
@@ -98,8 +90,8 @@ TEST_F(InversionTest, DataAlreadyReadKeptWithOrWithoutTheTable)
     CDM_inversion(std::string(TARSEL_EXAMPLE_DATA), *open_result_file(file("file.cdm").string()), from_file);
     for (bool with_table : {false, true}) {
         SCOPED_TRACE(with_table ? "with the table" : "without the table");
-        FaultSlipData data = read_data_file(TARSEL_EXAMPLE_DATA);
-        const std::vector<std::int64_t> lines = lines_of(data);
+        const FaultSlipData read = read_data_file(TARSEL_EXAMPLE_DATA);
+        FaultSlipData data = read;
         const std::size_t count = data.size();
         InversionOptions options = telling(3);
         options.keep_run = true;
@@ -108,8 +100,9 @@ TEST_F(InversionTest, DataAlreadyReadKeptWithOrWithoutTheTable)
         const RankedRun run = CDM_inversion(std::move(data), *open_result_file(file("read.cdm").string()), options);
         EXPECT_EQ(told_, all_stage_lines);
         EXPECT_EQ(bytes(file("read.cdm")), bytes(file("file.cdm")));
-        EXPECT_EQ(run.data.size(), count);
-        EXPECT_EQ(lines_of(run.data), lines);
+        ASSERT_EQ(run.data.size(), count);
+        for (std::size_t k = 0; k < count; ++k)
+            EXPECT_EQ(run.data[k].line, read[k].line) << "datum " << k + 1;
         EXPECT_EQ(run.table.empty(), !with_table);
         // The grid ranked as rank_data ranks the same data in a grid of its own.
         ASSERT_NE(run.ranked, nullptr);

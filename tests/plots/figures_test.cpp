@@ -190,6 +190,76 @@ TEST_F(Figures, TheHistogramsBarsReachTheirClassesCounts)
     EXPECT_TRUE(near_colour(png.at(histogram_point(15.0, 1.0, top)), white, 0.02));
 }
 
+// Whether a pixel within one of the figure's point p has about colour c.
+bool near_somewhere(const PngPixels& png, Point p, Colour c, double tolerance)
+{
+    const double pixel = 1.0 / png_pixels_per_point;
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+            if (difference(png.at({p.x + dx * pixel, p.y + dy * pixel}), c) <= tolerance)
+                return true;
+    return false;
+}
+
+// Each fault's P axis a red dot, its T axis a blue ring, where the
+// kinematics put them.
+TEST_F(Figures, ThePtFigureMarksEachFaultsAxes)
+{
+    const PngPixels png(draw_figure(Figure::pt, Format::png, source, *answer_));
+    ASSERT_TRUE(png.ok());
+    EXPECT_EQ(png.height(), int(std::lround(size_of(Figure::pt).height * png_pixels_per_point)));
+    const Net net = figure_net();
+    int red = 0, blue = 0;
+    for (const answer::DatumAnswer& d : answer_->data) {
+        const Vector n = -answer::plane_slip_of(d.datum).normal, u = answer::plane_slip_of(d.datum).slip;
+        red += near_somewhere(png, net.at(n - u), sigma_colours[0], 0.15);
+        const Point t = net.at(n + u);
+        blue += near_somewhere(png, {t.x + 1.5, t.y}, sigma_colours[2], 0.3) ||
+                near_somewhere(png, {t.x - 1.5, t.y}, sigma_colours[2], 0.3);
+    }
+    // A few may lie under another's mark or a Bingham axis.
+    EXPECT_GE(red, int(answer_->data.size()) - 4);
+    EXPECT_GE(blue, int(answer_->data.size()) - 4);
+}
+
+// Going out from the known sigma1 in any direction, the outline of the
+// lines all the faults compress (red) comes before that of the lines none
+// compresses (blue); from sigma3 the other way round. (Of all sixty faults
+// the regions shrink to a few degrees, under the axes' symbols.)
+TEST_F(Figures, TheDihedraFigureOutlinesTheRegionsAboutTheKnownAxes)
+{
+    // Eight faults leave wide regions; no clouds about the axes.
+    answer::Answer a = *answer_;
+    a.data.resize(8);
+    a.resampled.clear();
+    const PngPixels png(draw_figure(Figure::dihedra, Format::png, source, a));
+    ASSERT_TRUE(png.ok());
+    const Net net = figure_net();
+    const auto first_outline = [&](Vector axis, double angle) {
+        const Point from = net.at(axis);
+        for (double r = 7.0; r < 120.0; r += 1.0 / png_pixels_per_point) {
+            const Point p{from.x + r * std::cos(angle), from.y + r * std::sin(angle)};
+            if (std::hypot(p.x - net.centre.x, p.y - net.centre.y) > net.radius - 2.0)
+                return -1;
+            if (difference(png.at(p), sigma_colours[0]) < 0.2)
+                return 0;
+            if (difference(png.at(p), sigma_colours[2]) < 0.2)
+                return 2;
+        }
+        return -1;
+    };
+    int found = 0;
+    for (int k = 0; k < 8; ++k) {
+        const double angle = k * M_PI / 4.0;
+        const int around1 = first_outline(known_.sigma1, angle), around3 = first_outline(known_.sigma3, angle);
+        EXPECT_NE(around1, 2) << "sigma1, direction " << k;
+        EXPECT_NE(around3, 0) << "sigma3, direction " << k;
+        found += (around1 == 0) + (around3 == 2);
+    }
+    // Most rays meet their outline inside the net.
+    EXPECT_GE(found, 10);
+}
+
 TEST(HistogramAxis, StepsOfOneTwoOrFiveTimesAPowerOfTenAtMostSixTicks)
 {
     const std::pair<int, double> cases[] = {{0, 1.0},  {1, 1.0},   {6, 1.0},   {7, 2.0},   {12, 2.0},       {13, 5.0},
@@ -218,7 +288,7 @@ TEST_F(Figures, TheSameAnswerDrawsTheSameBytesInEveryFormat)
     EXPECT_NE(std::string(svg.begin(), svg.end()).find("<svg"), std::string::npos);
 }
 
-TEST_F(Figures, AllFourFilesOrAnErrorNamingTheOneThatCouldNotBeWritten)
+TEST_F(Figures, AllSixFilesOrAnErrorNamingTheOneThatCouldNotBeWritten)
 {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("tarsel_figures_" + std::to_string(::getpid()));
@@ -229,8 +299,8 @@ TEST_F(Figures, AllFourFilesOrAnErrorNamingTheOneThatCouldNotBeWritten)
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"site_7_misfit.svg", "site_7_mohr.svg", "site_7_net.svg", "site_7_poles.svg"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"site_7_dihedra.svg", "site_7_misfit.svg", "site_7_mohr.svg",
+                                               "site_7_net.svg", "site_7_poles.svg", "site_7_pt.svg"}));
 
     // A folder that is a file: the first figure's name in one line, nothing
     // written beside it.
@@ -242,7 +312,7 @@ TEST_F(Figures, AllFourFilesOrAnErrorNamingTheOneThatCouldNotBeWritten)
         EXPECT_NE(e.message.find(not_a_folder + "/site_7_net.png"), std::string::npos) << e.message;
         EXPECT_EQ(e.message.find('\n'), std::string::npos);
     }
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 4);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 6);
     std::filesystem::remove_all(folder);
 }
 

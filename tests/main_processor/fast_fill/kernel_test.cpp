@@ -3,7 +3,7 @@
 // bounds fast_fill/kernel.h states, and the cells they read.
 #include "fast_fill/kernel.h"
 
-#include "fast_fill/vector_unit.h"
+#include "common/vector_unit.h"
 #include "fitness.h"
 #include "orientation.h"
 #include "test_support.h"

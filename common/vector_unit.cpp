@@ -1,4 +1,4 @@
-#include "fast_fill/vector_unit.h"
+#include "common/vector_unit.h"
 
 #include <initializer_list>
 
@@ -40,23 +40,6 @@ VectorUnit widest_vector_unit()
         if (vector_unit_available(unit))
             return unit;
     return VectorUnit::plain;
-}
-
-UnitKernels unit_kernels(VectorUnit unit)
-{
-#if defined(TARSEL_X86_KERNELS)
-    switch (unit) {
-    case VectorUnit::avx2:
-        return {kernel::avx2::score_orientations, kernel::avx2::score_block};
-    case VectorUnit::avx512:
-        return {kernel::avx512::score_orientations, kernel::avx512::score_block};
-    case VectorUnit::plain:
-        break;
-    }
-#else
-    (void)unit;
-#endif
-    return {};
 }
 
 } // namespace tarsel

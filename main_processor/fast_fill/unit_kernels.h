@@ -1,16 +1,10 @@
-// The vector units the fast fill can use and the kernels of each. The
-// default build runs on any x86-64 processor and picks the widest unit the
-// processor has when it runs.
+// The fast fill's kernels of each vector unit (common/vector_unit.h).
 #pragma once
 
+#include "common/vector_unit.h"
 #include "fast_fill/kernel.h"
 
 namespace tarsel {
-
-enum class VectorUnit { plain, avx2, avx512 };
-const char* vector_unit_name(VectorUnit unit);
-bool vector_unit_available(VectorUnit unit);
-VectorUnit widest_vector_unit();
 
 // The kernels of one vector unit.
 struct UnitKernels {

@@ -1,10 +1,13 @@
-// Vector operations on doubles with AVX2, four lanes at a time: what the
-// kernels of kernel_body.h ask of an instruction set.
+// Vector operations with AVX2: on doubles, four lanes at a time, what the
+// fast fill's kernels (fast_fill/kernel_body.h) ask of an instruction set;
+// on integers, 16 or 32 bits a lane, what the answer's scoring kernel
+// (answer/scoring_kernel_body.h) asks.
 //
-// Included by kernel_avx2.cpp alone, which is compiled with -mavx2 and
-// called only on processors that have it. Everything here has internal
-// linkage (an anonymous namespace inside the unit's own), so none of it can
-// stand in for code the rest of the program runs.
+// Included only by units compiled with -mavx2 (fast_fill/kernel_avx2.cpp,
+// answer/scoring_kernel_avx2.cpp) and called only on processors that have
+// it. Everything here has internal linkage (an anonymous namespace inside
+// the unit's own), so none of it can stand in for code the rest of the
+// program runs.
 #pragma once
 
 #if !defined(__AVX2__)
@@ -71,6 +74,46 @@ struct VectorOps {
     // refined by Newton steps) holds over the float range only, which the
     // orientation kernels' sums do not keep to.
     static Vector reciprocal_sqrt(Vector x) { return _mm256_div_pd(_mm256_set1_pd(1.0), _mm256_sqrt_pd(x)); }
+
+    // Integer lanes: 16 of int16 or 8 of int32, as each operation says.
+    using Integers = __m256i;
+    static constexpr int int16_lanes = 16;
+
+    static Integers zero_integers() { return _mm256_setzero_si256(); }
+    // int16_lanes int8 at p (any alignment), each sign-extended to a 16-bit
+    // lane.
+    static Integers widen_int8(const std::int8_t* p)
+    {
+        return _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    // int16_lanes int16 at p (any alignment).
+    static Integers load_int16(const std::int16_t* p)
+    {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+    // The 16-bit lanes of a and b multiplied, each pair of neighbouring
+    // products added into a 32-bit lane: exact, since two products of int16
+    // never leave int32 but for -32768 squared twice.
+    static Integers multiply_add_pairs(Integers a, Integers b) { return _mm256_madd_epi16(a, b); }
+    // 32-bit lanes added, wrapping past int32 (the caller's sums stay in it).
+    static Integers add_int32(Integers a, Integers b) { return _mm256_add_epi32(a, b); }
+    // The sum of the 32-bit lanes, halving them.
+    static std::int32_t sum_int32(Integers v)
+    {
+        __m128i s = _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+        s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4E));
+        s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xB1));
+        return _mm_cvtsi128_si32(s);
+    }
+    // The sums of eight vectors' 32-bit lanes, transposed: s[r][q] is the
+    // sum of v[q][r], one vector at a time: the accumulators of the scoring's
+    // tile of two candidates by four resamples.
+    static void sums_int32(const Integers (&v)[2][4], std::int32_t (&s)[4][2])
+    {
+        for (int q = 0; q < 2; ++q)
+            for (int r = 0; r < 4; ++r)
+                s[r][q] = sum_int32(v[q][r]);
+    }
 };
 
 } // namespace

@@ -1,13 +1,16 @@
-// Vector operations on doubles with AVX-512 (F, VL, BW, DQ), eight lanes at
-// a time: what the kernels of kernel_body.h ask of an instruction set.
+// Vector operations with AVX-512 (F, VL, BW, DQ): on doubles, eight lanes
+// at a time, what the fast fill's kernels (fast_fill/kernel_body.h) ask of
+// an instruction set; on integers, 16 or 32 bits a lane, what the answer's
+// scoring kernel (answer/scoring_kernel_body.h) asks.
 //
-// Included by kernel_avx512.cpp alone, which is compiled for AVX-512 and
-// called only on processors that have it. Everything here has internal
-// linkage (an anonymous namespace inside the unit's own), so none of it can
-// stand in for code the rest of the program runs.
+// Included only by units compiled for AVX-512 (fast_fill/kernel_avx512.cpp,
+// answer/scoring_kernel_avx512.cpp) and called only on processors that have
+// it. Everything here has internal linkage (an anonymous namespace inside
+// the unit's own), so none of it can stand in for code the rest of the
+// program runs.
 #pragma once
 
-#if !defined(__AVX512F__) || !defined(__AVX512VL__) || !defined(__AVX512DQ__)
+#if !defined(__AVX512F__) || !defined(__AVX512VL__) || !defined(__AVX512BW__) || !defined(__AVX512DQ__)
 #error "vector_ops_avx512.h belongs to a unit compiled for AVX-512"
 #endif
 
@@ -76,6 +79,51 @@ struct VectorOps {
         // about lanes it never uses.
         const Vector y = _mm512_maskz_rsqrt14_pd(0xFF, x);
         return mul(y, neg_mul_add(mul(set1(0.5), x), mul(y, y), set1(1.5)));
+    }
+
+    // Integer lanes: 32 of int16 or 16 of int32, as each operation says.
+    using Integers = __m512i;
+    static constexpr int int16_lanes = 32;
+
+    static Integers zero_integers() { return _mm512_setzero_si512(); }
+    // int16_lanes int8 at p (any alignment), each sign-extended to a 16-bit
+    // lane.
+    static Integers widen_int8(const std::int8_t* p)
+    {
+        return _mm512_cvtepi8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+    }
+    // int16_lanes int16 at p (any alignment).
+    static Integers load_int16(const std::int16_t* p) { return _mm512_loadu_si512(p); }
+    // The 16-bit lanes of a and b multiplied, each pair of neighbouring
+    // products added into a 32-bit lane: exact, since two products of int16
+    // never leave int32 but for -32768 squared twice.
+    static Integers multiply_add_pairs(Integers a, Integers b) { return _mm512_madd_epi16(a, b); }
+    // 32-bit lanes added, wrapping past int32 (the caller's sums stay in it).
+    static Integers add_int32(Integers a, Integers b) { return _mm512_add_epi32(a, b); }
+    // The sums of sixteen vectors' 32-bit lanes, transposed: s[r][q] is the
+    // sum of v[q][r], the accumulators of the scoring's tile of four
+    // candidates by four resamples. Halving them together, a shuffle and an add for every
+    // two vectors a step, costs far less than summing each alone.
+    static void sums_int32(const Integers (&v)[4][4], std::int32_t (&s)[4][4])
+    {
+        const Integers* const u = &v[0][0];
+        Integers halves[8], quarters[4], pairs[2];
+        // Halves: lanes 0-7 partial sums of u[2k], 8-15 of u[2k + 1].
+        for (int k = 0; k < 8; ++k)
+            halves[k] = add_int32(_mm512_shuffle_i64x2(u[2 * k], u[2 * k + 1], 0x44),
+                                  _mm512_shuffle_i64x2(u[2 * k], u[2 * k + 1], 0xEE));
+        // Quarters: 128-bit lane i holds four partial sums of u[4k + i].
+        for (int k = 0; k < 4; ++k)
+            quarters[k] = add_int32(_mm512_shuffle_i64x2(halves[2 * k], halves[2 * k + 1], 0x88),
+                                    _mm512_shuffle_i64x2(halves[2 * k], halves[2 * k + 1], 0xDD));
+        // Pairs within each 128-bit lane i (u[8k + i] in its even dwords,
+        // u[8k + 4 + i] in its odd ones), then single sums: dword 4 i + q
+        // the sum of u[4 q + i], which is v[q][i].
+        for (int k = 0; k < 2; ++k)
+            pairs[k] = add_int32(_mm512_unpacklo_epi32(quarters[2 * k], quarters[2 * k + 1]),
+                                 _mm512_unpackhi_epi32(quarters[2 * k], quarters[2 * k + 1]));
+        _mm512_storeu_si512(
+            &s[0][0], add_int32(_mm512_unpacklo_epi64(pairs[0], pairs[1]), _mm512_unpackhi_epi64(pairs[0], pairs[1])));
     }
 };
 
