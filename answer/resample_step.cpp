@@ -262,7 +262,9 @@ template <class ObjectiveAt>
 Point reweighted_steps(Point x, double f, std::vector<double>& r, std::vector<double>& shares, const Columns& jacobian,
                        const std::vector<double>& counts, DoubleWeightFunction w, const ObjectiveAt& objective_at)
 {
-    std::vector<double> next_r(r.size()), next_shares(r.size());
+    // The shares start as they are: a model that keeps them fixed need not
+    // write them.
+    std::vector<double> next_r(r.size()), next_shares(shares);
     for (int step = 0; step < irls_steps; ++step) {
         Point dx = gauss_newton_step(jacobian, r, counts, shares, w);
         bool gained = false;
@@ -356,34 +358,38 @@ Linearised linearised_at(const StressState& refined, const std::vector<PlaneSlip
 StressState linearised_step(const Linearised& l, const StressState& grid_best, const std::int16_t* counts,
                             DoubleWeightFunction w)
 {
-    // The drawn data's residuals, shares and derivatives at the base.
-    std::vector<double> r0, shares, drawn;
-    Columns jacobian;
+    // The drawn data's residuals and derivatives at the base, each counted
+    // as often as drawn times its shear share there.
+    std::size_t n = 0;
     for (std::size_t j = 0; j < l.residuals.size(); ++j)
+        n += counts[j] > 0;
+    std::vector<double> r0(n), weights(n), ones(n, 1.0);
+    Columns jacobian;
+    for (std::vector<double>& column : jacobian)
+        column.resize(n);
+    for (std::size_t j = 0, k = 0; j < l.residuals.size(); ++j)
         if (counts[j] > 0) {
-            r0.push_back(l.residuals[j]);
-            shares.push_back(l.shares[j]);
-            drawn.push_back(double(counts[j]));
+            r0[k] = l.residuals[j];
+            weights[k] = double(counts[j]) * l.shares[j];
             for (std::size_t i = 0; i < 4; ++i)
-                jacobian[i].push_back(l.jacobian[i][j]);
+                jacobian[i][k] = l.jacobian[i][j];
+            ++k;
         }
-    const std::size_t n = r0.size();
-    const std::vector<double> fixed_shares = shares;
-    // The residuals of the model at x, the shares as at the base.
-    const auto objective_at = [&](const Point& x, std::vector<double>& r, std::vector<double>& s) {
+    // The residuals of the model at x; the shares stay those of the base
+    // (in weights), so the steps' own shares are ones throughout.
+    const auto objective_at = [&](const Point& x, std::vector<double>& r, std::vector<double>&) {
         double sum = 0.0;
         for (std::size_t j = 0; j < n; ++j) {
-            r[j] =
-                r0[j] + jacobian[0][j] * x[0] + jacobian[1][j] * x[1] + jacobian[2][j] * x[2] + jacobian[3][j] * x[3];
-            s[j] = fixed_shares[j];
-            sum += drawn[j] * s[j] * w(std::fabs(r[j]));
+            r[j] = r0[j] + jacobian[0][j] * x[0] + jacobian[1][j] * x[1] + jacobian[2][j] * x[2] +
+                   jacobian[3][j] * x[3];
+            sum += weights[j] * w(std::fabs(r[j]));
         }
         return sum;
     };
     const Point x0 = offset_of(l.base, grid_best);
     std::vector<double> r(n);
-    const double f = objective_at(x0, r, shares);
-    return state_at(l.base, reweighted_steps(x0, f, r, shares, jacobian, drawn, w, objective_at));
+    const double f = objective_at(x0, r, ones);
+    return state_at(l.base, reweighted_steps(x0, f, r, ones, jacobian, weights, w, objective_at));
 }
 
 std::vector<StressState> stepped_states(const StressState& refined, const std::vector<StressState>& bests,
