@@ -380,8 +380,8 @@ StressState linearised_step(const Linearised& l, const StressState& grid_best, c
     const auto objective_at = [&](const Point& x, std::vector<double>& r, std::vector<double>&) {
         double sum = 0.0;
         for (std::size_t j = 0; j < n; ++j) {
-            r[j] = r0[j] + jacobian[0][j] * x[0] + jacobian[1][j] * x[1] + jacobian[2][j] * x[2] +
-                   jacobian[3][j] * x[3];
+            r[j] =
+                r0[j] + jacobian[0][j] * x[0] + jacobian[1][j] * x[1] + jacobian[2][j] * x[2] + jacobian[3][j] * x[3];
             sum += weights[j] * w(std::fabs(r[j]));
         }
         return sum;
