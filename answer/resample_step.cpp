@@ -392,6 +392,18 @@ StressState linearised_step(const Linearised& l, const StressState& grid_best, c
     return state_at(l.base, reweighted_steps(x0, f, r, ones, jacobian, weights, w, objective_at));
 }
 
+StressState checked_linearised_step(const Linearised& l, const StressState& grid_best, const Draws& draws,
+                                    const std::int16_t* counts, DoubleWeightFunction w)
+{
+    const StressState s = linearised_step(l, grid_best, counts, w);
+    // Now and then a datum's residual bends away from its line within the
+    // resample's reach, and the model's best scores below the grid state
+    // on the resample's own objective: the exact steps then.
+    if (objective_of(s, draws, w) >= objective_of(grid_best, draws, w))
+        return s;
+    return stepped_state(grid_best, draws, w);
+}
+
 std::vector<StressState> stepped_states(const StressState& refined, const std::vector<StressState>& bests,
                                         const std::vector<PlaneSlip>& data, DoubleWeightFunction w, std::uint64_t seed,
                                         int threads)
@@ -406,7 +418,11 @@ std::vector<StressState> stepped_states(const StressState& refined, const std::v
         for (std::size_t r; (r = next.fetch_add(1)) < bests.size();) {
             if (linear) {
                 draw_counts(seed, r, data.size(), counts.data());
-                stepped[r] = towards(refined, linearised_step(l, bests[r], counts.data(), w), share);
+                const StressState s =
+                    data.size() < checked_below
+                        ? checked_linearised_step(l, bests[r], draws_of(data, seed, r), counts.data(), w)
+                        : linearised_step(l, bests[r], counts.data(), w);
+                stepped[r] = towards(refined, s, share);
             } else
                 stepped[r] = towards(refined, stepped_state(bests[r], draws_of(data, seed, r), w), share);
         }

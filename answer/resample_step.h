@@ -82,6 +82,17 @@ Linearised linearised_at(const StressState& refined, const std::vector<PlaneSlip
 // at the base.
 StressState linearised_step(const Linearised& l, const StressState& grid_best, const std::int16_t* counts,
                             DoubleWeightFunction w);
+// The same, kept where it scores at least the grid state on the draws'
+// exact objective; otherwise the exact steps (stepped_state). Never worse
+// than the grid state.
+StressState checked_linearised_step(const Linearised& l, const StressState& grid_best, const Draws& draws,
+                                    const std::int16_t* counts, DoubleWeightFunction w);
+// The check (two evaluations of the drawn data's misfits, the exact steps
+// where it fails) below this many data. A resample's reach narrows as the
+// square root of the data, and with it the bend of a residual over it: at
+// 32767 data the 95% sigma1 cone is a few tenths of a degree, and the check
+// alone would cost 4 s of the 10 the steps may add.
+inline constexpr std::size_t checked_below = 5000;
 
 // The resampled states drawn towards the refined one: the turn between
 // them and Phi's difference scaled by sqrt(1 - small_sample_data / n). A

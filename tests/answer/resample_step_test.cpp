@@ -1,6 +1,7 @@
 #include "answer/resample_step.h"
 
 #include "answer/refine.h"
+#include "answer/resampling.h"
 #include "testing/answer_testing.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,43 @@ TEST(SteppedState, CarriesTheGridStateTowardsTheObjectivesBest)
         EXPECT_LT(after, 0.1 * before) << before;
         EXPECT_LT(std::fabs(s.phi - refined.state.phi), std::max(0.02, 0.3 * std::fabs(grid.phi - refined.state.phi)));
         EXPECT_GE(objective_of(s, all, w), objective_of(grid, all, w));
+    }
+}
+
+// From linearised_from data on the steps run on the refined state's linear
+// model. On a resample's own exact objective its state scores about as
+// well as the exact steps' (better, mostly: those stop after 12 steps) but
+// for a resample now and then whose model bends away (here one of eight,
+// 0.9 below under both weights, 2.4 degrees from the refined state): the
+// checked step then takes the exact steps, never below the grid state.
+TEST(LinearisedStep, ScoresAsTheExactStepsAndNeverBelowTheGridState)
+{
+    for (int weight : {2, 1}) {
+        SCOPED_TRACE(::testing::Message() << "weight " << weight);
+        SyntheticData o;
+        o.count = int(linearised_from) + 100;
+        o.noise = 10.0;
+        o.seed = 43;
+        const auto inverted = testing::invert(synthetic_data_text(state_from(118, 52, 12, 11, 0.35), o), weight);
+        const std::vector<PlaneSlip> data = plane_slips_of(inverted->run.data);
+        const DoubleWeightFunction w = double_weight_function(weight);
+        const StressState refined = refine(*inverted->run.ranked, data, w).state;
+        const StressState grid = state_of((*inverted->run.ranked)[grid_point_count - 1]);
+        const Linearised l = linearised_at(refined, data, w);
+        int as_well = 0, resamples = 8;
+        for (std::uint64_t r = 0; r < std::uint64_t(resamples); ++r) {
+            SCOPED_TRACE(r);
+            std::vector<std::int16_t> counts(data.size());
+            draw_counts(5, r, data.size(), counts.data());
+            const Draws draws = draws_of(data, 5, r);
+            const double exact = objective_of(stepped_state(grid, draws, w), draws, w);
+            const double linear = objective_of(linearised_step(l, grid, counts.data(), w), draws, w);
+            as_well += linear >= exact - 0.05;
+            const StressState checked = checked_linearised_step(l, grid, draws, counts.data(), w);
+            EXPECT_GE(objective_of(checked, draws, w), objective_of(grid, draws, w));
+            EXPECT_GE(objective_of(checked, draws, w), std::min(linear, exact));
+        }
+        EXPECT_GE(as_well, resamples - 2);
     }
 }
 
