@@ -125,11 +125,11 @@ namespace {
 
 // A datum's misfit with the sign of the turn from the predicted slip to
 // the measured one about the plane's normal (its residual, smooth where
-// the misfit itself bends), and the share of its weight the shear rule
-// leaves it (shear_share: none below no_shear_limit, as in the
-// refinement).
+// the misfit itself bends), and its shear stress, which sets the share of
+// its weight the shear rule leaves it (shear_share: none below
+// no_shear_limit, as in the refinement).
 struct Residual {
-    double r = 0.0, share = 0.0;
+    double r = 0.0, tau = 0.0;
 };
 Residual residual_of(const geometry::Matrix& t, const PlaneSlip& p)
 {
@@ -137,7 +137,7 @@ Residual residual_of(const geometry::Matrix& t, const PlaneSlip& p)
     const geometry::Vector traction = t * p.normal;
     const geometry::Vector shear = traction - geometry::dot(traction, p.normal) * p.normal;
     const double sign = geometry::dot(geometry::cross(shear, p.slip), p.normal) < 0.0 ? -1.0 : 1.0;
-    return {sign * x, shear_share(std::sqrt(geometry::dot(shear, shear)))};
+    return {sign * x, std::sqrt(geometry::dot(shear, shear))};
 }
 
 } // namespace
@@ -148,7 +148,7 @@ double objective_of(const StressState& state, const Draws& draws, DoubleWeightFu
     double sum = 0.0;
     for (std::size_t j = 0; j < draws.data.size(); ++j) {
         const Residual e = residual_of(t, draws.data[j]);
-        sum += draws.counts[j] * e.share * w(std::fabs(e.r));
+        sum += draws.counts[j] * shear_share(e.tau) * w(std::fabs(e.r));
     }
     return sum;
 }
@@ -168,40 +168,42 @@ Draws draws_of(const std::vector<PlaneSlip>& data, std::uint64_t seed, std::uint
 
 namespace {
 
-using Columns = std::array<std::vector<double>, 4>;
-
-// The residuals at s, and the objective there from the same misfits.
+// The residuals and shear stresses at s, and the objective there from the
+// same misfits.
 double residuals(const StressState& s, const Draws& draws, DoubleWeightFunction w, std::vector<double>& r,
-                 std::vector<double>& shares)
+                 std::vector<double>& taus)
 {
     const geometry::Matrix t = reduced_tensor(s);
     double sum = 0.0;
     for (std::size_t j = 0; j < draws.data.size(); ++j) {
         const Residual e = residual_of(t, draws.data[j]);
         r[j] = e.r;
-        shares[j] = e.share;
-        sum += draws.counts[j] * e.share * w(std::fabs(e.r));
+        taus[j] = e.tau;
+        sum += draws.counts[j] * shear_share(e.tau) * w(std::fabs(e.r));
     }
     return sum;
 }
 
-// The residuals' derivatives at base by forward differences, a column per
-// parameter; r the residuals at base.
-Columns jacobian_at(const StressState& base, const Draws& draws, DoubleWeightFunction w, const std::vector<double>& r)
+// The residuals' and the shear stresses' derivatives at base by forward
+// differences, a column per parameter; r and taus their values at base.
+Derivatives derivatives_at(const StressState& base, const Draws& draws, DoubleWeightFunction w,
+                           const std::vector<double>& r, const std::vector<double>& taus)
 {
     const std::size_t n = draws.data.size();
-    Columns jacobian;
-    std::vector<double> shares(n);
+    Derivatives d;
     for (std::size_t i = 0; i < 4; ++i) {
         Point x{};
         x[i] = jacobian_step;
-        std::vector<double>& column = jacobian[i];
+        std::vector<double>&column = d.residual[i], &tau_column = d.tau[i];
         column.resize(n);
-        residuals(state_at(base, x), draws, w, column, shares);
-        for (std::size_t j = 0; j < n; ++j)
+        tau_column.resize(n);
+        residuals(state_at(base, x), draws, w, column, tau_column);
+        for (std::size_t j = 0; j < n; ++j) {
             column[j] = (column[j] - r[j]) / jacobian_step;
+            tau_column[j] = (tau_column[j] - taus[j]) / jacobian_step;
+        }
     }
-    return jacobian;
+    return d;
 }
 
 // How much a residual of x counts in the least squares that stand in for
@@ -214,21 +216,42 @@ double irls_weight(DoubleWeightFunction w, double x)
     return std::max(0.0, (w(x - d) - w(x + d)) / (2.0 * d) / x);
 }
 
-// The Gauss-Newton step of the least squares of residuals r, each counted
-// count times share times its reweighting.
-Point gauss_newton_step(const Columns& jacobian, const std::vector<double>& r, const std::vector<double>& counts,
-                        const std::vector<double>& shares, DoubleWeightFunction w)
+// The slope of shear_share in tau.
+double shear_share_slope(double tau)
+{
+    if (!(tau > no_shear_limit && tau < full_shear))
+        return 0.0;
+    const double t = (tau - no_shear_limit) / (full_shear - no_shear_limit);
+    return 6.0 * t * (1.0 - t) / (full_shear - no_shear_limit);
+}
+
+// The step to the best of the objective's model: the least squares of
+// residuals r, each counted count times share times its reweighting, and
+// the shares' own slope. A plane in the shear rule's ramp gains
+// count w(|r|) from each unit of share, so its term's gradient holds that
+// times the share's slope; without it the steps would miss the pull of
+// the planes that a turn takes into the ramp or out of it, which the
+// refinement feels, and the resampled states would scatter otherwise than
+// the refined state does.
+Point gauss_newton_step(const Derivatives& d, const std::vector<double>& r, const std::vector<double>& counts,
+                        const std::vector<double>& taus, DoubleWeightFunction w)
 {
     Square m{};
     Point b{};
     for (std::size_t j = 0; j < r.size(); ++j) {
-        const double weight = counts[j] * shares[j] * irls_weight(w, r[j]);
+        const double share = shear_share(taus[j]);
+        if (share == 0.0)
+            continue;
+        if (const double slope = shear_share_slope(taus[j]); slope != 0.0)
+            for (std::size_t i = 0; i < 4; ++i)
+                b[i] += counts[j] * w(std::fabs(r[j])) * slope * d.tau[i][j];
+        const double weight = counts[j] * share * irls_weight(w, r[j]);
         if (weight == 0.0)
             continue;
         for (std::size_t i = 0; i < 4; ++i) {
-            b[i] -= weight * jacobian[i][j] * r[j];
+            b[i] -= weight * d.residual[i][j] * r[j];
             for (std::size_t k = i; k < 4; ++k)
-                m[i][k] += weight * jacobian[i][j] * jacobian[k][j];
+                m[i][k] += weight * d.residual[i][j] * d.residual[k][j];
         }
     }
     for (std::size_t i = 0; i < 4; ++i)
@@ -254,31 +277,30 @@ Point gauss_newton_step(const Columns& jacobian, const std::vector<double>& r, c
 }
 
 // The steps themselves, from x (the parameters from the base the
-// derivatives were taken at; r and shares the residuals there, f the
-// objective): each the Gauss-Newton step, halved up to three times until
-// the objective gains. objective_at(x, r, shares) gives the residuals at x
-// and the objective. Returns where they end.
+// derivatives were taken at; r and taus the residuals and shear stresses
+// there, f the objective): each the step of gauss_newton_step, halved up
+// to three times until the objective gains. objective_at(x, r, taus) gives
+// the residuals and shear stresses at x and the objective. Returns where
+// they end.
 template <class ObjectiveAt>
-Point reweighted_steps(Point x, double f, std::vector<double>& r, std::vector<double>& shares, const Columns& jacobian,
+Point reweighted_steps(Point x, double f, std::vector<double>& r, std::vector<double>& taus, const Derivatives& d,
                        const std::vector<double>& counts, DoubleWeightFunction w, const ObjectiveAt& objective_at)
 {
-    // The shares start as they are: a model that keeps them fixed need not
-    // write them.
-    std::vector<double> next_r(r.size()), next_shares(shares);
+    std::vector<double> next_r(r.size()), next_taus(taus.size());
     for (int step = 0; step < irls_steps; ++step) {
-        Point dx = gauss_newton_step(jacobian, r, counts, shares, w);
+        Point dx = gauss_newton_step(d, r, counts, taus, w);
         bool gained = false;
         double moved = 0.0;
         for (int halving = 0; halving < 4 && !gained; ++halving) {
             Point next = x;
             for (std::size_t i = 0; i < 4; ++i)
                 next[i] += dx[i];
-            const double fn = objective_at(next, next_r, next_shares);
+            const double fn = objective_at(next, next_r, next_taus);
             if (fn > f) {
                 x = next;
                 f = fn;
                 r.swap(next_r);
-                shares.swap(next_shares);
+                taus.swap(next_taus);
                 gained = true;
                 for (double d : dx)
                     moved = std::max(moved, std::fabs(d));
@@ -317,26 +339,26 @@ Point offset_of(const StressState& base, const StressState& s)
 StressState stepped_state(const StressState& grid_best, const Draws& draws, DoubleWeightFunction w)
 {
     const std::size_t n = draws.data.size();
-    std::vector<double> r(n), shares(n);
+    std::vector<double> r(n), taus(n);
     // From the grid state, never from the refined state: there some data
     // fit exactly, and resamples started there stay too near it (the 68%
     // cones then held the truth in as few as 54% of sets).
     const StressState base = inside(grid_best);
-    double f = residuals(base, draws, w, r, shares);
-    // The residuals' derivatives once, at the start (Phi inside [0, 1]):
-    // the steps stay within a few degrees, where they hardly change.
-    const Columns jacobian = jacobian_at(base, draws, w, r);
+    double f = residuals(base, draws, w, r, taus);
+    // The derivatives once, at the start (Phi inside [0, 1]): the steps
+    // stay within a few degrees, where they hardly change.
+    const Derivatives d = derivatives_at(base, draws, w, r, taus);
     Point x{};
     if (base.phi != grid_best.phi) {
-        std::vector<double> grid_r(n), grid_shares(n);
-        if (const double g = residuals(grid_best, draws, w, grid_r, grid_shares); g > f) {
+        std::vector<double> grid_r(n), grid_taus(n);
+        if (const double g = residuals(grid_best, draws, w, grid_r, grid_taus); g > f) {
             x[3] = grid_best.phi - base.phi;
             f = g;
             r.swap(grid_r);
-            shares.swap(grid_shares);
+            taus.swap(grid_taus);
         }
     }
-    x = reweighted_steps(x, f, r, shares, jacobian, draws.counts, w,
+    x = reweighted_steps(x, f, r, taus, d, draws.counts, w,
                          [&](const Point& at, std::vector<double>& rr, std::vector<double>& ss) {
                              return residuals(state_at(base, at), draws, w, rr, ss);
                          });
@@ -349,47 +371,52 @@ Linearised linearised_at(const StressState& refined, const std::vector<PlaneSlip
     l.base = inside(refined);
     Draws all{data, std::vector<double>(data.size(), 1.0)};
     l.residuals.resize(data.size());
-    l.shares.resize(data.size());
-    residuals(l.base, all, w, l.residuals, l.shares);
-    l.jacobian = jacobian_at(l.base, all, w, l.residuals);
+    l.taus.resize(data.size());
+    residuals(l.base, all, w, l.residuals, l.taus);
+    l.derivatives = derivatives_at(l.base, all, w, l.residuals, l.taus);
     return l;
 }
 
 StressState linearised_step(const Linearised& l, const StressState& grid_best, const std::int16_t* counts,
                             DoubleWeightFunction w)
 {
-    // The drawn data's residuals and derivatives at the base, each counted
-    // as often as drawn times its shear share there.
+    // The drawn data's residuals, shear stresses and their derivatives at
+    // the base, each datum counted as often as drawn.
     std::size_t n = 0;
     for (std::size_t j = 0; j < l.residuals.size(); ++j)
         n += counts[j] > 0;
-    std::vector<double> r0(n), weights(n), ones(n, 1.0);
-    Columns jacobian;
-    for (std::vector<double>& column : jacobian)
-        column.resize(n);
+    std::vector<double> r0(n), tau0(n), weights(n);
+    Derivatives d;
+    for (std::size_t i = 0; i < 4; ++i) {
+        d.residual[i].resize(n);
+        d.tau[i].resize(n);
+    }
     for (std::size_t j = 0, k = 0; j < l.residuals.size(); ++j)
         if (counts[j] > 0) {
             r0[k] = l.residuals[j];
-            weights[k] = double(counts[j]) * l.shares[j];
-            for (std::size_t i = 0; i < 4; ++i)
-                jacobian[i][k] = l.jacobian[i][j];
+            tau0[k] = l.taus[j];
+            weights[k] = double(counts[j]);
+            for (std::size_t i = 0; i < 4; ++i) {
+                d.residual[i][k] = l.derivatives.residual[i][j];
+                d.tau[i][k] = l.derivatives.tau[i][j];
+            }
             ++k;
         }
-    // The residuals of the model at x; the shares stay those of the base
-    // (in weights), so the steps' own shares are ones throughout.
-    const auto objective_at = [&](const Point& x, std::vector<double>& r, std::vector<double>&) {
+    // The residuals and shear stresses of the model at x.
+    const auto objective_at = [&](const Point& x, std::vector<double>& r, std::vector<double>& taus) {
         double sum = 0.0;
         for (std::size_t j = 0; j < n; ++j) {
-            r[j] =
-                r0[j] + jacobian[0][j] * x[0] + jacobian[1][j] * x[1] + jacobian[2][j] * x[2] + jacobian[3][j] * x[3];
-            sum += weights[j] * w(std::fabs(r[j]));
+            r[j] = r0[j] + d.residual[0][j] * x[0] + d.residual[1][j] * x[1] + d.residual[2][j] * x[2] +
+                   d.residual[3][j] * x[3];
+            taus[j] = tau0[j] + d.tau[0][j] * x[0] + d.tau[1][j] * x[1] + d.tau[2][j] * x[2] + d.tau[3][j] * x[3];
+            sum += weights[j] * shear_share(taus[j]) * w(std::fabs(r[j]));
         }
         return sum;
     };
     const Point x0 = offset_of(l.base, grid_best);
-    std::vector<double> r(n);
-    const double f = objective_at(x0, r, ones);
-    return state_at(l.base, reweighted_steps(x0, f, r, ones, jacobian, weights, w, objective_at));
+    std::vector<double> r(n), taus(n);
+    const double f = objective_at(x0, r, taus);
+    return state_at(l.base, reweighted_steps(x0, f, r, taus, d, weights, w, objective_at));
 }
 
 StressState checked_linearised_step(const Linearised& l, const StressState& grid_best, const Draws& draws,

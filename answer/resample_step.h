@@ -69,17 +69,22 @@ StressState stepped_state(const StressState& grid_best, const Draws& draws, Doub
 // curvature moves it by a fraction of a degree; below it a step costs
 // little anyway.
 inline constexpr std::size_t linearised_from = 200;
-// Every datum's residual, shear share and derivatives (a column per
-// parameter) at base, the refined state with Phi phi_margin inside [0, 1].
+// The derivatives of the residuals and of the shear stresses, a column
+// per parameter.
+struct Derivatives {
+    std::array<std::vector<double>, 4> residual, tau;
+};
+// Every datum's residual, shear stress and their derivatives at base, the
+// refined state with Phi phi_margin inside [0, 1].
 struct Linearised {
     StressState base;
-    std::vector<double> residuals, shares;
-    std::array<std::vector<double>, 4> jacobian;
+    std::vector<double> residuals, taus;
+    Derivatives derivatives;
 };
 Linearised linearised_at(const StressState& refined, const std::vector<PlaneSlip>& data, DoubleWeightFunction w);
 // The steps of the linear model from the resample's best grid state, its
-// data drawn counts[j] times (draw_counts in resampling.h); the shares as
-// at the base.
+// data drawn counts[j] times (draw_counts in resampling.h); the shear
+// stresses of the model too, and their shares of the weights from them.
 StressState linearised_step(const Linearised& l, const StressState& grid_best, const std::int16_t* counts,
                             DoubleWeightFunction w);
 // The same, kept where it scores at least the grid state on the draws'

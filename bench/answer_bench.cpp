@@ -24,6 +24,7 @@
 //
 //   tarsel_answer_bench coverage [--conditions N:NOISE,...] [--sets N]
 //                                [--resamples N] [--seed N] [--threads N]
+//                                [--min-shear S]
 //     How often the 95% and 68% cones and intervals hold the true axes,
 //     Phi and SHmax of data made from random known states
 //     (testing/coverage.h), a line for each data count and noise.
@@ -632,6 +633,7 @@ int starts(int argc, char** argv)
 int coverage(int argc, char** argv)
 {
     int sets = 100, resamples = 1000, threads = 0;
+    double min_shear = 0.1;
     std::uint64_t seed = 1;
     std::vector<std::pair<int, double>> conditions;
     for (int i = 0; i + 1 < argc; i += 2) {
@@ -643,6 +645,8 @@ int coverage(int argc, char** argv)
             threads = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--seed"))
             seed = std::uint64_t(std::atoll(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--min-shear"))
+            min_shear = std::atof(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--conditions")) {
             // n:noise,n:noise,...
             std::stringstream list(argv[i + 1]);
@@ -663,6 +667,7 @@ int coverage(int argc, char** argv)
         c.seed = seed + std::uint64_t(n) * 1000 + std::uint64_t(noise);
         c.resamples = resamples;
         c.threads = threads;
+        c.min_shear = min_shear;
         const auto t0 = std::chrono::steady_clock::now();
         const testing::Coverage k = testing::coverage_of(c);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -57,6 +57,7 @@ Coverage coverage_of(const CoverageCondition& condition)
         SyntheticData data;
         data.count = condition.data;
         data.noise = condition.noise;
+        data.min_shear = condition.min_shear;
         data.seed = condition.seed * 100003 + std::uint64_t(set);
         const auto inverted = invert(synthetic_data_text(truth, data), 2);
         Options options;

@@ -21,6 +21,9 @@ struct CoverageCondition {
     std::uint64_t seed = 1; // of the states, the data and the resamples
     int resamples = 1000;
     int threads = 0;
+    // Planes with less shear stress under the true state are drawn again
+    // (SyntheticData::min_shear).
+    double min_shear = 0.1;
 };
 
 struct Coverage {

@@ -294,8 +294,8 @@ TEST_F(TarselCommandLine, QualityNeedsAHundredResamples)
         {"2", nullptr, "only 2 resamples" + needed + ", as the spread of SHmax over fewer says little"},
         {"5", nullptr, "only 5 resamples" + needed + ", as the spread of SHmax over fewer says little"},
         {"99", nullptr, "only 99 resamples" + needed + ", as the spread of SHmax over fewer says little"},
-        {"100", "D", "sigma2 cone 38.7 deg, sigma3 cone 38.7 deg"},
-        {"1000", "D", "sigma2 cone 48.4 deg, sigma3 cone 48.4 deg"},
+        {"100", "D", "sigma2 cone 41.6 deg, sigma3 cone 41.6 deg"},
+        {"1000", "D", "sigma2 cone 44.8 deg, sigma3 cone 44.9 deg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.resamples);
