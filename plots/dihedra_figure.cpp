@@ -40,25 +40,9 @@ DensityGrid percent_grid(const Net& net, const std::vector<kinematics::HangingWa
 
 void draw_percent_scale(cairo_t* cr, Point p, double l)
 {
-    constexpr int steps = 90;
-    const double h = 6.0;
-    for (int i = 0; i < steps; ++i) {
-        set_colour(cr, viridis(0.9 * (i + 0.5) / steps));
-        cairo_rectangle(cr, p.x + l * i / steps, p.y, l / steps + 0.05, h);
-        cairo_fill(cr);
-    }
-    set_colour(cr, black);
-    cairo_set_line_width(cr, thin);
-    cairo_rectangle(cr, p.x, p.y, l, h);
-    cairo_stroke(cr);
-    for (int d = 0; d <= int(scale_end); d += 25) {
-        const double x = p.x + l * d / scale_end;
-        cairo_move_to(cr, x, p.y + h);
-        cairo_line_to(cr, x, p.y + h + 2.0);
-        cairo_stroke(cr);
-        text(cr, {x, p.y + h + 9.0}, printed("%.0f%%", d), label_size - 1.0, 0.5);
-    }
-    text(cr, {p.x - 4.0, p.y + h}, "compressing", label_size, 1.0);
+    const ColourScale percents{scale_end, 25, [](int i, int steps) { return viridis(0.9 * (i + 0.5) / steps); },
+                               [](int d) { return printed("%.0f%%", d); }, "compressing"};
+    draw_colour_scale(cr, p, l, percents);
 }
 
 } // namespace
