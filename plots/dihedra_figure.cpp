@@ -45,6 +45,17 @@ void draw_percent_scale(cairo_t* cr, Point p, double l)
     draw_colour_scale(cr, p, l, percents);
 }
 
+// A short line of the outline's colour at p and its label after it.
+void draw_line_key(cairo_t* cr, Point p, Colour colour, const char* label)
+{
+    set_colour(cr, colour);
+    cairo_move_to(cr, p.x, p.y);
+    cairo_line_to(cr, p.x + 12.0, p.y);
+    cairo_stroke(cr);
+    set_colour(cr, black);
+    text(cr, {p.x + 16.0, p.y}, label, label_size - 1.0, 0.0, true);
+}
+
 } // namespace
 
 void draw_dihedra_figure(cairo_t* cr, const PlotSource& source, const answer::Answer& answer)
@@ -76,18 +87,8 @@ void draw_dihedra_figure(cairo_t* cr, const PlotSource& source, const answer::An
     // The outlines' key: sigma1's colour where all compress, sigma3's
     // where none does.
     cairo_set_line_width(cr, 1.5);
-    set_colour(cr, sigma_colours[0]);
-    cairo_move_to(cr, 20.0, y + 24.0);
-    cairo_line_to(cr, 32.0, y + 24.0);
-    cairo_stroke(cr);
-    set_colour(cr, black);
-    text(cr, {36.0, y + 24.0}, "compressed by all", label_size - 1.0, 0.0, true);
-    set_colour(cr, sigma_colours[2]);
-    cairo_move_to(cr, 110.0, y + 24.0);
-    cairo_line_to(cr, 122.0, y + 24.0);
-    cairo_stroke(cr);
-    set_colour(cr, black);
-    text(cr, {126.0, y + 24.0}, "by none", label_size - 1.0, 0.0, true);
+    draw_line_key(cr, {20.0, y + 24.0}, sigma_colours[0], "compressed by all");
+    draw_line_key(cr, {110.0, y + 24.0}, sigma_colours[2], "by none");
     if (!faults.empty()) {
         const answer::StressState& s = answer.best.state;
         text(cr, {20.0, y + 35.0},
