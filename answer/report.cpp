@@ -17,12 +17,6 @@
 
 namespace tarsel::answer {
 
-namespace {
-
-using nlohmann::ordered_json;
-
-// Figures are given to the places a field geologist can use; rounding them
-// also keeps the report the same where two machines' last bits differ.
 double rounded(double v, int places)
 {
     const double scale = std::pow(10.0, places);
@@ -36,6 +30,10 @@ std::string fixed(double v, int places)
     std::snprintf(text, sizeof text, "%.*f", places, rounded(v, places));
     return text;
 }
+
+namespace {
+
+using nlohmann::ordered_json;
 
 // A value as read: the shortest text that reads back as the same float.
 std::string shortest(float v)

@@ -11,6 +11,13 @@
 
 namespace tarsel::answer {
 
+// Figures are given to the places a field geologist can use; rounding them
+// also keeps the reports the same where two machines' last bits differ.
+// Never -0.
+double rounded(double v, int places);
+// The same as text with that many places.
+std::string fixed(double v, int places);
+
 // What the report says about where the answer comes from.
 struct ReportSource {
     std::string data_file;

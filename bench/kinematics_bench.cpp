@@ -75,8 +75,7 @@ int main(int argc, char** argv)
         answer::SyntheticData o;
         o.count = n;
         o.noise = 10.0;
-        FaultSlipData data = read_fault_slip_text(answer::synthetic_data_text(state, o));
-        prepare_fault_slip_data(data);
+        FaultSlipData data = answer::synthetic_data(state, o);
         kinematics::Options options;
         options.resamples = resamples;
         options.threads = threads;

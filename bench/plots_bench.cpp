@@ -43,8 +43,7 @@ answer::Answer made_answer(int count)
     answer::SyntheticData options;
     options.count = count;
     options.noise = 10.0;
-    FaultSlipData data = read_fault_slip_text(answer::synthetic_data_text(state, options));
-    prepare_fault_slip_data(data);
+    FaultSlipData data = answer::synthetic_data(state, options);
     answer::Answer a;
     a.best.state = state;
     const geometry::Matrix tensor = answer::reduced_tensor(state);

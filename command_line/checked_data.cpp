@@ -34,7 +34,7 @@ std::vector<notations::Datum> read_own_notation(const CommandLine& c, const std:
 {
     std::vector<notations::Datum> read;
     for (const FaultSlipDatum& f : read_data_file(file)) {
-        notations::Datum d{f.dip_direction, f.dip, f.slip_azimuth, f.slip_plunge, f.sense, f.line, ""};
+        notations::Datum d{f.dip_direction, f.dip, f.slip_azimuth, f.slip_plunge, f.sense, f.line, "", ""};
         d.sense = char(std::toupper(static_cast<unsigned char>(d.sense)));
         if (c.declination != 0.0) {
             d.dip_direction = geometry::azimuth_in_turn(d.dip_direction + c.declination);

@@ -1,5 +1,6 @@
 #include "kinematics/kinematics_report.h"
 
+#include "answer/report.h"
 #include "common/geometry.h"
 
 #include <nlohmann/json.hpp>
@@ -14,21 +15,9 @@ namespace {
 
 using nlohmann::ordered_json;
 
-// Rounded to the places a field geologist can use, as the answer's report
-// rounds, so that two machines' last bits do not show.
-double rounded(double v, int places)
-{
-    const double scale = std::pow(10.0, places);
-    const double r = std::round(v * scale) / scale;
-    return r == 0.0 ? 0.0 : r; // no "-0"
-}
-
-std::string fixed(double v, int places)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", places, rounded(v, places));
-    return text;
-}
+// Rounded as the answer's report rounds.
+using answer::fixed;
+using answer::rounded;
 
 // Trend and plunge rounded, a trend that rounds to 360 written as 0.
 geometry::TrendPlunge rounded_axis(geometry::Vector v, int places)

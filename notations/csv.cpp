@@ -45,7 +45,7 @@ constexpr std::array<ColumnName, 36> column_names{{
     {"sense", Column::sense},
     {"slip_sense", Column::sense},
     {"sense_of_slip", Column::sense},
-    {"site", Column::kept},
+    {"site", Column::site},
     {"station", Column::kept},
     {"locality", Column::kept},
     {"id", Column::kept},
@@ -114,6 +114,7 @@ struct Row {
     double values[8] = {};
     char sense = 'N';
     std::string remark; // the kept columns' fields, a blank between them
+    std::string site;
 };
 
 Row row_of(std::string_view line, const CsvLayout& layout)
@@ -125,7 +126,9 @@ Row row_of(std::string_view line, const CsvLayout& layout)
     Row row;
     for (std::size_t k = 0; k < fields.size(); ++k) {
         const Column c = layout.columns[k];
-        if (c == Column::kept) {
+        if (c == Column::site)
+            row.site = fields[k];
+        if (c == Column::kept || c == Column::site) {
             if (!fields[k].empty())
                 row.remark.append(row.remark.empty() ? "" : " ").append(fields[k]);
             continue;
@@ -149,14 +152,14 @@ CsvLayout csv_layout(std::string_view header)
 {
     CsvLayout layout;
     layout.separator = header.find(';') != std::string_view::npos ? ';' : ',';
-    int counts[8] = {};
+    int counts[9] = {};
     for (std::string_view field : fields_of(header, layout.separator)) {
         layout.columns.push_back(column_named(field));
         ++counts[int(layout.columns.back())];
     }
     const auto count = [&](Column c) { return counts[int(c)]; };
     for (Column c : {Column::dip_direction, Column::strike, Column::dip, Column::trend, Column::plunge, Column::rake,
-                     Column::sense})
+                     Column::sense, Column::site})
         if (count(c) > 1)
             fail("the header names one column twice");
     layout.strike = count(Column::strike) == 1;
@@ -188,6 +191,7 @@ Datum csv_datum(std::string_view line, const CsvLayout& layout, double declinati
                          declination);
     }
     d.remark = remark_of(row.remark);
+    d.site = row.site;
     return d;
 }
 

@@ -25,6 +25,7 @@ struct Datum {
     char sense = 'N';      // N, R, D or S
     std::int64_t line = 0; // in the file, from 1
     std::string remark;    // what followed the datum's values on its line
+    std::string site;      // a table's site column, where it has one
 };
 
 struct Warning {

@@ -43,7 +43,9 @@ Datum rake_datum(double strike, double dip, double rake, double declination);
 Datum rake_datum(double strike, std::string_view dip_text, std::string_view rake_text, double declination);
 
 // csv.cpp: the columns a header row names, and its rows' data.
-enum class Column { dip_direction, strike, dip, trend, plunge, rake, sense, kept };
+// A site's column is kept in the remark as the other kept columns, and
+// apart as the datum's site.
+enum class Column { dip_direction, strike, dip, trend, plunge, rake, sense, kept, site };
 struct CsvLayout {
     char separator = ',';
     std::vector<Column> columns;

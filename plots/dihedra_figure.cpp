@@ -40,25 +40,20 @@ DensityGrid percent_grid(const Net& net, const std::vector<kinematics::HangingWa
 
 void draw_percent_scale(cairo_t* cr, Point p, double l)
 {
-    constexpr int steps = 90;
-    const double h = 6.0;
-    for (int i = 0; i < steps; ++i) {
-        set_colour(cr, viridis(0.9 * (i + 0.5) / steps));
-        cairo_rectangle(cr, p.x + l * i / steps, p.y, l / steps + 0.05, h);
-        cairo_fill(cr);
-    }
-    set_colour(cr, black);
-    cairo_set_line_width(cr, thin);
-    cairo_rectangle(cr, p.x, p.y, l, h);
+    const ColourScale percents{scale_end, 25, [](int i, int steps) { return viridis(0.9 * (i + 0.5) / steps); },
+                               [](int d) { return printed("%.0f%%", d); }, "compressing"};
+    draw_colour_scale(cr, p, l, percents);
+}
+
+// A short line of the outline's colour at p and its label after it.
+void draw_line_key(cairo_t* cr, Point p, Colour colour, const char* label)
+{
+    set_colour(cr, colour);
+    cairo_move_to(cr, p.x, p.y);
+    cairo_line_to(cr, p.x + 12.0, p.y);
     cairo_stroke(cr);
-    for (int d = 0; d <= int(scale_end); d += 25) {
-        const double x = p.x + l * d / scale_end;
-        cairo_move_to(cr, x, p.y + h);
-        cairo_line_to(cr, x, p.y + h + 2.0);
-        cairo_stroke(cr);
-        text(cr, {x, p.y + h + 9.0}, printed("%.0f%%", d), label_size - 1.0, 0.5);
-    }
-    text(cr, {p.x - 4.0, p.y + h}, "compressing", label_size, 1.0);
+    set_colour(cr, black);
+    text(cr, {p.x + 16.0, p.y}, label, label_size - 1.0, 0.0, true);
 }
 
 } // namespace
@@ -92,18 +87,8 @@ void draw_dihedra_figure(cairo_t* cr, const PlotSource& source, const answer::An
     // The outlines' key: sigma1's colour where all compress, sigma3's
     // where none does.
     cairo_set_line_width(cr, 1.5);
-    set_colour(cr, sigma_colours[0]);
-    cairo_move_to(cr, 20.0, y + 24.0);
-    cairo_line_to(cr, 32.0, y + 24.0);
-    cairo_stroke(cr);
-    set_colour(cr, black);
-    text(cr, {36.0, y + 24.0}, "compressed by all", label_size - 1.0, 0.0, true);
-    set_colour(cr, sigma_colours[2]);
-    cairo_move_to(cr, 110.0, y + 24.0);
-    cairo_line_to(cr, 122.0, y + 24.0);
-    cairo_stroke(cr);
-    set_colour(cr, black);
-    text(cr, {126.0, y + 24.0}, "by none", label_size - 1.0, 0.0, true);
+    draw_line_key(cr, {20.0, y + 24.0}, sigma_colours[0], "compressed by all");
+    draw_line_key(cr, {110.0, y + 24.0}, sigma_colours[2], "by none");
     if (!faults.empty()) {
         const answer::StressState& s = answer.best.state;
         text(cr, {20.0, y + 35.0},

@@ -57,12 +57,12 @@ void draw_title(cairo_t* cr, const PlotSource& source, const answer::Answer& ans
          label_size, 0.5);
 }
 
-void draw_misfit_scale(cairo_t* cr, Point p, double l)
+void draw_colour_scale(cairo_t* cr, Point p, double l, const ColourScale& scale)
 {
     constexpr int steps = 90;
     const double h = 6.0;
     for (int i = 0; i < steps; ++i) {
-        set_colour(cr, misfit_colour(misfit_scale_end * (i + 0.5) / steps));
+        set_colour(cr, scale.colour(i, steps));
         cairo_rectangle(cr, p.x + l * i / steps, p.y, l / steps + 0.05, h);
         cairo_fill(cr);
     }
@@ -70,16 +70,25 @@ void draw_misfit_scale(cairo_t* cr, Point p, double l)
     cairo_set_line_width(cr, thin);
     cairo_rectangle(cr, p.x, p.y, l, h);
     cairo_stroke(cr);
-    for (int d = 0; d <= int(misfit_scale_end); d += 15) {
-        const double x = p.x + l * d / misfit_scale_end;
+    for (int d = 0; d <= int(scale.end); d += scale.tick) {
+        const double x = p.x + l * d / scale.end;
         cairo_move_to(cr, x, p.y + h);
         cairo_line_to(cr, x, p.y + h + 2.0);
         cairo_stroke(cr);
-        text(cr, {x, p.y + h + 9.0},
-             d == int(misfit_scale_end) ? "\u2265" + printed("%.0f\u00b0", d) : printed("%.0f\u00b0", d),
-             label_size - 1.0, 0.5);
+        text(cr, {x, p.y + h + 9.0}, scale.label(d), label_size - 1.0, 0.5);
     }
-    text(cr, {p.x - 4.0, p.y + h}, "misfit", label_size, 1.0);
+    text(cr, {p.x - 4.0, p.y + h}, scale.name, label_size, 1.0);
+}
+
+void draw_misfit_scale(cairo_t* cr, Point p, double l)
+{
+    const ColourScale misfits{
+        misfit_scale_end, 15, [](int i, int steps) { return misfit_colour(misfit_scale_end * (i + 0.5) / steps); },
+        [](int d) {
+            return d == int(misfit_scale_end) ? "\u2265" + printed("%.0f\u00b0", d) : printed("%.0f\u00b0", d);
+        },
+        "misfit"};
+    draw_colour_scale(cr, p, l, misfits);
 }
 
 void sigma_symbol(cairo_t* cr, int i, Point p, double r)

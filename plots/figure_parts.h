@@ -27,6 +27,17 @@ std::string printed(const char* pattern, double a, double b = 0.0);
 // the data and weight, the refined state.
 void draw_title(cairo_t* cr, const PlotSource& source, const answer::Answer& answer, double width,
                 const std::string& what);
+// A colour bar of the values 0 to end, left end at p, length l: ninety
+// steps, step i of steps coloured colour(i, steps), a tick and its label
+// every tick from 0, the name at its left.
+struct ColourScale {
+    double end;
+    int tick;
+    Colour (*colour)(int i, int steps);
+    std::string (*label)(int value);
+    const char* name;
+};
+void draw_colour_scale(cairo_t* cr, Point p, double l, const ColourScale& scale);
 // The misfit colour bar with its ticks, left end at p, length l.
 void draw_misfit_scale(cairo_t* cr, Point p, double l);
 // Sigma i + 1's symbol (circle, triangle, square) of radius r at p.

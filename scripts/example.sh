@@ -17,7 +17,7 @@ mkdir -p "$out"
 build/command_line/Tarsel --force --weight "${1:-2}" --output "$out/TYM.cdm" \
   --json "$out/TYM.json" --faults "$out/TYM.csv" --plots "$out" examples/TYM_angelier1990.fdt
 echo "Result file: $out/TYM.cdm ($(wc -l < "$out/TYM.cdm") lines); the answer in $out/TYM.json and $out/TYM.csv"
-echo "Figures: $out/TYM_angelier1990_net.png, _poles.png, _mohr.png and _misfit.png"
+echo "Figures: $out/TYM_angelier1990_net.png, _poles.png, _mohr.png, _misfit.png, _pt.png and _dihedra.png"
 
 # The pictures of the result, beside it: TYM_hue.bmp, TYM_sat.bmp and the
 # two combined, TYM_hsv.png.

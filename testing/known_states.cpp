@@ -33,6 +33,21 @@ StressState random_state(std::uint64_t seed, double phi_low, double phi_high)
     return {s1, geometry::cross(s3, s1), s3, phi};
 }
 
+StressState random_state_in_sequence(std::uint64_t& x)
+{
+    const auto uniform = [&x] {
+        x = x * 6364136223846793005ull + 1442695040888963407ull;
+        return double(x >> 11) * 0x1.0p-53;
+    };
+    const double z = 2.0 * uniform() - 1.0, a = 2.0 * 3.141592653589793 * uniform();
+    const geometry::Vector s1{std::sqrt(1.0 - z * z) * std::cos(a), std::sqrt(1.0 - z * z) * std::sin(a), z};
+    const geometry::Vector helper = std::fabs(s1.z) < 0.9 ? geometry::Vector{0, 0, 1} : geometry::Vector{1, 0, 0};
+    const geometry::Vector u = geometry::unit(geometry::cross(s1, helper)), v = geometry::cross(s1, u);
+    const double b = 2.0 * 3.141592653589793 * uniform();
+    const geometry::Vector s2 = std::cos(b) * u + std::sin(b) * v;
+    return {s1, s2, geometry::cross(s1, s2), 0.05 + 0.9 * uniform()};
+}
+
 std::vector<Mixture> two_state_mixtures()
 {
     const StressState normal = state_from(0, 90, 90, 0, 0.5);

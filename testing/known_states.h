@@ -16,6 +16,10 @@ namespace tarsel::answer::testing {
 // sigma3 uniform about it) and Phi uniform in [phi_low, phi_high], drawn
 // from seed: every regime, Andersonian or not.
 StressState random_state(std::uint64_t seed, double phi_low = 0.1, double phi_high = 0.9);
+// The states of one sequence (x its state, advanced by each draw): sigma1
+// uniform over the sphere, sigma2 uniform about it, Phi uniform in [0.05,
+// 0.95]. The refinement's starts were measured on this sequence.
+StressState random_state_in_sequence(std::uint64_t& x);
 
 // Two states whose faults are mixed in one set.
 struct Mixture {

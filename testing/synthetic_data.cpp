@@ -84,4 +84,11 @@ std::string synthetic_data_text(const StressState& state, const SyntheticData& o
     return text;
 }
 
+FaultSlipData synthetic_data(const StressState& state, const SyntheticData& options)
+{
+    FaultSlipData data = read_fault_slip_text(synthetic_data_text(state, options));
+    prepare_fault_slip_data(data);
+    return data;
+}
+
 } // namespace tarsel::answer

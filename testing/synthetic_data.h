@@ -12,6 +12,7 @@
 #pragma once
 
 #include "answer/stress_state.h"
+#include "fault_data.h"
 
 #include <cstdint>
 #include <string>
@@ -29,5 +30,8 @@ struct SyntheticData {
 
 // The text of a data file, one datum per line.
 std::string synthetic_data_text(const StressState& state, const SyntheticData& options);
+// The same data read back as the data file's reader reads them, and
+// prepared.
+FaultSlipData synthetic_data(const StressState& state, const SyntheticData& options);
 
 } // namespace tarsel::answer

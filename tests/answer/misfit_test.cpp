@@ -97,8 +97,7 @@ TEST(FitOf, AgreesWithTheAngleFromFirstPrinciples)
     options.count = 200;
     options.random_slip = true;
     options.min_shear = 0.0;
-    FaultSlipData data = read_fault_slip_text(synthetic_data_text(states[0], options));
-    prepare_fault_slip_data(data);
+    FaultSlipData data = synthetic_data(states[0], options);
     int low_shear = 0;
     for (const StressState& s : states) {
         const geometry::Matrix t = reduced_tensor(s);
@@ -155,8 +154,7 @@ TEST(TotalWeight, SumsTheWeightsAndMeanMisfitTheAngles)
         options.count = 300;
         options.noise = 20.0;
         options.min_shear = min_shear;
-        FaultSlipData data = read_fault_slip_text(synthetic_data_text(s, options));
-        prepare_fault_slip_data(data);
+        FaultSlipData data = synthetic_data(s, options);
         const geometry::Matrix t = reduced_tensor(s);
         const std::vector<PlaneSlip> planes = plane_slips_of(data);
         for (int number = 1; number <= 4; ++number) {

@@ -20,8 +20,7 @@ FaultSlipData data_from(const StressState& state, int count, double noise, std::
     options.count = count;
     options.noise = noise;
     options.seed = seed;
-    FaultSlipData data = read_fault_slip_text(answer::synthetic_data_text(state, options));
-    prepare_fault_slip_data(data);
+    FaultSlipData data = answer::synthetic_data(state, options);
     return data;
 }
 

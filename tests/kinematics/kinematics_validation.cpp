@@ -37,8 +37,7 @@ TEST(KinematicsValidation, NoisyDataHoldTheTrueAxesAtTheExtremes)
         made.count = 40;
         made.noise = 5.0;
         made.seed = std::uint64_t(1000 + s);
-        FaultSlipData data = read_fault_slip_text(answer::synthetic_data_text(truth, made));
-        prepare_fault_slip_data(data);
+        FaultSlipData data = answer::synthetic_data(truth, made);
         const Kinematics k = kinematics_of(data, &truth, options);
         short1 += *k.sigma1_percent < 95.0;
         short3 += *k.sigma3_percent > 5.0;

@@ -28,7 +28,10 @@ TEST(Csv, HeadersSeparatorsAndDecimalCommas)
         EXPECT_EQ(d.sense, 'N');
         EXPECT_EQ(d.line, 2);
     }
-    EXPECT_EQ(only("site,dd,dip,trend,plunge,sense\nA 1,137,61,117,59.5,n\n", Notation::csv).remark, "A 1");
+    const Datum sited = only("id,site,dd,dip,trend,plunge,sense\n7,A 1,137,61,117,59.5,n\n", Notation::csv);
+    EXPECT_EQ(sited.remark, "7 A 1");
+    EXPECT_EQ(sited.site, "A 1");
+    EXPECT_EQ(only("id,dd,dip,trend,plunge,sense\n7,137,61,117,59.5,n\n", Notation::csv).site, "");
     const Datum r = only("Strike,Dip,Rake\n47,61,-95\n", Notation::csv);
     const Datum a = datum_of_rake(47, 61, -95);
     EXPECT_EQ(r.slip_azimuth, a.slip_azimuth);
