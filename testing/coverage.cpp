@@ -3,6 +3,7 @@
 #include "answer/random.h"
 #include "answer/regime.h"
 #include "testing/answer_testing.h"
+#include "testing/known_states.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,25 +13,6 @@
 namespace tarsel::answer::testing {
 
 namespace {
-
-double uniform(Xoshiro256& random)
-{
-    return double(random.next() >> 11) * 0x1p-53;
-}
-
-// sigma1 uniform over the sphere and sigma2 uniform about it: a rotation
-// uniform over all orientations.
-StressState random_state(Xoshiro256& random)
-{
-    const double z = 2.0 * uniform(random) - 1.0, a = 2.0 * std::numbers::pi * uniform(random);
-    const double r = std::sqrt(std::max(0.0, 1.0 - z * z));
-    const geometry::Vector s1{r * std::cos(a), r * std::sin(a), z};
-    const geometry::Vector helper = std::fabs(z) < 0.9 ? geometry::Vector{0, 0, 1} : geometry::Vector{1, 0, 0};
-    const geometry::Vector u = geometry::unit(geometry::cross(s1, helper)), v = geometry::cross(s1, u);
-    const double b = 2.0 * std::numbers::pi * uniform(random);
-    const geometry::Vector s2 = std::cos(b) * u + std::sin(b) * v;
-    return {s1, s2, geometry::cross(s1, s2), 0.1 + 0.8 * uniform(random)};
-}
 
 bool within(double azimuth, double low, double width)
 {
@@ -53,7 +35,7 @@ Coverage coverage_of(const CoverageCondition& condition)
     Xoshiro256 states(condition.seed, 0);
     std::vector<double> sigma1, phi_width;
     for (int set = 0; set < condition.sets; ++set) {
-        const StressState truth = random_state(states);
+        const StressState truth = state_of_uniforms([&] { return states.unit(); }, 0.1, 0.9);
         SyntheticData data;
         data.count = condition.data;
         data.noise = condition.noise;
