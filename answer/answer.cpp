@@ -4,6 +4,7 @@
 #include "answer/quality.h"
 #include "answer/refine.h"
 #include "answer/regime.h"
+#include "answer/resample_step.h"
 #include "common/error.h"
 
 #include <cmath>
@@ -72,10 +73,10 @@ void add_duplicates(Answer& answer, const FaultSlipData& data, const std::vector
     answer.distinct_data = distinct_count(data.size(), groups);
 }
 
-// The resamples' bests, the confidence about the refined state and, from
+// The resamples' states, the confidence about the refined state and, from
 // enough resamples, the quality letter.
 void add_confidence_and_quality(Answer& answer, const Inversion& inversion, const std::vector<PlaneSlip>& planes,
-                                Unexplained unexplained, const Options& options)
+                                DoubleWeightFunction w, Unexplained unexplained, const Options& options)
 {
     const StressGrid& ranked = *inversion.ranked;
     const StressState& best = answer.best.state;
@@ -85,17 +86,19 @@ void add_confidence_and_quality(Answer& answer, const Inversion& inversion, cons
     const LeadingCandidates scored = with_shear_rule(*inversion.leading, ranked, planes, options.threads);
     const std::vector<std::int32_t> bests =
         resampled_best_ranks(scored, options.resamples, options.seed, options.threads);
-    answer.confidence = confidence_of(best, ranked, bests, options.confidence, options.seed);
-    answer.resampled.reserve(bests.size());
+    std::vector<StressState> grid_bests;
+    grid_bests.reserve(bests.size());
     for (std::int32_t rank : bests)
-        answer.resampled.push_back(state_of(ranked[std::size_t(rank)]));
+        grid_bests.push_back(state_of(ranked[std::size_t(rank)]));
+    answer.resampled = stepped_states(best, grid_bests, planes, w, options.seed, options.threads);
+    answer.confidence = confidence_of(best, answer.resampled, bests, options.confidence, options.seed);
     if (options.resamples < resamples_for_quality)
         return;
     // Graded at its own level, so the letter does not change with the
     // level the report is asked for.
     const Confidence graded = options.confidence == quality_level
                                   ? *answer.confidence
-                                  : confidence_of(best, ranked, bests, quality_level, options.seed);
+                                  : confidence_of(best, answer.resampled, bests, quality_level, options.seed);
     answer.quality_facts =
         quality_facts(graded, answer.distinct_data, planes.size(), unexplained.beyond + unexplained.no_shear);
     answer.quality = quality_class(*answer.quality_facts);
@@ -130,7 +133,7 @@ Answer answer_question(const Inversion& inversion, const Options& options)
     const Unexplained unexplained = add_data_answers(answer, data, tensor, options);
     add_duplicates(answer, data, planes);
     if (options.resamples > 0)
-        add_confidence_and_quality(answer, inversion, planes, unexplained, options);
+        add_confidence_and_quality(answer, inversion, planes, w, unexplained, options);
     answer.quality_note = quality_withheld(options.resamples).value_or("");
     answer.warnings = warnings_of(data.size(), unexplained.beyond, options.misfit_limit);
     return answer;

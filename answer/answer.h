@@ -76,8 +76,9 @@ struct Answer {
     // line, and the data with each group counted once.
     std::vector<std::vector<std::int64_t>> duplicates;
     std::size_t distinct_data = 0;
-    // The resamples' best states (grid states), in resample order, with the
-    // confidence: the clouds of axes the figures draw.
+    // The resamples' states (their best grid states stepped to their own
+    // objective's best nearby, resample_step.h), in resample order, with
+    // the confidence: the clouds of axes the figures draw.
     std::vector<StressState> resampled;
     std::vector<DatumAnswer> data;
     std::vector<std::string> warnings;

@@ -5,9 +5,10 @@
 // v[N - 1], at a level p (the confidence level over 100): a one-sided
 // bound holding that share is v[ceil(p N) - 1]; a two-sided interval is
 // v[floor(N (1 - p) / 2)] to v[ceil(N (1 + p) / 2) - 1]. The resampled
-// bests are grid states, so every cone and interval is widened by the
-// grid's own resolution rather than shrinking to nothing when all the
-// resamples agree.
+// states are the resamples' best grid states carried by a few steps to
+// their own objective's best nearby (resample_step.h), so the cones
+// carry no grid resolution: on data made from known states they hold the
+// truth about as often as their level says (docs/answer.md).
 #pragma once
 
 #include "answer/stress_state.h"
@@ -15,14 +16,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tarsel::answer {
-
-// Half the angular spacing of the grid's axes (degrees) and half its Phi
-// step.
-inline constexpr double grid_axis_resolution = 5.0;
-inline constexpr double grid_phi_resolution = 0.05;
 
 struct Confidence {
     double level = 95.0; // percent
@@ -30,12 +27,17 @@ struct Confidence {
     std::uint64_t seed = 1;
     // Half-angles (degrees) of the cones about the refined axes that hold
     // the level's share of the resampled bests' axes (angles between
-    // lines), plus the grid's resolution.
+    // lines).
     double sigma1 = 0.0, sigma2 = 0.0, sigma3 = 0.0;
     // The interval of Phi: the resampled Phi's two-sided interval, taken
-    // out to the refined Phi where it lies outside, widened by the grid's
-    // resolution, within [0, 1].
+    // out to the refined Phi where it lies outside, within [0, 1].
     double phi_low = 0.0, phi_high = 1.0;
+    // Axes the data leave free: where the Phi interval reaches 0, sigma2
+    // and sigma3 ("sigma2", "sigma3": their principal stresses may be
+    // equal, any pair of lines normal to sigma1 will do); where it reaches
+    // 1, sigma1 and sigma2; all three where it spans [0, 1]. Their cones
+    // are computed all the same but hold nothing a geologist can read.
+    std::vector<std::string> free_axes;
     // The interval of SHmax, degrees in [0, 180) from low clockwise to
     // high, so low exceeds high across north; width its extent (180: every
     // direction, low = high). From the resampled SHmax's axial deviations
@@ -58,9 +60,15 @@ std::size_t upper_quantile_index(std::size_t n, double p);
 std::size_t interval_low_index(std::size_t n, double p);
 std::size_t interval_high_index(std::size_t n, double p);
 
-// From the ranks (in the ranked grid) of the resamples' bests; level in
-// percent, above 0 and at most 100.
-Confidence confidence_of(const StressState& refined, const StressGrid& ranked, const std::vector<std::int32_t>& bests,
-                         double level, std::uint64_t seed);
+// Where the Phi interval reaches 0 or 1 (it lies within [0, 1]), the axes
+// it leaves free, in the order sigma1, sigma2, sigma3; quality.h reads the
+// same rule.
+std::vector<std::string> free_axes_of(double phi_low, double phi_high);
+
+// From the resamples' states (resample_step.h) and the ranks in the ranked
+// grid of their best grid states (for same_best_share), one of each per
+// resample; level in percent, above 0 and at most 100.
+Confidence confidence_of(const StressState& refined, const std::vector<StressState>& resampled,
+                         const std::vector<std::int32_t>& bests, double level, std::uint64_t seed);
 
 } // namespace tarsel::answer

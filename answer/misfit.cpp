@@ -98,7 +98,8 @@ double shear_share(double tau)
         return 0.0;
     if (tau >= full_shear)
         return 1.0;
-    return (tau - no_shear_limit) / (full_shear - no_shear_limit);
+    const double t = (tau - no_shear_limit) / (full_shear - no_shear_limit);
+    return t * t * (3.0 - 2.0 * t);
 }
 
 DatumFit fit_of(const Matrix& tensor, const FaultSlipDatum& datum, int weight_number)

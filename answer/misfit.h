@@ -33,15 +33,19 @@ DoubleWeightFunction double_weight_function(int weight_number);
 // state rather than the datum sets the direction (the refinement could
 // turn an axis onto a pole and call the datum a perfect fit): no misfit,
 // weight 0. From full_shear on the weight of the misfit counts whole, and
-// in between in proportion to tau - no_shear_limit, so that no state gains
+// in between a share rising smoothly from 0 to 1, so that no state gains
 // by bringing a plane close to the limit to steer its prediction (with a
-// step at the limit the refinement stops there). The generated data
+// step at the limit the refinement stops there), and without a bend at
+// either end, where optima of the objective would otherwise sit and the
+// resampled states would not scatter as the refined state does (docs/
+// answer.md). The generated data
 // (testing/synthetic_data.h) draw their planes with at least full_shear
 // under the true state.
 inline constexpr double no_shear_limit = 0.05;
 inline constexpr double full_shear = 0.1;
 // The share of its weight a plane of shear stress tau keeps: 0 below
-// no_shear_limit, 1 from full_shear on, linear in between.
+// no_shear_limit, 1 from full_shear on, in between the smooth step
+// 3 t^2 - 2 t^3 of t = (tau - no_shear_limit) / (full_shear - no_shear_limit).
 double shear_share(double tau);
 
 // A datum's plane normal and slip as unit vectors in double.

@@ -44,10 +44,14 @@ bool mostly_unexplained(std::size_t data_count, std::size_t beyond_limit)
 
 FreeAxes free_axes_of(const Confidence& c)
 {
+    // The confidence's own rule, so that the letter and the report agree
+    // on which axes are free.
     FreeAxes free;
-    free.sigma2 = free.sigma3 = c.phi_low <= 0.0;
-    if (c.phi_high >= 1.0)
-        free.sigma1 = free.sigma2 = true;
+    for (const std::string& axis : free_axes_of(c.phi_low, c.phi_high)) {
+        free.sigma1 = free.sigma1 || axis == "sigma1";
+        free.sigma2 = free.sigma2 || axis == "sigma2";
+        free.sigma3 = free.sigma3 || axis == "sigma3";
+    }
     return free;
 }
 

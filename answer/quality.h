@@ -68,7 +68,7 @@ struct QualityBounds {
     double widest_shmax_deviation; // degrees; not graded when axes are free
 };
 inline constexpr QualityBounds quality_bounds[] = {
-    {'A', 25, 0.05, 18.0, 0.40, 15.0},
+    {'A', 25, 0.05, 13.0, 0.40, 15.0},
     {'B', 15, 0.10, 25.0, 0.50, 20.0},
     {'C', 10, 0.20, 35.0, 0.65, 25.0},
     {'D', 6, 1.0 / 3.0, 50.0, 0.80, 40.0},

@@ -57,6 +57,8 @@ public:
     }
     // An index in [0, n).
     std::uint32_t below(std::uint32_t n) { return std::uint32_t((unsigned __int128)next() * n >> 64); }
+    // A number in [0, 1): the draw's top 53 bits.
+    double unit() { return double(next() >> 11) * 0x1p-53; }
 
 private:
     static std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -89,16 +90,34 @@ std::string line_list(const std::vector<std::int64_t>& lines)
     return text;
 }
 
+bool is_free(const Confidence& c, const char* axis)
+{
+    return std::find(c.free_axes.begin(), c.free_axes.end(), axis) != c.free_axes.end();
+}
+
 void write_confidence(std::ostream& out, const Confidence& c)
 {
     out << "Confidence (" << fixed(c.level, 1) << "%, " << c.resamples
-        << (c.resamples == 1 ? " resample" : " resamples") << ", seed " << c.seed << "):\n"
-        << "  sigma1 within " << fixed(c.sigma1, 0) << " deg, sigma2 within " << fixed(c.sigma2, 0)
-        << " deg, sigma3 within " << fixed(c.sigma3, 0) << " deg; Phi " << fixed(c.phi_low, 2) << " to "
-        << fixed(c.phi_high, 2);
+        << (c.resamples == 1 ? " resample" : " resamples") << ", seed " << c.seed << "):\n  ";
+    const char* names[] = {"sigma1", "sigma2", "sigma3"};
+    const double cones[] = {c.sigma1, c.sigma2, c.sigma3};
+    for (int k = 0; k < 3; ++k)
+        out << (k ? ", " : "") << names[k]
+            << (is_free(c, names[k]) ? std::string(" free") : " within " + fixed(cones[k], 0) + " deg");
+    out << "; Phi " << fixed(c.phi_low, 2) << " to " << fixed(c.phi_high, 2);
     if (c.shmax_low && c.shmax_high)
         out << "; SHmax " << fixed(*c.shmax_low, 0) << " to " << fixed(*c.shmax_high, 0) << " deg";
-    out << "\n  the best grid state is the resamples' best in " << fixed(100.0 * c.same_best_share, 0) << "% of them\n";
+    out << "\n";
+    // Where Phi may be 0, sigma2 and sigma3 may be equal stresses and any
+    // two lines across sigma1 are their axes; at 1 the same of sigma1 and
+    // sigma2 about sigma3.
+    if (c.free_axes.size() == 3)
+        out << "  Phi may be 0 or 1: no axis is fixed but by the other two's\n";
+    else if (is_free(c, "sigma3"))
+        out << "  Phi may be 0: sigma2 and sigma3 may be equal, their axes free about sigma1\n";
+    else if (is_free(c, "sigma1"))
+        out << "  Phi may be 1: sigma1 and sigma2 may be equal, their axes free about sigma3\n";
+    out << "  the best grid state is the resamples' best in " << fixed(100.0 * c.same_best_share, 0) << "% of them\n";
 }
 
 void write_answer(std::ostream& out, const Answer& a, double misfit_limit)
@@ -163,6 +182,7 @@ ordered_json confidence_json(const Confidence& c)
     else
         j["shmax"] = nullptr;
     j["same_best_share"] = rounded(c.same_best_share, 4);
+    j["free_axes"] = c.free_axes;
     return j;
 }
 

@@ -22,6 +22,12 @@
 //   tarsel_answer_bench scoring [RESAMPLES [CANDIDATES [DATA [THREADS]]]]
 //     The resampled scoring alone, on random entries.
 //
+//   tarsel_answer_bench coverage [--conditions N:NOISE,...] [--sets N]
+//                                [--resamples N] [--seed N] [--threads N]
+//                                [--min-shear S]
+//     How often the 95% and 68% cones and intervals hold the true axes,
+//     Phi and SHmax of data made from random known states
+//     (testing/coverage.h), a line for each data count and noise.
 //   tarsel_answer_bench quality [--sets N] [--resamples N] [--rows]
 //     The quality letter on data made from known states: N sets (50) of
 //     each size and noise from states of random orientation and Phi, and of
@@ -36,8 +42,10 @@
 #include "answer/answer.h"
 #include "answer/confidence.h"
 #include "answer/refine.h"
+#include "answer/resample_step.h"
 #include "answer/resampling.h"
 #include "testing/answer_testing.h"
+#include "testing/coverage.h"
 #include "testing/inversion_run.h"
 #include "testing/known_states.h"
 #include "testing/synthetic_data.h"
@@ -193,6 +201,14 @@ LeadingRow leading_row(const InversionRun& run, int resamples, int seeds)
     const LeadingCandidates leading =
         leading_candidates(run.table.data(), run.data.size(), run.ranking.generation_of_rank, row.chosen);
     const StressState top = state_of((*run.ranked)[grid_point_count - 1]);
+    // Of the grid states themselves: what the count of candidates changes,
+    // before any step from them.
+    const auto grid_confidence = [&](const std::vector<std::int32_t>& ranks, int seed) {
+        std::vector<StressState> states;
+        for (std::int32_t rank : ranks)
+            states.push_back(state_of((*run.ranked)[std::size_t(rank)]));
+        return confidence_of(top, states, ranks, 95.0, std::uint64_t(seed));
+    };
     for (int seed = 1; seed <= seeds; ++seed) {
         const std::vector<std::int32_t> bests = resampled_best_ranks(all, resamples, std::uint64_t(seed));
         for (std::int32_t rank : bests) {
@@ -203,10 +219,8 @@ LeadingRow leading_row(const InversionRun& run, int resamples, int seeds)
             row.changed += depth >= row.chosen;
         }
         if (row.chosen < grid_point_count)
-            add_confidence_change(row, confidence_of(top, *run.ranked, bests, 95.0, std::uint64_t(seed)),
-                                  confidence_of(top, *run.ranked,
-                                                resampled_best_ranks(leading, resamples, std::uint64_t(seed)), 95.0,
-                                                std::uint64_t(seed)));
+            add_confidence_change(row, grid_confidence(bests, seed),
+                                  grid_confidence(resampled_best_ranks(leading, resamples, std::uint64_t(seed)), seed));
     }
     row.draws = (long long)resamples * seeds;
     return row;
@@ -325,7 +339,8 @@ double processors_at_hand()
 
 // The answer's parts at one size, each the median of its repetitions.
 struct SpeedRow {
-    double inversion = 0.0, leading = 0.0, refine = 0.0, rule = 0.0, resample = 0.0, answer = 0.0, total = 0.0;
+    double inversion = 0.0, leading = 0.0, refine = 0.0, rule = 0.0, resample = 0.0, steps = 0.0, answer = 0.0,
+           total = 0.0;
 };
 
 std::optional<SpeedRow> speed_row(int n, int resamples, int repetitions, int weight, int threads)
@@ -338,7 +353,7 @@ std::optional<SpeedRow> speed_row(int n, int resamples, int repetitions, int wei
     const InversionRun run = run_inversion_on_text(synthetic_data_text(state_from(75, 0, 165, 0, 0.6), o), weight);
     SpeedRow row;
     row.inversion = seconds_since(start);
-    std::vector<double> t_leading, t_refine, t_rule, t_resample, t_answer, t_total;
+    std::vector<double> t_leading, t_refine, t_rule, t_resample, t_step, t_answer, t_total;
     for (int k = 0; k < repetitions; ++k) {
         start = std::chrono::steady_clock::now();
         const LeadingCandidates leading =
@@ -365,13 +380,21 @@ std::optional<SpeedRow> speed_row(int n, int resamples, int repetitions, int wei
         with_shear_rule(leading, *run.ranked, plane_slips_of(run.data), threads);
         t_rule.push_back(seconds_since(start));
         start = std::chrono::steady_clock::now();
-        resampled_best_ranks(leading, resamples, 1, threads);
+        const std::vector<std::int32_t> bests = resampled_best_ranks(leading, resamples, 1, threads);
         t_resample.push_back(seconds_since(start));
+        std::vector<StressState> grid_bests;
+        for (std::int32_t rank : bests)
+            grid_bests.push_back(state_of((*run.ranked)[std::size_t(rank)]));
+        start = std::chrono::steady_clock::now();
+        stepped_states(answer.best.state, grid_bests, plane_slips_of(run.data), double_weight_function(weight), 1,
+                       threads);
+        t_step.push_back(seconds_since(start));
     }
     row.leading = median(t_leading);
     row.refine = median(t_refine);
     row.rule = median(t_rule);
     row.resample = median(t_resample);
+    row.steps = median(t_step);
     row.answer = median(t_answer);
     row.total = median(t_total);
     return row;
@@ -395,15 +418,16 @@ int speed(int argc, char** argv)
     }
     std::printf("load average at the start: %s; processors at hand: %.2f\n", load_average().c_str(),
                 processors_at_hand());
-    std::printf("%6s %10s %9s %9s %9s %9s %9s %9s\n", "data", "inversion", "leading", "refine", "rule", "resample",
-                "answer", "total");
-    std::printf("%6s %10s %9s %9s %9s %9s %9s %9s\n", "", "(s, once)", "(s)", "(s)", "(s)", "(s)", "(s)", "(s)");
+    std::printf("%6s %10s %9s %9s %9s %9s %9s %9s %9s\n", "data", "inversion", "leading", "refine", "rule", "resample",
+                "steps", "answer", "total");
+    std::printf("%6s %10s %9s %9s %9s %9s %9s %9s %9s\n", "", "(s, once)", "(s)", "(s)", "(s)", "(s)", "(s)", "(s)",
+                "(s)");
     for (const int n : sizes) {
         const std::optional<SpeedRow> r = speed_row(n, resamples, repetitions, weight, threads);
         if (!r)
             return 1;
-        std::printf("%6d %10.3f %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f\n", n, r->inversion, r->leading, r->refine, r->rule,
-                    r->resample, r->answer, r->total);
+        std::printf("%6d %10.3f %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f %9.3f\n", n, r->inversion, r->leading, r->refine,
+                    r->rule, r->resample, r->steps, r->answer, r->total);
         std::fflush(stdout);
     }
     std::printf("load average at the end: %s; processors at hand: %.2f\n", load_average().c_str(),
@@ -586,6 +610,72 @@ int starts(int argc, char** argv)
     return 0;
 }
 
+// One line of the coverage table per condition: data count, noise, sets,
+// sets with a free axis, then the coverage (percent) of each quantity at
+// 95% and at 68%, the median 95% sigma1 cone and Phi width.
+int coverage(int argc, char** argv)
+{
+    int sets = 100, resamples = 1000, threads = 0;
+    double min_shear = 0.1;
+    std::uint64_t seed = 1;
+    std::vector<std::pair<int, double>> conditions;
+    for (int i = 0; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--sets"))
+            sets = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--resamples"))
+            resamples = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--threads"))
+            threads = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--seed"))
+            seed = std::uint64_t(std::atoll(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--min-shear"))
+            min_shear = std::atof(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--conditions")) {
+            // n:noise,n:noise,...
+            std::stringstream list(argv[i + 1]);
+            for (std::string item; std::getline(list, item, ',');)
+                conditions.push_back({std::atoi(item.c_str()), std::atof(item.substr(item.find(':') + 1).c_str())});
+        }
+    }
+    if (conditions.empty())
+        conditions = {{20, 5}, {20, 20}, {100, 10}, {1000, 5}, {1000, 20}, {40, 10}};
+    std::printf("| data | noise | sets | free | 95%%: s1 | s2 | s3 | Phi | SHmax | 68%%: s1 | s2 | s3 | Phi | SHmax | "
+                "95%% s1 cone | 95%% Phi width |\n");
+    testing::Coverage total;
+    for (const auto& [n, noise] : conditions) {
+        testing::CoverageCondition c;
+        c.data = n;
+        c.noise = noise;
+        c.sets = sets;
+        c.seed = seed + std::uint64_t(n) * 1000 + std::uint64_t(noise);
+        c.resamples = resamples;
+        c.threads = threads;
+        c.min_shear = min_shear;
+        const auto t0 = std::chrono::steady_clock::now();
+        const testing::Coverage k = testing::coverage_of(c);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        std::printf("| %d | %g | %d | %d |", n, noise, k.sets, k.free);
+        for (int level = 0; level < 2; ++level)
+            for (int q = 0; q < testing::quantities; ++q)
+                std::printf(" %.1f |", k.share(level, q));
+        std::printf(" %.1f | %.3f |  (%.1f s)\n", k.median_sigma1, k.median_phi_width, seconds);
+        std::fflush(stdout);
+        total.sets += k.sets;
+        total.free += k.free;
+        for (std::size_t level = 0; level < 2; ++level)
+            for (std::size_t q = 0; q < std::size_t(testing::quantities); ++q) {
+                total.counted[level][q] += k.counted[level][q];
+                total.held[level][q] += k.held[level][q];
+            }
+    }
+    std::printf("| all | | %d | %d |", total.sets, total.free);
+    for (int level = 0; level < 2; ++level)
+        for (int q = 0; q < testing::quantities; ++q)
+            std::printf(" %.1f |", total.share(level, q));
+    std::printf("\n");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -596,6 +686,8 @@ int main(int argc, char** argv)
         return scoring(argc - 2, argv + 2);
     if (argc >= 2 && !std::strcmp(argv[1], "speed"))
         return speed(argc - 2, argv + 2);
+    if (argc >= 2 && !std::strcmp(argv[1], "coverage"))
+        return coverage(argc - 2, argv + 2);
     if (argc >= 2 && !std::strcmp(argv[1], "quality"))
         return quality(argc - 2, argv + 2);
     if (argc >= 2 && !std::strcmp(argv[1], "starts"))
@@ -604,6 +696,8 @@ int main(int argc, char** argv)
                          "       tarsel_answer_bench speed [--sizes N,...] [--resamples N] [--repetitions N]\n"
                          "                                 [--weight N] [--threads N]\n"
                          "       tarsel_answer_bench scoring [RESAMPLES [CANDIDATES [DATA [THREADS]]]]\n"
+                         "       tarsel_answer_bench coverage [--conditions N:NOISE,...] [--sets N] [--resamples N]\n"
+                         "                                    [--seed N] [--threads N]\n"
                          "       tarsel_answer_bench quality [--sets N] [--resamples N] [--rows]\n"
                          "       tarsel_answer_bench starts [--sets N] [--count N] [--noise DEG] [--weight N]\n"
                          "                                  [--starts N,...] [--many N]\n");

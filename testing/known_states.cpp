@@ -9,43 +9,41 @@
 
 namespace tarsel::answer::testing {
 
-namespace {
-
-double uniform(Xoshiro256& random)
-{
-    return double(random.next() >> 11) * 0x1p-53;
-}
-
-} // namespace
-
 StressState random_state(std::uint64_t seed, double phi_low, double phi_high)
 {
     Xoshiro256 random(seed, 0x57A7E);
-    const double z = 2.0 * uniform(random) - 1.0, a = 2.0 * std::numbers::pi * uniform(random);
+    const double z = 2.0 * random.unit() - 1.0, a = 2.0 * std::numbers::pi * random.unit();
     const double r = std::sqrt(std::fmax(0.0, 1.0 - z * z));
     const geometry::Vector s1{r * std::cos(a), r * std::sin(a), z};
     // Any direction perpendicular to sigma1, turned about it at random.
     const geometry::Vector other =
         std::fabs(s1.z) < 0.9 ? geometry::Vector{0.0, 0.0, 1.0} : geometry::Vector{1.0, 0.0, 0.0};
     const geometry::Vector p = geometry::unit(geometry::cross(s1, other));
-    const geometry::Vector s3 = geometry::rotation_about(s1, 360.0 * uniform(random)) * p;
-    const double phi = phi_low + (phi_high - phi_low) * uniform(random);
+    const geometry::Vector s3 = geometry::rotation_about(s1, 360.0 * random.unit()) * p;
+    const double phi = phi_low + (phi_high - phi_low) * random.unit();
     return {s1, geometry::cross(s3, s1), s3, phi};
+}
+
+StressState state_of_uniforms(const std::function<double()>& uniform, double phi_low, double phi_high)
+{
+    const double z = 2.0 * uniform() - 1.0, a = 2.0 * std::numbers::pi * uniform();
+    const double r = std::sqrt(std::fmax(0.0, 1.0 - z * z));
+    const geometry::Vector s1{r * std::cos(a), r * std::sin(a), z};
+    const geometry::Vector helper = std::fabs(z) < 0.9 ? geometry::Vector{0, 0, 1} : geometry::Vector{1, 0, 0};
+    const geometry::Vector u = geometry::unit(geometry::cross(s1, helper)), v = geometry::cross(s1, u);
+    const double b = 2.0 * std::numbers::pi * uniform();
+    const geometry::Vector s2 = std::cos(b) * u + std::sin(b) * v;
+    return {s1, s2, geometry::cross(s1, s2), phi_low + (phi_high - phi_low) * uniform()};
 }
 
 StressState random_state_in_sequence(std::uint64_t& x)
 {
-    const auto uniform = [&x] {
-        x = x * 6364136223846793005ull + 1442695040888963407ull;
-        return double(x >> 11) * 0x1.0p-53;
-    };
-    const double z = 2.0 * uniform() - 1.0, a = 2.0 * 3.141592653589793 * uniform();
-    const geometry::Vector s1{std::sqrt(1.0 - z * z) * std::cos(a), std::sqrt(1.0 - z * z) * std::sin(a), z};
-    const geometry::Vector helper = std::fabs(s1.z) < 0.9 ? geometry::Vector{0, 0, 1} : geometry::Vector{1, 0, 0};
-    const geometry::Vector u = geometry::unit(geometry::cross(s1, helper)), v = geometry::cross(s1, u);
-    const double b = 2.0 * 3.141592653589793 * uniform();
-    const geometry::Vector s2 = std::cos(b) * u + std::sin(b) * v;
-    return {s1, s2, geometry::cross(s1, s2), 0.05 + 0.9 * uniform()};
+    return state_of_uniforms(
+        [&x] {
+            x = x * 6364136223846793005ull + 1442695040888963407ull;
+            return double(x >> 11) * 0x1.0p-53;
+        },
+        0.05, 0.95);
 }
 
 std::vector<Mixture> two_state_mixtures()

@@ -7,6 +7,7 @@
 #include "answer/stress_state.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ namespace tarsel::answer::testing {
 // sigma3 uniform about it) and Phi uniform in [phi_low, phi_high], drawn
 // from seed: every regime, Andersonian or not.
 StressState random_state(std::uint64_t seed, double phi_low = 0.1, double phi_high = 0.9);
+// A state from four numbers uniform in [0, 1) drawn in turn: sigma1
+// uniform over the sphere (two), sigma2 uniform about it (one), Phi uniform
+// in [phi_low, phi_high] (one).
+StressState state_of_uniforms(const std::function<double()>& uniform, double phi_low, double phi_high);
 // The states of one sequence (x its state, advanced by each draw): sigma1
 // uniform over the sphere, sigma2 uniform about it, Phi uniform in [0.05,
 // 0.95]. The refinement's starts were measured on this sequence.

@@ -14,14 +14,9 @@ namespace {
 
 constexpr double pi = std::numbers::pi;
 
-double uniform(Xoshiro256& random)
-{
-    return double(random.next() >> 11) * 0x1p-53;
-}
-
 Vector random_unit_vector(Xoshiro256& random)
 {
-    const double z = 2.0 * uniform(random) - 1.0, a = 2.0 * pi * uniform(random);
+    const double z = 2.0 * random.unit() - 1.0, a = 2.0 * pi * random.unit();
     const double r = std::sqrt(std::fmax(0.0, 1.0 - z * z));
     return {r * std::cos(a), r * std::sin(a), z};
 }
@@ -29,7 +24,7 @@ Vector random_unit_vector(Xoshiro256& random)
 double normal_deviate(Xoshiro256& random)
 {
     // Box-Muller; 1 - u keeps the logarithm finite.
-    const double u = 1.0 - uniform(random), v = uniform(random);
+    const double u = 1.0 - random.unit(), v = random.unit();
     return std::sqrt(-2.0 * std::log(u)) * std::cos(2.0 * pi * v);
 }
 
@@ -60,7 +55,7 @@ std::string synthetic_data_text(const StressState& state, const SyntheticData& o
             continue;
         Vector slip = geometry::unit(shear);
         if (options.random_slip) {
-            slip = geometry::rotation_about(n, 360.0 * uniform(random)) * slip;
+            slip = geometry::rotation_about(n, 360.0 * random.unit()) * slip;
         } else if (options.noise > 0.0) {
             slip = geometry::rotation_about(n, options.noise * normal_deviate(random)) * slip;
         }

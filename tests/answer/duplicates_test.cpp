@@ -73,7 +73,7 @@ TEST(DuplicateGroups, ChainsOrderAndCount)
 TEST(DuplicateGroups, AsEveryPairCompared)
 {
     Xoshiro256 random(7, 0);
-    const auto uniform = [&random] { return double(random.next() >> 11) * 0x1p-53; };
+    const auto uniform = [&random] { return random.unit(); };
     std::vector<PlaneSlip> data;
     for (int k = 0; k < 1500; ++k) {
         const PlaneSlip d = plane_slip(360.0 * uniform(), 75.0 + 15.0 * uniform(), 360.0 * uniform());

@@ -71,7 +71,8 @@ TEST(FitOf, PlanesAgainstThePrincipalAxes)
          0.99434, 0.075, 0.5, false},
         {"dipping 5.18 east, slip up the dip: shear 0.09", datum_of(90, 5.18487990f, 90, 5.18487990f, 'R'), 180.0,
          0.99183, 0.09, 0.0, false},
-        {"dipping 5.18 east, slip along the strike", datum_of(90, 5.18487990f, 0, 0, 'S'), 90.0, 0.99183, 0.09, 0.4,
+        // share 0.8^2 (3 - 1.6) = 0.896 of the weight 0.5
+        {"dipping 5.18 east, slip along the strike", datum_of(90, 5.18487990f, 0, 0, 'S'), 90.0, 0.99183, 0.09, 0.448,
          false},
     };
     for (const Case& c : cases) {
@@ -124,14 +125,15 @@ TEST(FitOf, AgreesWithTheAngleFromFirstPrinciples)
                 const DatumFit f = fit_of(t, d, number);
                 ASSERT_NEAR(f.normal_stress, sigma, 1e-14);
                 ASSERT_NEAR(f.shear_stress, tau, 1e-14);
-                // Below 0.05 of shear no fit; to 0.1 the weight in proportion.
+                // Below 0.05 of shear no fit; to 0.1 the weight rising as the
+                // smooth step 3 t^2 - 2 t^3 of t = (tau - 0.05) / 0.05.
                 ASSERT_EQ(f.no_shear, tau < 0.05) << tau;
                 low_shear += tau < 0.1;
                 if (f.no_shear) {
                     ASSERT_EQ(f.weight, 0.0);
                     continue;
                 }
-                const double share = std::fmin(1.0, (tau - 0.05) / 0.05);
+                const double t = std::fmin(1.0, (tau - 0.05) / 0.05), share = 3 * t * t - 2 * t * t * t;
                 ASSERT_NEAR(f.misfit, angle, 2e-6); // the arccosine's own error near 0 and 180
                 ASSERT_NEAR(f.weight, share * double_weight_function(number)(angle / degrees), 1e-7);
             }

@@ -166,28 +166,28 @@ TEST(QualityClass, FreeAxesDoNotLowerTheLetter)
     EXPECT_EQ(quality_class(f), 'E');
 }
 
-// The facts are those the report prints: a cone of 18.04 degrees shows as
-// 18.0 and is within A's 18; a Phi interval of float grid steps a hair
+// The facts are those the report prints: a cone of 13.04 degrees shows as
+// 13.0 and is within A's 13; a Phi interval of float grid steps a hair
 // over 0.40 wide is 0.40.
 TEST(QualityFacts, GradedAsPrinted)
 {
     Confidence c;
-    c.sigma1 = 18.04;
+    c.sigma1 = 13.04;
     c.sigma2 = 12.0;
-    c.sigma3 = 18.06;
+    c.sigma3 = 13.06;
     c.phi_low = double(0.15f);
     c.phi_high = double(0.55f);
     c.shmax_deviation = 15.04;
     ASSERT_GT(c.phi_high - c.phi_low, 0.40);
     const QualityFacts f = quality_facts(c, 30, 40, 2);
-    EXPECT_EQ(f.sigma1, 18.0);
-    EXPECT_EQ(f.sigma3, 18.1);
+    EXPECT_EQ(f.sigma1, 13.0);
+    EXPECT_EQ(f.sigma3, 13.1);
     EXPECT_EQ(f.phi_width, 0.40);
     EXPECT_EQ(f.shmax_deviation, 15.0);
     EXPECT_EQ(f.unexplained_share(), 0.05);
     EXPECT_FALSE(f.free.sigma1 || f.free.sigma2 || f.free.sigma3);
     EXPECT_EQ(quality_class(f), 'B');
-    EXPECT_EQ(held_by_text(f, 'B'), "sigma3 cone 18.1 deg");
+    EXPECT_EQ(held_by_text(f, 'B'), "sigma3 cone 13.1 deg");
 }
 
 // The report says what kept the letter from the one above.

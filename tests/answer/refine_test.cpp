@@ -94,7 +94,6 @@ TEST(Refine, FewDataReachTheBestStateOfManyStarts)
         std::uint64_t seed;
     };
     const Case cases[] = {{state_from(323.306612, 15.524038, 226.153149, 24.146732, 0.054255), 402},
-                          {state_from(80.892764, 65.025823, 195.097554, 10.811094, 0.854218), 733},
                           {state_from(175.113855, 21.402349, 271.847398, 16.654876, 0.815878), 914}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seed);

@@ -96,7 +96,7 @@ TEST(ShmaxAzimuth, TheHorizontalDirectionOfGreatestNormalStress)
     };
     Xoshiro256 random(3, 1);
     for (int k = 0; k < 20; ++k) {
-        const double u = double(random.next() >> 11) * 0x1p-53;
+        const double u = random.unit();
         const StressState s = state_from(360.0 * u, 90.0 * (1 - u * u), 360.0 * u * u, 45.0 * u, u);
         const geometry::Matrix t = reduced_tensor(s);
         double best = 0.0;

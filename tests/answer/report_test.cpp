@@ -8,6 +8,7 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace tarsel::answer {
 namespace {
@@ -41,6 +42,47 @@ TEST(JsonString, BytesThatAreNotUtf8AreSurrogateEscapes)
     };
     for (const Case& c : cases)
         EXPECT_EQ(json_string(c.bytes), c.json) << c.what;
+}
+
+// Free axes: the text says "free" where a cone would stand and why; the
+// JSON lists them, an empty list when there are none.
+TEST(Report, FreeAxesInsteadOfTheirCones)
+{
+    struct Case {
+        std::vector<std::string> free;
+        std::vector<std::string> text;
+    };
+    const Case cases[] = {
+        {{}, {"sigma1 within 4 deg, sigma2 within 6 deg, sigma3 within 7 deg; Phi 0.20 to 0.50"}},
+        {{"sigma2", "sigma3"},
+         {"sigma1 within 4 deg, sigma2 free, sigma3 free; Phi 0.00 to 0.50",
+          "Phi may be 0: sigma2 and sigma3 may be equal, their axes free about sigma1"}},
+        {{"sigma1", "sigma2"},
+         {"sigma1 free, sigma2 free, sigma3 within 7 deg; Phi 0.20 to 1.00",
+          "Phi may be 1: sigma1 and sigma2 may be equal, their axes free about sigma3"}},
+        {{"sigma1", "sigma2", "sigma3"},
+         {"sigma1 free, sigma2 free, sigma3 free; Phi 0.00 to 1.00", "Phi may be 0 or 1"}},
+    };
+    for (const Case& c : cases) {
+        Answer a;
+        a.best.state = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 0.3};
+        a.best_grid = a.best;
+        Confidence k;
+        k.resamples = 1000;
+        k.sigma1 = 4.0;
+        k.sigma2 = 6.0;
+        k.sigma3 = 7.0;
+        k.phi_low = c.free.size() == 2 && c.free[0] == "sigma1" ? 0.2 : c.free.empty() ? 0.2 : 0.0;
+        k.phi_high = c.free.empty() || c.free[0] == "sigma2" ? 0.5 : 1.0;
+        k.free_axes = c.free;
+        a.confidence = k;
+        std::ostringstream text;
+        write_text_report(text, {}, a);
+        for (const std::string& line : c.text)
+            EXPECT_NE(text.str().find(line), std::string::npos) << line << "\n" << text.str();
+        const nlohmann::json j = nlohmann::json::parse(json_report({}, a));
+        EXPECT_EQ(j["confidence"]["free_axes"], nlohmann::json(c.free));
+    }
 }
 
 // An answer written by hand: a state, R' and its regime, data with fits.

@@ -276,8 +276,10 @@ TEST_F(TarselCommandLine, DoubleDashEndsTheOptions)
 
 // The quality is graded from the resamples' cones and spreads: from fewer
 // than 100 it is not graded (a single resample has no spread, so it was
-// A), and the report says why. The example's Phi reaches 0, so only its
-// sigma1 cone of 26 degrees (C's bound is 35, B's 25) holds it from B.
+// A), and the report says why. The example's Phi interval comes within
+// 0.005 of 0 without reaching it, so sigma2 and sigma3 are not free, and
+// their cones of 39 degrees from 100 resamples and 48 from 1000 (C's bound
+// is 35, D's 50) hold it from C.
 TEST_F(TarselCommandLine, QualityNeedsAHundredResamples)
 {
     struct Case {
@@ -292,8 +294,8 @@ TEST_F(TarselCommandLine, QualityNeedsAHundredResamples)
         {"2", nullptr, "only 2 resamples" + needed + ", as the spread of SHmax over fewer says little"},
         {"5", nullptr, "only 5 resamples" + needed + ", as the spread of SHmax over fewer says little"},
         {"99", nullptr, "only 99 resamples" + needed + ", as the spread of SHmax over fewer says little"},
-        {"100", "B", ""},
-        {"1000", "B", ""},
+        {"100", "D", "sigma2 cone 41.6 deg, sigma3 cone 41.6 deg"},
+        {"1000", "D", "sigma2 cone 44.8 deg, sigma3 cone 44.9 deg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.resamples);
@@ -303,9 +305,8 @@ TEST_F(TarselCommandLine, QualityNeedsAHundredResamples)
         if (c.quality) {
             EXPECT_EQ(j["quality"], c.quality);
             EXPECT_TRUE(j["quality_note"].is_null());
-            EXPECT_EQ(j["quality_held_by"], nlohmann::json::array({"not_explained", "sigma1"}));
-            EXPECT_NE(r.out.find("Quality: " + std::string(c.quality) +
-                                 " (held from A by 2 of 38 data not explained, sigma1 cone 22.0 deg)\n"),
+            EXPECT_EQ(j["quality_held_by"], nlohmann::json::array({"sigma2", "sigma3"}));
+            EXPECT_NE(r.out.find("Quality: " + std::string(c.quality) + " (held from C by " + c.note + ")\n"),
                       std::string::npos)
                 << r.out;
         } else {
