@@ -21,16 +21,9 @@ struct Vertex {
     double cost = 0.0; // minus the objective
 };
 
-// The frame turned by the rotation vector, made exactly orthonormal again.
 StressState state_at(const StressState& start, const Point& x)
 {
-    const StressState turned = rotated(start, rotation_of_vector({x[0], x[1], x[2]}));
-    StressState s;
-    s.sigma1 = geometry::unit(turned.sigma1);
-    s.sigma2 = geometry::unit(turned.sigma2 - geometry::dot(turned.sigma2, s.sigma1) * s.sigma1);
-    s.sigma3 = geometry::cross(s.sigma1, s.sigma2);
-    s.phi = folded_phi(x[3]);
-    return s;
+    return turned_state(start, {x[0], x[1], x[2]}, x[3]);
 }
 
 class Search {
@@ -125,6 +118,17 @@ private:
 };
 
 } // namespace
+
+StressState turned_state(const StressState& start, const geometry::Vector& v, double p)
+{
+    const StressState turned = rotated(start, rotation_of_vector(v));
+    StressState s;
+    s.sigma1 = geometry::unit(turned.sigma1);
+    s.sigma2 = geometry::unit(turned.sigma2 - geometry::dot(turned.sigma2, s.sigma1) * s.sigma1);
+    s.sigma3 = geometry::cross(s.sigma1, s.sigma2);
+    s.phi = folded_phi(p);
+    return s;
+}
 
 double folded_phi(double p)
 {

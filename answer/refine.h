@@ -67,6 +67,10 @@ struct Refinement {
 
 // Phi of the parameter p: p folded into [0, 1].
 double folded_phi(double p);
+// The start's axes turned by the rotation vector v (radians), made exactly
+// orthonormal again, and Phi the fold of p: a point of the refinement's
+// parameters as a state.
+StressState turned_state(const StressState& start, const geometry::Vector& v, double p);
 
 // From the distinct starts of the ranked grid: each searched to the
 // screening tolerances, the best (the earlier start on a tie) then

@@ -15,17 +15,11 @@ namespace {
 using Point = std::array<double, 4>;
 using Square = std::array<std::array<double, 4>, 4>;
 
-// The state at x from base: its axes turned by the rotation vector x[0..2]
-// (made exactly orthonormal again), Phi the fold of base Phi + x[3].
+// The state at x from base: its axes turned by the rotation vector x[0..2],
+// Phi the fold of base Phi + x[3].
 StressState state_at(const StressState& base, const Point& x)
 {
-    const StressState turned = rotated(base, rotation_of_vector({x[0], x[1], x[2]}));
-    StressState s;
-    s.sigma1 = geometry::unit(turned.sigma1);
-    s.sigma2 = geometry::unit(turned.sigma2 - geometry::dot(turned.sigma2, s.sigma1) * s.sigma1);
-    s.sigma3 = geometry::cross(s.sigma1, s.sigma2);
-    s.phi = folded_phi(base.phi + x[3]);
-    return s;
+    return turned_state(base, {x[0], x[1], x[2]}, base.phi + x[3]);
 }
 
 // Phi a little inside [0, 1]: at 0 and 1 the fold makes every residual's
@@ -89,6 +83,26 @@ geometry::Vector rotation_vector_of(const geometry::Matrix& m)
     return (std::acos(c) / twice_sine) * twice_sine_axis;
 }
 
+// The least turn from from's frame to that of to as a rotation vector: the
+// axes are lines, so those of to are taken at their ends nearer from's
+// (sigma2 completing the right-handed frame).
+geometry::Vector least_turn(const StressState& from, const StressState& to)
+{
+    const geometry::Vector s1 = geometry::dot(to.sigma1, from.sigma1) < 0.0 ? -to.sigma1 : to.sigma1;
+    const geometry::Vector s3 = geometry::dot(to.sigma3, from.sigma3) < 0.0 ? -to.sigma3 : to.sigma3;
+    const geometry::Vector s2 = geometry::cross(s3, s1);
+    // The turn from one frame to the other: the sum of a_k r_k^T.
+    const geometry::Vector a[3] = {s1, s2, s3}, r[3] = {from.sigma1, from.sigma2, from.sigma3};
+    geometry::Matrix m{};
+    for (int k = 0; k < 3; ++k) {
+        const double ak[3] = {a[k].x, a[k].y, a[k].z}, rk[3] = {r[k].x, r[k].y, r[k].z};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                m.m[i][j] += ak[i] * rk[j];
+    }
+    return rotation_vector_of(m);
+}
+
 } // namespace
 
 double small_sample_share(std::size_t data_count)
@@ -100,22 +114,7 @@ StressState towards(const StressState& refined, const StressState& s, double sha
 {
     if (share == 1.0)
         return s;
-    // The axes are lines: those of s taken at their ends nearer the refined
-    // ones (sigma2 completing the right-handed frame), so that the turn
-    // between the two frames is the least.
-    const geometry::Vector s1 = geometry::dot(s.sigma1, refined.sigma1) < 0.0 ? -s.sigma1 : s.sigma1;
-    const geometry::Vector s3 = geometry::dot(s.sigma3, refined.sigma3) < 0.0 ? -s.sigma3 : s.sigma3;
-    const geometry::Vector s2 = geometry::cross(s3, s1);
-    // The turn from the refined frame to that of s: the sum of a_k r_k^T.
-    const geometry::Vector a[3] = {s1, s2, s3}, r[3] = {refined.sigma1, refined.sigma2, refined.sigma3};
-    geometry::Matrix m{};
-    for (int k = 0; k < 3; ++k) {
-        const double ak[3] = {a[k].x, a[k].y, a[k].z}, rk[3] = {r[k].x, r[k].y, r[k].z};
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                m.m[i][j] += ak[i] * rk[j];
-    }
-    StressState t = rotated(refined, rotation_of_vector(share * rotation_vector_of(m)));
+    StressState t = rotated(refined, rotation_of_vector(share * least_turn(refined, s)));
     t.sigma3 = geometry::cross(t.sigma1, t.sigma2);
     t.phi = std::clamp(refined.phi + share * (s.phi - refined.phi), 0.0, 1.0);
     return t;
@@ -319,18 +318,7 @@ Point reweighted_steps(Point x, double f, std::vector<double>& r, std::vector<do
 // difference.
 Point offset_of(const StressState& base, const StressState& s)
 {
-    const geometry::Vector s1 = geometry::dot(s.sigma1, base.sigma1) < 0.0 ? -s.sigma1 : s.sigma1;
-    const geometry::Vector s3 = geometry::dot(s.sigma3, base.sigma3) < 0.0 ? -s.sigma3 : s.sigma3;
-    const geometry::Vector s2 = geometry::cross(s3, s1);
-    const geometry::Vector a[3] = {s1, s2, s3}, r[3] = {base.sigma1, base.sigma2, base.sigma3};
-    geometry::Matrix m{};
-    for (int k = 0; k < 3; ++k) {
-        const double ak[3] = {a[k].x, a[k].y, a[k].z}, rk[3] = {r[k].x, r[k].y, r[k].z};
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                m.m[i][j] += ak[i] * rk[j];
-    }
-    const geometry::Vector v = rotation_vector_of(m);
+    const geometry::Vector v = least_turn(base, s);
     return {v.x, v.y, v.z, s.phi - base.phi};
 }
 
