@@ -362,6 +362,13 @@ Linearised linearised_at(const StressState& refined, const std::vector<PlaneSlip
     l.taus.resize(data.size());
     residuals(l.base, all, w, l.residuals, l.taus);
     l.derivatives = derivatives_at(l.base, all, w, l.residuals, l.taus);
+    l.near_rise.resize(data.size());
+    for (std::size_t j = 0; j < data.size(); ++j) {
+        double squared = 0.0;
+        for (std::size_t i = 0; i < 4; ++i)
+            squared += l.derivatives.tau[i][j] * l.derivatives.tau[i][j];
+        l.near_rise[j] = l.taus[j] - linear_reach * std::sqrt(squared) < full_shear;
+    }
     return l;
 }
 
@@ -369,18 +376,25 @@ StressState linearised_step(const Linearised& l, const StressState& grid_best, c
                             DoubleWeightFunction w)
 {
     // The drawn data's residuals, shear stresses and their derivatives at
-    // the base, each datum counted as often as drawn.
-    std::size_t n = 0;
+    // the base, each datum counted as often as drawn: first those whose
+    // shear stress the steps may bring into the rule's rise, then the
+    // others, whose share stays whole and whose shear stress is not
+    // modelled.
+    std::size_t n = 0, near = 0;
     for (std::size_t j = 0; j < l.residuals.size(); ++j)
-        n += counts[j] > 0;
+        if (counts[j] > 0) {
+            ++n;
+            near += l.near_rise[j];
+        }
     std::vector<double> r0(n), tau0(n), weights(n);
     Derivatives d;
     for (std::size_t i = 0; i < 4; ++i) {
         d.residual[i].resize(n);
         d.tau[i].resize(n);
     }
-    for (std::size_t j = 0, k = 0; j < l.residuals.size(); ++j)
+    for (std::size_t j = 0, k_near = 0, k_far = near; j < l.residuals.size(); ++j)
         if (counts[j] > 0) {
+            const std::size_t k = l.near_rise[j] ? k_near++ : k_far++;
             r0[k] = l.residuals[j];
             tau0[k] = l.taus[j];
             weights[k] = double(counts[j]);
@@ -388,16 +402,20 @@ StressState linearised_step(const Linearised& l, const StressState& grid_best, c
                 d.residual[i][k] = l.derivatives.residual[i][j];
                 d.tau[i][k] = l.derivatives.tau[i][j];
             }
-            ++k;
         }
     // The residuals and shear stresses of the model at x.
     const auto objective_at = [&](const Point& x, std::vector<double>& r, std::vector<double>& taus) {
         double sum = 0.0;
-        for (std::size_t j = 0; j < n; ++j) {
+        for (std::size_t j = 0; j < n; ++j)
             r[j] = r0[j] + d.residual[0][j] * x[0] + d.residual[1][j] * x[1] + d.residual[2][j] * x[2] +
                    d.residual[3][j] * x[3];
+        for (std::size_t j = 0; j < near; ++j) {
             taus[j] = tau0[j] + d.tau[0][j] * x[0] + d.tau[1][j] * x[1] + d.tau[2][j] * x[2] + d.tau[3][j] * x[3];
             sum += weights[j] * shear_share(taus[j]) * w(std::fabs(r[j]));
+        }
+        for (std::size_t j = near; j < n; ++j) {
+            taus[j] = full_shear; // whole, and no slope
+            sum += weights[j] * w(std::fabs(r[j]));
         }
         return sum;
     };

@@ -80,7 +80,18 @@ struct Linearised {
     StressState base;
     std::vector<double> residuals, taus;
     Derivatives derivatives;
+    // Whether a datum's modelled shear stress can fall below full_shear
+    // within linear_reach of the base; the others keep their whole share,
+    // unmodelled (most data: a step costs little more than it would
+    // without the rule).
+    std::vector<char> near_rise;
 };
+// How far the model's steps are taken to reach from the base (the length
+// of the parameters' change, radians and Phi): 8.6 degrees, the grid
+// state's distance (up to about 5 degrees) and a resample's reach beyond
+// it (the 95% cone at 200 data and 20 degrees of noise is about 9 degrees,
+// at 1000 data 1.4).
+inline constexpr double linear_reach = 0.15;
 Linearised linearised_at(const StressState& refined, const std::vector<PlaneSlip>& data, DoubleWeightFunction w);
 // The steps of the linear model from the resample's best grid state, its
 // data drawn counts[j] times (draw_counts in resampling.h); the shear

@@ -84,6 +84,40 @@ TEST(LinearisedStep, ScoresAsTheExactStepsAndNeverBelowTheGridState)
     }
 }
 
+// The model leaves the shear stress of a plane unmodelled where no step
+// within linear_reach can bring it into the rule's rise: the states are
+// those of the model that follows every plane's shear stress. Planes of
+// any shear, so that some lie near the rise.
+TEST(LinearisedStep, PlanesFarFromTheRiseNeedNoShearModel)
+{
+    SyntheticData o;
+    o.count = 300;
+    o.noise = 10.0;
+    o.seed = 44;
+    o.min_shear = 0.0;
+    const auto inverted = testing::invert(synthetic_data_text(state_from(118, 52, 12, 11, 0.35), o), 2);
+    const std::vector<PlaneSlip> data = plane_slips_of(inverted->run.data);
+    const DoubleWeightFunction w = double_weight_function(2);
+    const StressState refined = refine(*inverted->run.ranked, data, w).state;
+    const StressState grid = state_of((*inverted->run.ranked)[grid_point_count - 1]);
+    const Linearised l = linearised_at(refined, data, w);
+    Linearised every = l;
+    std::fill(every.near_rise.begin(), every.near_rise.end(), char(1));
+    const auto near = std::count(l.near_rise.begin(), l.near_rise.end(), char(1));
+    EXPECT_GT(near, 0);
+    EXPECT_LT(near, std::ptrdiff_t(data.size()) / 2);
+    for (std::uint64_t r = 0; r < 8; ++r) {
+        SCOPED_TRACE(r);
+        std::vector<std::int16_t> counts(data.size());
+        draw_counts(5, r, data.size(), counts.data());
+        const StressState a = linearised_step(l, grid, counts.data(), w);
+        const StressState b = linearised_step(every, grid, counts.data(), w);
+        EXPECT_LT(geometry::angle_between_lines(a.sigma1, b.sigma1), 1e-6);
+        EXPECT_LT(geometry::angle_between_lines(a.sigma3, b.sigma3), 1e-6);
+        EXPECT_NEAR(a.phi, b.phi, 1e-8);
+    }
+}
+
 // The draws of a resample are its draw counts, the data it missed left
 // out.
 TEST(DrawsOf, TheResamplesCounts)
