@@ -30,7 +30,10 @@ TEST(ValuesRead, EachNotationsFieldsAsWritten)
         std::string remark;
     };
     const Case cases[] = {
-        {Notation::dipdir, "137 61 117 59.5 n site 1\n", ValueFields::dipdir, {"137", "61", "117", "59.5", "n"},
+        {Notation::dipdir,
+         "137 61 117 59.5 n site 1\n",
+         ValueFields::dipdir,
+         {"137", "61", "117", "59.5", "n"},
          "site 1"},
         {Notation::dipdir, "137,61,117,-0,normal\n", ValueFields::dipdir, {"137", "61", "117", "-0", "normal"}, ""},
         {Notation::rhr_rake, "047 61 -95 A-12\n", ValueFields::rhr_rake, {"047", "61", "-95"}, "A-12"},
