@@ -189,8 +189,8 @@ std::string summary_json(const std::vector<SummaryRow>& rows, const std::string&
         j["note"] = row.note.empty() ? ordered_json(nullptr) : ordered_json(row.note);
         sites.push_back(std::move(j));
     }
-    return "{\n  \"program\": " + program + ",\n  \"options\": " + options + ",\n  \"sites\": " +
-           answer::json_text(sites, 2) + "\n}\n";
+    return "{\n  \"program\": " + program + ",\n  \"options\": " + options +
+           ",\n  \"sites\": " + answer::json_text(sites, 2) + "\n}\n";
 }
 
 } // namespace tarsel

@@ -66,8 +66,8 @@ protected:
             std::string v[5];
             if (!(values >> v[0] >> v[1] >> v[2] >> v[3] >> v[4]))
                 continue;
-            rows.push_back(std::string(sites[k % 3]) + ",f" + std::to_string(k) + "," + v[0] + "," + v[1] + "," +
-                           v[2] + "," + v[3] + "," + v[4]);
+            rows.push_back(std::string(sites[k % 3]) + ",f" + std::to_string(k) + "," + v[0] + "," + v[1] + "," + v[2] +
+                           "," + v[3] + "," + v[4]);
             ++k;
         }
         for (const char* tiny : {"120,60,210,30,N", "10,50,100,2,D", "200,70,290,10,S"})
