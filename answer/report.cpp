@@ -2,6 +2,7 @@
 
 #include "answer/duplicates.h"
 #include "answer/regime.h"
+#include "common/error.h"
 #include "common/geometry.h"
 #include "common/utf8.h"
 #include "weight_functions.h"
@@ -35,9 +36,12 @@ namespace {
 
 using nlohmann::ordered_json;
 
-// A value as read: the shortest text that reads back as the same float.
+// A value as read: the shortest text that reads back as the same float;
+// a zero is 0, never -0.
 std::string shortest(float v)
 {
+    if (v == 0.0f)
+        return "0";
     char text[32];
     const auto [end, error] = std::to_chars(text, text + sizeof text, v);
     return std::string(text, error == std::errc() ? end : text);
@@ -53,26 +57,6 @@ std::string weight_name(int number)
 geometry::TrendPlunge axis(const geometry::Vector& v)
 {
     return geometry::axis_of(v);
-}
-
-std::string axis_text(const geometry::Vector& v)
-{
-    const geometry::TrendPlunge a = axis(v);
-    char text[32];
-    std::snprintf(text, sizeof text, "%05.1f/%.1f", rounded(a.trend, 1) >= 360.0 ? 0.0 : rounded(a.trend, 1),
-                  rounded(a.plunge, 1));
-    return text;
-}
-
-// R' to as many places, at least least, as put it in its own class: a value
-// just below a class boundary is not printed rounded onto it.
-int r_prime_places(double r_prime, int least)
-{
-    const std::string regime = regime_of(r_prime);
-    int places = least;
-    while (places < 17 && regime_of(rounded(r_prime, places)) != regime)
-        ++places;
-    return places;
 }
 
 std::string state_line(const StateAnswer& s)
@@ -250,17 +234,17 @@ void write_json(const ordered_json& j, int indent, std::string& out)
     if (j.is_object() && !j.empty()) {
         out += "{\n";
         for (auto item = j.begin(); item != j.end(); ++item) {
-            out += (item == j.begin() ? "" : ",\n") + inner + json_string(item.key()) + ": ";
+            out.append(item == j.begin() ? "" : ",\n").append(inner).append(json_string(item.key())).append(": ");
             write_json(*item, indent + 2, out);
         }
-        out += "\n" + std::string(std::size_t(indent), ' ') + "}";
+        out.append("\n").append(std::size_t(indent), ' ').append("}");
     } else if (j.is_array() && !j.empty()) {
         out += "[\n";
         for (auto item = j.begin(); item != j.end(); ++item) {
-            out += (item == j.begin() ? "" : ",\n") + inner;
+            out.append(item == j.begin() ? "" : ",\n").append(inner);
             write_json(*item, indent + 2, out);
         }
-        out += "\n" + std::string(std::size_t(indent), ' ') + "]";
+        out.append("\n").append(std::size_t(indent), ' ').append("]");
     } else if (j.is_string()) {
         out += json_string(j.get_ref<const std::string&>());
     } else {
@@ -269,6 +253,33 @@ void write_json(const ordered_json& j, int indent, std::string& out)
 }
 
 } // namespace
+
+std::string axis_text(const geometry::Vector& v)
+{
+    const geometry::TrendPlunge a = axis(v);
+    char text[32];
+    std::snprintf(text, sizeof text, "%05.1f/%.1f", rounded(a.trend, 1) >= 360.0 ? 0.0 : rounded(a.trend, 1),
+                  rounded(a.plunge, 1));
+    return text;
+}
+
+// R' to as many places, at least least, as put it in its own class: a value
+// just below a class boundary is not printed rounded onto it.
+int r_prime_places(double r_prime, int least)
+{
+    const std::string regime = regime_of(r_prime);
+    int places = least;
+    while (places < 17 && regime_of(rounded(r_prime, places)) != regime)
+        ++places;
+    return places;
+}
+
+std::string json_text(const ordered_json& j, int indent)
+{
+    std::string text;
+    write_json(j, indent, text);
+    return text;
+}
 
 std::string json_string(const std::string& bytes)
 {
@@ -315,15 +326,19 @@ std::vector<std::int64_t> without_shear_stress(const Answer& answer)
 void write_text_report(std::ostream& out, const ReportSource& source, const Answer& answer,
                        const Answer* without_not_explained)
 {
-    out << source.data_file << ": " << answer.data.size() << " data, weight function " << source.weight_number << " ("
+    out << source.data_file;
+    if (!source.site.empty())
+        out << ", site " << printable(source.site);
+    out << ": " << answer.data.size() << " data, weight function " << source.weight_number << " ("
         << weight_name(source.weight_number) << "), results in " << source.result_file << "\n";
     write_answer(out, answer, source.misfit_limit);
     if (without_not_explained) {
         out << "Without the data not explained (" << without_not_explained->data.size() << " data):\n";
         write_answer(out, *without_not_explained, source.misfit_limit);
     }
-    for (const std::string& w : source.warnings)
-        out << "Warning: " << w << "\n";
+    if (!source.warnings_shown)
+        for (const std::string& w : source.warnings)
+            out << "Warning: " << w << "\n";
     for (const std::string& w : answer.warnings)
         out << "Warning: " << w << "\n";
 }
@@ -332,6 +347,8 @@ std::string json_report(const ReportSource& source, const Answer& answer, const 
 {
     ordered_json j;
     j["data_file"] = source.data_file;
+    if (!source.site.empty())
+        j["site"] = source.site;
     j["result_file"] = source.result_file;
     j["data_count"] = answer.data.size();
     j["weight_function"] = {{"number", source.weight_number}, {"name", weight_name(source.weight_number)}};
@@ -346,9 +363,7 @@ std::string json_report(const ReportSource& source, const Answer& answer, const 
         add_quality_counts(j["without_not_explained"], *without_not_explained);
     }
     add_quality_counts(j, answer);
-    std::string text;
-    write_json(j, 0, text);
-    return text + "\n";
+    return json_text(j) + "\n";
 }
 
 std::string csv_of_data(const Answer& answer)

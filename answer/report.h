@@ -4,6 +4,8 @@
 
 #include "answer/answer.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -18,6 +20,13 @@ double rounded(double v, int places);
 // The same as text with that many places.
 std::string fixed(double v, int places);
 
+// An axis as the text report writes it: trend/plunge to 0.1 degree, the
+// trend in three digits (074.7/10.7).
+std::string axis_text(const geometry::Vector& v);
+// R' to as many places, at least least, as put it in its own class: a value
+// just below a class boundary is not printed rounded onto it.
+int r_prime_places(double r_prime, int least);
+
 // What the report says about where the answer comes from.
 struct ReportSource {
     std::string data_file;
@@ -25,6 +34,10 @@ struct ReportSource {
     int weight_number = 2;
     double misfit_limit = 30.0;
     std::vector<std::string> warnings; // about the data as read, before the answer's own
+    // The warnings were shown on a terminal as they were found: the text
+    // report leaves them out (the JSON keeps them).
+    bool warnings_shown = false;
+    std::string site; // the site of the data file inverted apart; empty: the whole file
 };
 
 // A page a geologist reads in ten seconds.
@@ -42,6 +55,9 @@ std::string json_report(const ReportSource& source, const Answer& answer,
 // bytes. Quotes, backslashes and control characters are escaped as JSON
 // requires.
 std::string json_string(const std::string& bytes);
+// The JSON text of j as nlohmann's dump(2) writes it, indented by indent
+// beyond its first line, every string through json_string.
+std::string json_text(const nlohmann::ordered_json& j, int indent = 0);
 // The header line and a row per datum.
 std::string csv_of_data(const Answer& answer);
 

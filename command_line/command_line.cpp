@@ -92,6 +92,14 @@ void add_options(CLI::App& app, CommandLine& c, Given& given)
     app.add_option("--plot-format", c.plot_format, "the figures' format: png, svg or pdf")
         ->type_name("FORMAT")
         ->default_str("png");
+    app.add_flag("--by-site", c.by_site,
+                 "invert each site of a data file apart (its site column): each site's outputs are named "
+                 "DATA_SITE, --json, --faults, --dihedra name folders, and a summary has a row a site");
+    app.add_option("--summary", c.summary,
+                   "one CSV row per site (per data file without --by-site): its axes, Phi, R', regime, SHmax, "
+                   "quality and data not explained")
+        ->type_name("FILE");
+    app.add_option("--summary-json", c.summary_json, "the same summary as JSON")->type_name("FILE");
 }
 
 // Decimal digits alone: no sign, no base prefix, nothing after them, and
@@ -201,6 +209,8 @@ std::optional<std::string> checked_names(const CLI::App& app, const CommandLine&
         {"--dihedra", c.dihedra, "it names a file, or a folder with several data files"},
         {"--convert", c.convert, "it names a folder"},
         {"--plots", c.plots, "it names a folder"},
+        {"--summary", c.summary, "it names a file"},
+        {"--summary-json", c.summary_json, "it names a file"},
     };
     for (const Name& n : names)
         if (app.count(n.option) > 0 && n.name.empty())
@@ -249,7 +259,7 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
     Given given;
     CLI::App app(description, "Tarsel");
     app.footer(exit_statuses);
-    app.set_version_flag("--version", "Tarsel 1.0");
+    app.set_version_flag("--version", std::string(program_name) + " " + program_version);
     add_options(app, c, given);
     // CLI11 takes the words last first. It reads --json= as --json
     // without its value and takes the next word for it: given apart, the
@@ -285,6 +295,8 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
     if (!c.output.empty() && c.data_files.size() > 1)
         return wrong("--output names the result file of one data file; " + std::to_string(c.data_files.size()) +
                      " are given");
+    if (!c.output.empty() && c.by_site)
+        return wrong("--output names the result file of one data set; --by-site writes one for each site");
     return {c, "", 0};
 }
 

@@ -29,7 +29,14 @@ struct CommandLine {
     std::string convert;             // the folder of the data rewritten in the data file's notation; empty: none
     std::string plots;               // the folder of the figures; empty: none
     std::string plot_format = "png"; // png, svg or pdf
+    bool by_site = false;            // each site of a data file inverted apart
+    std::string summary;             // a CSV row per site (or data file); empty: none
+    std::string summary_json;        // the same as JSON; empty: none
 };
+
+// The program's name and version, as --version and the JSON reports give them.
+inline constexpr const char* program_name = "Tarsel";
+inline constexpr const char* program_version = "1.0";
 
 // What the words ask for: a run, or a text and an exit status (the help or
 // the version, status 0, for standard output; one line saying what is wrong,

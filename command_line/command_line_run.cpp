@@ -8,6 +8,9 @@
 #include "command_line/error_lines.h"
 #include "command_line/output_plan.h"
 #include "command_line/progress.h"
+#include "command_line/run_record.h"
+#include "command_line/sites.h"
+#include "command_line/summary.h"
 #include "common/atomic_file.h"
 #include "common/error.h"
 #include "inversion.h"
@@ -189,17 +192,28 @@ std::string with_member(const std::string& json, const std::string& key, const s
     return json.substr(0, json.size() - end.size()) + ",\n  " + answer::json_string(key) + ": " + value + end;
 }
 
-// Each warning told on err, and the lines the reports list.
-std::vector<std::string> told_warnings(const std::string& data_file, const std::vector<notations::Warning>& found,
-                                       std::ostream& err)
+// The lines the reports list of the warnings.
+std::vector<std::string> warning_lines(const std::vector<notations::Warning>& found)
 {
     std::vector<std::string> warnings;
-    for (const notations::Warning& w : found) {
-        err << "Tarsel: " << data_file << ":" << w.line << ": warning: " << w.text << "\n";
+    for (const notations::Warning& w : found)
         warnings.push_back("line " + std::to_string(w.line) + ": " + w.text);
-    }
     return warnings;
 }
+
+// Each warning told on err, from the start of a line.
+void tell_warnings(const std::string& data_file, const std::vector<notations::Warning>& found, Progress& shown,
+                   std::ostream& err)
+{
+    shown.clear();
+    for (const notations::Warning& w : found)
+        err << "Tarsel: " << data_file << ":" << w.line << ": warning: " << w.text << "\n";
+}
+
+// What the JSON reports record of the run: the program, the options.
+struct RunRecord {
+    std::string program, options; // JSON texts, indented as members of the report
+};
 
 void write_text(AtomicFile& file, const std::string& text)
 {
@@ -210,17 +224,22 @@ void write_text(AtomicFile& file, const std::string& text)
 // The JSON report, the CSV, the converted data, the right dihedra, in that
 // order, then the text report on out; each with the kinematics, which are
 // there whenever one of them is asked for.
-void write_reports(const CommandLine& c, OpenOutputs& files, const answer::ReportSource& source, const Answers& answers,
+void write_reports(const CommandLine& c, const RunRecord& record, OpenOutputs& files,
+                   const answer::ReportSource& source, const Answers& answers,
                    const std::optional<kinematics::Kinematics>& kinematics, const std::vector<notations::Datum>& data,
                    std::ostream& out)
 {
     const answer::Answer* without = answers.second ? &*answers.second : nullptr;
-    if (files.json)
-        write_text(*files.json, with_member(answer::json_report(source, answers.first, without), "kinematics",
-                                            kinematics::kinematics_json(*kinematics, 2)));
-    if (files.faults)
-        write_text(*files.faults,
-                   joined_csv(answer::csv_of_data(answers.first), kinematics::axis_columns(*kinematics)));
+    if (files.json) {
+        std::string json = with_member(answer::json_report(source, answers.first, without), "kinematics",
+                                       kinematics::kinematics_json(*kinematics, 2));
+        json = with_member(with_member(json, "program", record.program), "options", record.options);
+        write_text(*files.json, json);
+    }
+    if (files.faults) {
+        const std::string csv = joined_csv(answer::csv_of_data(answers.first), kinematics::axis_columns(*kinematics));
+        write_text(*files.faults, joined_csv(csv, data_columns(data)));
+    }
     if (files.converted)
         write_text(*files.converted, notations::fdt_text(data));
     if (files.dihedra)
@@ -241,19 +260,71 @@ void draw_figures(const CommandLine& c, const std::string& data_file, const answ
                     (ec ? ec.message() : std::string("a file of that name exists")));
     plots::write_figures(c.plots, *plots::format_named(c.plot_format), {data_file, c.weight_number, c.misfit_limit},
                          first, plots::module_drawing(), existing_files(c));
+    shown.clear();
     if (const std::optional<std::string> boxes = plots::figures_warning())
         err << "Tarsel: " << *boxes << "\n";
 }
 
+// One data set, a data file's or a site's: how its reports and messages
+// name it, and the warnings about its data.
+struct DataSetRun {
+    std::string data_file, site;
+    std::string label; // the data file, or "DATA, site SITE"
+    std::vector<std::string> warnings;
+    bool warnings_shown = false; // told on a terminal already
+};
+
+// The ends of a run: where it writes, and the summary's rows it gathers.
+struct RunEnds {
+    std::ostream& out;
+    std::ostream& err;
+    bool progress;
+    RunRecord record;
+    std::vector<SummaryRow> rows;
+};
+
+// A data set read and checked, to its outputs o (opened as files): the
+// result file, the answer, the reports and the figures, and its row of
+// the summary; false after telling why there is no answer.
+bool answer_set(const CommandLine& c, const Outputs& o, OpenOutputs& files, const notations::DataSet& read,
+                const DataSetRun& set, Progress& shown, RunEnds& ends)
+{
+    const Answers answers = invert_and_answer(c, read, *files.result, o.result, shown);
+    if (answers.none) {
+        // The result file stands, and the data as converted; the answer is
+        // the reason there is none, and the run failed.
+        if (files.converted)
+            write_text(*files.converted, notations::fdt_text(read.data));
+        shown.clear();
+        ends.err << "Tarsel: " << set.label << ": " << *answers.none << "\n";
+        const std::optional<std::string> why =
+            answer::too_few_data(answers.first.data.size(), answers.first.distinct_data);
+        ends.rows.push_back(
+            unanswered_row(set.data_file, set.site, read.data.size(), why.value_or("") + "; no answer"));
+        return false;
+    }
+    const std::optional<kinematics::Kinematics> kinematics = kinematics_for(c, answers.first, shown);
+    const answer::ReportSource source{set.data_file, o.result,           c.weight_number, c.misfit_limit,
+                                      set.warnings,  set.warnings_shown, set.site};
+    shown.clear();
+    write_reports(c, ends.record, files, source, answers, kinematics, read.data, ends.out);
+    ends.rows.push_back(summary_row(set.data_file, set.site, answers.first));
+    // After the result and the report, which stay whatever becomes of the
+    // figures.
+    if (!c.plots.empty())
+        draw_figures(c, o.data, answers.first, shown, ends.err);
+    return true;
+}
+
 // One data file to its outputs; false after telling why it failed.
-bool run_one(const CommandLine& c, const Outputs& o, std::ostream& out, std::ostream& err, bool progress)
+bool run_one(const CommandLine& c, const Outputs& o, RunEnds& ends)
 {
     if (auto why = existing_output(o, c.force)) {
-        err << "Tarsel: " << *why << "\n";
+        ends.err << "Tarsel: " << *why << "\n";
         return false;
     }
     try {
-        Progress shown(err, progress, o.data);
+        Progress shown(ends.err, ends.progress, o.data);
         // The outputs are put in place in a fixed order: the result file,
         // the JSON report, the CSV, the converted data, the right dihedra,
         // the figures. The first that finds a file in its place (without
@@ -261,29 +332,101 @@ bool run_one(const CommandLine& c, const Outputs& o, std::ostream& out, std::ost
         OpenOutputs files = open_outputs(o, existing_files(c));
         shown.stage("reading the data");
         const notations::DataSet read = read_checked(c, o.data);
-        const std::vector<std::string> warnings = told_warnings(o.data, read.warnings, err);
-        const Answers answers = invert_and_answer(c, read, *files.result, o.result, shown);
-        if (answers.none) {
-            // The result file stands, and the data as converted; the
-            // answer is the reason there is none, and the run failed.
-            if (files.converted)
-                write_text(*files.converted, notations::fdt_text(read.data));
-            err << "Tarsel: " << o.data << ": " << *answers.none << "\n";
-            return false;
-        }
-        const std::optional<kinematics::Kinematics> kinematics = kinematics_for(c, answers.first, shown);
-        const answer::ReportSource source{o.data, o.result, c.weight_number, c.misfit_limit, warnings};
-        write_reports(c, files, source, answers, kinematics, read.data, out);
-        // After the result and the report, which stay whatever becomes of
-        // the figures.
-        if (!c.plots.empty())
-            draw_figures(c, o.data, answers.first, shown, err);
-        return true;
+        tell_warnings(o.data, read.warnings, shown, ends.err);
+        const DataSetRun set{o.data, "", o.data, warning_lines(read.warnings), ends.progress};
+        return answer_set(c, o, files, read, set, shown, ends);
     } catch (...) {
         // Any failure, a library's too, ends this data file alone, named.
-        err << "Tarsel: " << failure_line(o.data, std::current_exception()) << "\n";
+        ends.err << "Tarsel: " << failure_line(o.data, std::current_exception()) << "\n";
     }
     return false;
+}
+
+// A site's data set, its outputs planned.
+struct PlannedSite {
+    Site site;
+    Outputs outputs;
+};
+
+// A data file read, checked, converted as a whole, and parted into its
+// sites, each site's outputs checked before any is written. Throws Error
+// for a datum without a site and for outputs that cannot be.
+std::vector<PlannedSite> planned_sites(const CommandLine& c, const Outputs& o, RunNames& names, RunEnds& ends)
+{
+    Progress shown(ends.err, ends.progress, o.data);
+    std::unique_ptr<AtomicFile> converted;
+    if (!o.converted.empty())
+        converted = std::make_unique<AtomicFile>(o.converted, existing_files(c));
+    shown.stage("reading the data");
+    const notations::DataSet read = read_checked(c, o.data);
+    tell_warnings(o.data, read.warnings, shown, ends.err);
+    std::vector<PlannedSite> planned;
+    for (Site& site : sites_of(read)) {
+        Outputs outputs = site_outputs(c, site_data_name(o.data, site));
+        if (auto why = site_refusal(c, names, outputs))
+            throw Error(*why);
+        planned.push_back({std::move(site), std::move(outputs)});
+    }
+    if (converted)
+        write_text(*converted, notations::fdt_text(read.data));
+    return planned;
+}
+
+// One data file, site by site, to each site's outputs, then the table of
+// its sites; false after telling why a site or the file failed.
+bool run_by_site(const CommandLine& c, const Outputs& o, RunNames& names, RunEnds& ends)
+{
+    if (auto why = existing_output(o, c.force)) {
+        ends.err << "Tarsel: " << *why << "\n";
+        return false;
+    }
+    std::vector<PlannedSite> planned;
+    try {
+        planned = planned_sites(c, o, names, ends);
+    } catch (...) {
+        ends.err << "Tarsel: " << failure_line(o.data, std::current_exception()) << "\n";
+        return false;
+    }
+    const std::size_t first_row = ends.rows.size();
+    bool all = true;
+    for (const PlannedSite& p : planned) {
+        const std::string label = o.data + ", site " + printable(p.site.name);
+        try {
+            Progress shown(ends.err, ends.progress, label);
+            OpenOutputs files = open_outputs(p.outputs, existing_files(c));
+            // The warnings were told with the data file's.
+            const DataSetRun set{o.data, p.site.name, label, warning_lines(p.site.set.warnings), ends.progress};
+            all = answer_set(c, p.outputs, files, p.site.set, set, shown, ends) && all;
+        } catch (...) {
+            ends.err << "Tarsel: " << failure_line(label, std::current_exception()) << "\n";
+            all = false;
+        }
+    }
+    if (!c.quiet)
+        write_summary_text(ends.out, o.data, {ends.rows.begin() + std::ptrdiff_t(first_row), ends.rows.end()});
+    return all;
+}
+
+// The summary's files, when asked for and there is a row to write.
+bool write_summary(const CommandLine& c, const RunEnds& ends)
+{
+    if (ends.rows.empty() || (c.summary.empty() && c.summary_json.empty()))
+        return true;
+    const std::pair<const std::string*, std::string> files[] = {
+        {&c.summary, c.summary.empty() ? "" : summary_csv(ends.rows)},
+        {&c.summary_json,
+         c.summary_json.empty() ? "" : summary_json(ends.rows, ends.record.program, ends.record.options)}};
+    for (const auto& [name, text] : files) {
+        if (name->empty())
+            continue;
+        try {
+            write_file_atomically(*name, text.data(), text.size(), existing_files(c));
+        } catch (...) {
+            ends.err << "Tarsel: " << failure_line(*name, std::current_exception()) << "\n";
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -299,13 +442,22 @@ int run_command_line(const CommandLine& c, std::ostream& out, std::ostream& err,
         err << "Tarsel: " << *why << "\n";
         return 2;
     }
+    if (auto why = existing_summary(c)) {
+        err << "Tarsel: " << *why << "\n";
+        return 1;
+    }
     if (auto why = make_report_folders(c)) {
         err << "Tarsel: " << *why << "\n";
         return 1;
     }
+    RunEnds ends{out, err, progress, {program_json(2), options_json(c, 2)}, {}};
+    RunNames names(c);
+    for (const Outputs& o : plan)
+        names.add(o, "");
     bool all = true;
     for (const Outputs& o : plan)
-        all = run_one(c, o, out, err, progress) && all;
+        all = (c.by_site ? run_by_site(c, o, names, ends) : run_one(c, o, ends)) && all;
+    all = write_summary(c, ends) && all;
     return all ? 0 : 1;
 }
 

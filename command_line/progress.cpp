@@ -6,14 +6,22 @@ Progress::Progress(std::ostream& err, bool shown, const std::string& file) : err
 
 Progress::~Progress()
 {
-    if (shown_)
+    clear();
+}
+
+void Progress::clear()
+{
+    if (line_)
         err_ << "\r\033[K" << std::flush;
+    line_ = false;
 }
 
 void Progress::stage(const char* text)
 {
-    if (shown_)
-        err_ << "\r\033[KTarsel: " << file_ << ": " << text << std::flush;
+    if (!shown_)
+        return;
+    err_ << "\r\033[KTarsel: " << file_ << ": " << text << std::flush;
+    line_ = true;
 }
 
 std::function<void(double)> Progress::fill()
@@ -25,6 +33,7 @@ std::function<void(double)> Progress::fill()
         if (percent == percent_)
             return;
         percent_ = percent;
+        line_ = true;
         err_ << "\r\033[KTarsel: " << file_ << ": scoring the candidates " << percent << "%" << std::flush;
     };
 }

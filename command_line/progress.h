@@ -20,6 +20,9 @@ public:
     Progress& operator=(const Progress&) = delete;
 
     void stage(const char* text);
+    // Clears the line shown, so that a message or the report that follows
+    // starts at the line's beginning; the next stage shows it again.
+    void clear();
     // How far the fill is, in whole percent, each step once; nothing when
     // not shown.
     std::function<void(double)> fill();
@@ -32,6 +35,7 @@ private:
     bool shown_;
     std::string file_;
     int percent_ = -1;
+    bool line_ = false; // a line is shown
 };
 
 } // namespace tarsel

@@ -2,6 +2,25 @@
 
 namespace tarsel::notations {
 
+std::vector<const char*> value_field_names(ValueFields fields)
+{
+    switch (fields) {
+    case ValueFields::none:
+        return {};
+    case ValueFields::dipdir:
+        return {"dip_direction", "dip", "slip_azimuth", "slip_plunge", "sense"};
+    case ValueFields::rhr_rake:
+        return {"strike", "dip", "rake"};
+    case ValueFields::dipdir_rake:
+        return {"dip_direction", "dip", "rake"};
+    case ValueFields::strike_quadrant_pitch:
+        return {"strike", "dip", "pitch", "sense"};
+    case ValueFields::strike_lineation:
+        return {"strike", "dip", "slip_azimuth", "slip_plunge", "sense"};
+    }
+    return {};
+}
+
 FaultSlipData fault_slip_data(const std::vector<Datum>& data)
 {
     FaultSlipData stored;

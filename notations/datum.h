@@ -19,6 +19,18 @@
 
 namespace tarsel::notations {
 
+// The fields a datum's values were written in, in their order:
+// value_field_names names them (a CSV file's by the columns its header names).
+enum class ValueFields : unsigned char {
+    none,                  // not kept
+    dipdir,                // dip_direction, dip, slip_azimuth, slip_plunge, sense
+    rhr_rake,              // strike, dip, rake
+    dipdir_rake,           // dip_direction, dip, rake
+    strike_quadrant_pitch, // strike, dip (with its side), pitch (with its end, or a lineation azimuth), sense
+    strike_lineation,      // strike, dip, slip_azimuth, slip_plunge, sense (a CSV file's)
+};
+std::vector<const char*> value_field_names(ValueFields fields);
+
 struct Datum {
     double dip_direction = 0.0, dip = 0.0;
     double slip_azimuth = 0.0, slip_plunge = 0.0;
@@ -26,6 +38,12 @@ struct Datum {
     std::int64_t line = 0; // in the file, from 1
     std::string remark;    // what followed the datum's values on its line
     std::string site;      // a table's site column, where it has one
+    // The values as the line wrote them, in the order of fields, so that a
+    // report joins back to the field notes: each value's text, a separate
+    // side or end letter joined to its number (61 S: 61S), a decimal comma
+    // of a semicolon table made a point.
+    ValueFields fields = ValueFields::none;
+    std::vector<std::string> values_read;
 };
 
 struct Warning {

@@ -40,6 +40,9 @@ std::vector<Datum> read_notation_text(std::string_view text, Notation notation, 
 // The same for a regular file, a line at a time (at most 64 KiB each).
 std::vector<Datum> read_notation_file(const std::string& path, Notation notation, double declination = 0.0);
 
+// The values of a line as written, separated as in the line notations.
+std::vector<std::string> value_texts(std::string_view line);
+
 // What follows the first count values of a line, the values separated as
 // in the line notations (blanks, or a comma with blanks beside it); empty
 // when the line holds fewer.

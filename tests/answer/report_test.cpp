@@ -101,7 +101,7 @@ Answer answer_with(double r, std::vector<DatumAnswer> data = {})
 std::string text_of(const Answer& a)
 {
     std::ostringstream out;
-    write_text_report(out, {"data.fdt", "data.cdm", 2, 30.0, {}}, a);
+    write_text_report(out, {"data.fdt", "data.cdm", 2, 30.0, {}, false, ""}, a);
     return out.str();
 }
 
@@ -130,7 +130,8 @@ TEST(Report, RPrimeAsPrintedNamesTheRegime)
         const Answer a = answer_with(c.r);
         const std::string text = text_of(a);
         EXPECT_NE(text.find(c.text), std::string::npos) << text;
-        const nlohmann::json j = nlohmann::json::parse(json_report({"data.fdt", "data.cdm", 2, 30.0, {}}, a));
+        const nlohmann::json j =
+            nlohmann::json::parse(json_report({"data.fdt", "data.cdm", 2, 30.0, {}, false, ""}, a));
         EXPECT_EQ(j["r_prime"].get<double>(), c.json);
         EXPECT_EQ(regime_of(j["r_prime"].get<double>()), j["regime"].get<std::string>());
         // The value printed in the text falls into the class named too.
@@ -174,7 +175,7 @@ TEST(Report, DataWithoutShearStress)
     EXPECT_NE(text.find("No shear stress to predict a slip (below 0.05 of s1 - s3), no fit: 2 data, lines 8, 9\n"),
               std::string::npos)
         << text;
-    const nlohmann::json j = nlohmann::json::parse(json_report({"data.fdt", "data.cdm", 2, 30.0, {}}, a));
+    const nlohmann::json j = nlohmann::json::parse(json_report({"data.fdt", "data.cdm", 2, 30.0, {}, false, ""}, a));
     EXPECT_EQ(j["not_explained"], nlohmann::json::array({5}));
     EXPECT_EQ(j["no_shear_count"], 2);
     EXPECT_EQ(j["no_shear"], nlohmann::json::array({8, 9}));
@@ -186,7 +187,7 @@ TEST(Report, DataWithoutShearStress)
     b.best.no_shear = 1;
     EXPECT_NE(text_of(b).find("mean misfit none"), std::string::npos) << text_of(b);
     EXPECT_NE(text_of(b).find("no fit: 1 datum, line 4\n"), std::string::npos) << text_of(b);
-    const nlohmann::json k = nlohmann::json::parse(json_report({"data.fdt", "data.cdm", 2, 30.0, {}}, b));
+    const nlohmann::json k = nlohmann::json::parse(json_report({"data.fdt", "data.cdm", 2, 30.0, {}, false, ""}, b));
     EXPECT_TRUE(k["best"]["mean_misfit"].is_null());
     // Without such planes the text says nothing of them.
     EXPECT_EQ(text_of(answer_with(0.5)).find("No shear"), std::string::npos);

@@ -1,8 +1,15 @@
 #include "command_line/command_line.h"
+#include "command_line/command_line_run.h"
+#include "command_line/sites.h"
+#include "common/error.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace tarsel {
@@ -69,6 +76,10 @@ TEST(CommandLine, WrongCommandLines)
         {"--misfit-limit", "-5", "a.fdt"},
         {"--seed", "x", "a.fdt"},
         {"-o"},
+        // One result file cannot hold several sites'.
+        {"--by-site", "-o", "out.cdm", "a.csv"},
+        {"--summary", "", "a.fdt"},
+        {"--summary-json=", "a.fdt"},
     };
     for (const Words& words : cases) {
         const ParsedCommandLine p = parse_command_line(words);
@@ -213,6 +224,143 @@ TEST(CommandLine, HelpAndVersion)
     p = parse_command_line({"--version"});
     EXPECT_EQ(p.status, 0);
     EXPECT_EQ(p.text, "Tarsel 1.0\n");
+}
+
+// A site's name in its outputs' names: what a file name may hold
+// anywhere, nothing that hides the file, reaches into a folder or needs
+// quoting; each character one '_', a UTF-8 one too.
+TEST(Sites, SafeNames)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"A", "A"},
+        {"North 1", "North_1"},
+        {"S-2.b_c", "S-2.b_c"},
+        {"../up", "_._up"},
+        {".hidden", "_hidden"},
+        {"a/b\\c", "a_b_c"},
+        {"\xc3\x89lan", "_lan"},  // É, one character
+        {"d\xe9p\xf4t", "d_p_t"}, // Latin-1 bytes, no UTF-8
+        {"tab\tnew\nline", "tab_new_line"},
+        {"\"quoted\";*?", "_quoted____"},
+    };
+    for (const auto& [site, safe] : cases)
+        EXPECT_EQ(safe_site_name(site), safe) << site;
+}
+
+notations::Datum datum_at(std::int64_t line, const std::string& site)
+{
+    notations::Datum d;
+    d.line = line;
+    d.site = site;
+    return d;
+}
+
+// Sites in the order of their first datum, each with its data in file
+// order and the warnings of its lines; a datum without a site, or two
+// sites of one file name, is refused naming the line or the sites.
+TEST(Sites, PartedInTheOrderOfTheirFirstDatum)
+{
+    notations::DataSet read;
+    for (const auto& [line, site] : std::vector<std::pair<int, std::string>>{{2, "B"}, {3, "A"}, {5, "B"}, {6, "C"}})
+        read.data.push_back(datum_at(line, site));
+    read.warnings = {{5, "off its plane"}, {6, "decides nothing"}};
+    const std::vector<Site> sites = sites_of(read);
+    ASSERT_EQ(sites.size(), 3u);
+    EXPECT_EQ(sites[0].name, "B");
+    EXPECT_EQ(sites[1].name, "A");
+    EXPECT_EQ(sites[2].name, "C");
+    ASSERT_EQ(sites[0].set.data.size(), 2u);
+    EXPECT_EQ(sites[0].set.data[0].line, 2);
+    EXPECT_EQ(sites[0].set.data[1].line, 5);
+    ASSERT_EQ(sites[0].set.warnings.size(), 1u);
+    EXPECT_EQ(sites[0].set.warnings[0].text, "off its plane");
+    EXPECT_TRUE(sites[1].set.warnings.empty());
+    ASSERT_EQ(sites[2].set.warnings.size(), 1u);
+    EXPECT_EQ(site_data_name("dir/field.csv", sites[0]), (std::filesystem::path("dir") / "field_B.csv").string());
+
+    read.data.push_back(datum_at(9, ""));
+    try {
+        sites_of(read);
+        ADD_FAILURE() << "a datum without a site was taken";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.line, 9);
+        EXPECT_EQ(e.message, "the datum has no site; --by-site inverts each site apart and needs one for every datum");
+    }
+    read.data.back().site = "A/1";
+    read.data.push_back(datum_at(10, "A 1"));
+    try {
+        sites_of(read);
+        ADD_FAILURE() << "two sites of one file name were taken";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message, "the sites \"A/1\" and \"A 1\" would both be named A_1 in the outputs' names; rename one");
+    }
+}
+
+// What a terminal shows of bytes: a carriage return goes back to the
+// line's start, ESC [K clears the rest of the line.
+std::vector<std::string> screen_of(const std::string& bytes)
+{
+    std::vector<std::string> lines{""};
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::string& line = lines.back();
+        if (bytes.compare(i, 3, "\033[K") == 0) {
+            line.resize(column);
+            i += 2;
+        } else if (bytes[i] == '\r') {
+            column = 0;
+        } else if (bytes[i] == '\n') {
+            lines.emplace_back();
+            column = 0;
+        } else {
+            if (column < line.size())
+                line[column] = bytes[i];
+            else
+                line += bytes[i];
+            ++column;
+        }
+    }
+    return lines;
+}
+
+// On a terminal the progress line is cleared before each warning and
+// before the report, and a warning told there is not printed again in the
+// report; away from a terminal the report keeps it.
+TEST(CommandLineRun, ProgressAndWarningsOnATerminal)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("tarsel-terminal-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string data = (folder / "w.fdt").string();
+    {
+        std::ifstream example(TARSEL_EXAMPLE_DATA);
+        std::ofstream out(data);
+        out << example.rdbuf() << "120 60 300 5 N\n"; // a lineation far off its plane
+    }
+    CommandLine c;
+    c.data_files = {data};
+    c.bootstrap = 0;
+    c.force = true;
+    for (const bool terminal : {true, false}) {
+        SCOPED_TRACE(terminal ? "terminal" : "no terminal");
+        std::ostringstream both; // standard output and error on one screen
+        ASSERT_EQ(run_command_line(c, both, both, terminal), 0) << both.str();
+        const std::vector<std::string> screen = screen_of(both.str());
+        const std::string warning = "Tarsel: " + data + ":39: warning: the lineation lies ";
+        const std::string report = data + ": 39 data, weight function 2 (linear), results in ";
+        std::size_t warnings = 0, reports = 0, repeated = 0;
+        for (const std::string& line : screen) {
+            warnings += line.rfind(warning, 0) == 0;
+            reports += line.rfind(report, 0) == 0;
+            repeated += line.rfind("Warning: line 39: the lineation lies ", 0) == 0;
+        }
+        EXPECT_EQ(warnings, 1u) << both.str();
+        EXPECT_EQ(reports, 1u) << both.str();
+        EXPECT_EQ(repeated, terminal ? 0u : 1u) << both.str();
+        EXPECT_EQ(screen.back(), "") << both.str();
+    }
+    fs::remove_all(folder);
 }
 
 } // namespace

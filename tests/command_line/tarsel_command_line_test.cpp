@@ -121,7 +121,7 @@ TEST_F(TarselCommandLine, ReportJsonAndCsv)
     const nlohmann::json j = nlohmann::json::parse(contents(folder / "tym.json"));
     for (const char* key : {"data_file", "data_count", "weight_function", "best_grid", "best", "r_prime", "regime",
                             "shmax", "confidence", "quality", "quality_note", "misfit_limit", "not_explained",
-                            "no_shear_limit", "no_shear_count", "no_shear", "warnings"})
+                            "no_shear_limit", "no_shear_count", "no_shear", "warnings", "program", "options"})
         EXPECT_TRUE(j.contains(key)) << key;
     EXPECT_EQ(j["data_count"], 38);
     EXPECT_EQ(j["weight_function"]["number"], 2);
@@ -158,11 +158,12 @@ TEST_F(TarselCommandLine, ReportJsonAndCsv)
     std::string line;
     std::getline(csv, line);
     EXPECT_EQ(line, "line,dip_direction,dip,slip_azimuth,slip_plunge,sense,misfit,weight,normal_stress,shear_stress,"
-                    "explained,no_shear,p_trend,p_plunge,t_trend,t_plunge,b_trend,b_plunge");
+                    "explained,no_shear,p_trend,p_plunge,t_trend,t_plunge,b_trend,b_plunge,site,remark,"
+                    "read_dip_direction,read_dip,read_slip_azimuth,read_slip_plunge,read_sense");
     int rows = 0;
     while (std::getline(csv, line)) {
         ++rows;
-        EXPECT_EQ(std::count(line.begin(), line.end(), ','), 17) << line;
+        EXPECT_EQ(std::count(line.begin(), line.end(), ','), 24) << line;
     }
     EXPECT_EQ(rows, 38);
 
