@@ -75,9 +75,11 @@ struct Exchanges {
     std::vector<std::vector<std::int32_t>> lost;
 };
 
+// max(0, a - b) without a branch, so that the loops over the candidates
+// vectorise.
 std::uint8_t less_by(std::uint8_t a, std::uint8_t b)
 {
-    return a > b ? std::uint8_t(a - b) : std::uint8_t(0);
+    return std::uint8_t(std::max(a, b) - b);
 }
 
 // One block of candidates over data j0 to j1, in 16-bit sums.
@@ -245,6 +247,56 @@ CandidateScores score_candidates(std::vector<StressGridPoint> candidates, const 
     CandidateScores scores;
     score_candidates(scores, std::move(candidates), data, weight_number, misfit_limit, threads);
     return scores;
+}
+
+namespace {
+
+// The count candidates of the highest value (the later on a tie).
+void add_leading(std::vector<int>& pool, const std::vector<std::int64_t>& value, int count)
+{
+    std::vector<int> order(value.size());
+    for (std::size_t c = 0; c < order.size(); ++c)
+        order[c] = int(c);
+    const std::size_t n = std::min(order.size(), std::size_t(std::max(count, 0)));
+    std::partial_sort(order.begin(), order.begin() + std::ptrdiff_t(n), order.end(), [&](int a, int b) {
+        return value[std::size_t(a)] > value[std::size_t(b)] ||
+               (value[std::size_t(a)] == value[std::size_t(b)] && a > b);
+    });
+    pool.insert(pool.end(), order.begin(), order.begin() + std::ptrdiff_t(n));
+}
+
+} // namespace
+
+std::vector<int> search_pool(const CandidateScores& scores, const GridSeparation& from, int additions,
+                             int exchanges_per_state, int spread, int threads)
+{
+    const Exchanges x = exchanges_of(scores, standing_of(scores, from.states), from.states.size(), threads);
+    std::vector<int> pool = from.states;
+    add_leading(pool, std::vector<std::int64_t>(x.added.begin(), x.added.end()), additions);
+    for (std::size_t i = 0; i < from.states.size(); ++i) {
+        std::vector<std::int64_t> exchange(x.added.size());
+        for (std::size_t c = 0; c < exchange.size(); ++c)
+            exchange[c] = std::int64_t(x.added[c]) - x.lost[i][c];
+        add_leading(pool, exchange, exchanges_per_state);
+    }
+    for (int c = 0; spread > 0 && c < int(scores.candidates.size()); c += spread)
+        pool.push_back(c);
+    std::sort(pool.begin(), pool.end());
+    pool.erase(std::unique(pool.begin(), pool.end()), pool.end());
+    return pool;
+}
+
+CandidateScores scores_of(const CandidateScores& scores, const std::vector<int>& pool)
+{
+    CandidateScores s;
+    s.data_count = scores.data_count;
+    for (const int c : pool)
+        s.candidates.push_back(scores.candidates[std::size_t(c)]);
+    s.gains.resize(pool.size() * s.data_count);
+    for (std::size_t j = 0; j < s.data_count; ++j)
+        for (std::size_t p = 0; p < pool.size(); ++p)
+            s.gains[p + j * pool.size()] = scores.gains[std::size_t(pool[p]) + j * scores.candidates.size()];
+    return s;
 }
 
 GridSeparation separation_of(const CandidateScores& scores, std::vector<int> states)

@@ -66,6 +66,15 @@ GridSeparation separate_on_grid(const CandidateScores& scores, int state_count, 
                                 const GridSeparation* fewer = nullptr);
 // The same search's exchanges alone, from given states.
 GridSeparation improved(const CandidateScores& scores, std::vector<int> states, const SearchOptions& options = {});
+// The candidates a search from these states would look at first, in
+// ascending order: the states themselves, the additions best for them,
+// for each state the candidates best to exchange it for, and every
+// spread-th candidate of the grid besides.
+std::vector<int> search_pool(const CandidateScores& scores, const GridSeparation& from, int additions,
+                             int exchanges_per_state, int spread, int threads = 0);
+// The scores of the candidates of pool alone (in its order).
+CandidateScores scores_of(const CandidateScores& scores, const std::vector<int>& pool);
+
 // The given states, each datum given to the best of them.
 GridSeparation separation_of(const CandidateScores& scores, std::vector<int> states);
 

@@ -25,26 +25,28 @@ Vector shear_on(const geometry::Matrix& t, Vector n)
 
 } // namespace
 
-std::vector<int> nearest_states(const FaultSlipData& data, const std::vector<answer::StressState>& states)
+Nearest nearest_of(const std::vector<answer::PlaneSlip>& data, const std::vector<answer::StressState>& states)
 {
     std::vector<geometry::Matrix> tensors;
     for (const answer::StressState& s : states)
         tensors.push_back(answer::reduced_tensor(s));
-    std::vector<int> nearest(data.size(), -1);
-    for (std::size_t j = 0; j < data.size(); ++j) {
-        const answer::PlaneSlip p = answer::plane_slip_of(data[j]);
-        double least = 0.0;
+    Nearest nearest{std::vector<int>(data.size(), -1), std::vector<double>(data.size(), 0.0)};
+    for (std::size_t j = 0; j < data.size(); ++j)
         for (std::size_t i = 0; i < tensors.size(); ++i) {
-            if (geometry::length(shear_on(tensors[i], p.normal)) < answer::no_shear_limit)
+            if (geometry::length(shear_on(tensors[i], data[j].normal)) < answer::no_shear_limit)
                 continue;
-            const double m = answer::misfit_angle(tensors[i], p);
-            if (nearest[j] < 0 || m < least) {
-                least = m;
-                nearest[j] = int(i);
+            const double m = answer::misfit_angle(tensors[i], data[j]);
+            if (nearest.state[j] < 0 || m < nearest.misfit[j]) {
+                nearest.misfit[j] = m;
+                nearest.state[j] = int(i);
             }
         }
-    }
     return nearest;
+}
+
+std::vector<int> nearest_states(const FaultSlipData& data, const std::vector<answer::StressState>& states)
+{
+    return nearest_of(answer::plane_slips_of(data), states).state;
 }
 
 FaultSlipData simulated_data(const FaultSlipData& data, const std::vector<answer::StressState>& states,

@@ -8,6 +8,7 @@
 // little shear to predict a slip (answer/misfit.h) keeps its slip.
 #pragma once
 
+#include "answer/misfit.h"
 #include "answer/stress_state.h"
 #include "fault_data.h"
 
@@ -19,6 +20,13 @@ namespace tarsel::states {
 // For each datum, its nearest state among states (by the misfit angle;
 // the first on a tie), -1 where no state puts shear on its plane.
 std::vector<int> nearest_states(const FaultSlipData& data, const std::vector<answer::StressState>& states);
+// The same of the data's planes and slips, with each one's misfit (radians)
+// under its nearest state.
+struct Nearest {
+    std::vector<int> state;
+    std::vector<double> misfit;
+};
+Nearest nearest_of(const std::vector<answer::PlaneSlip>& data, const std::vector<answer::StressState>& states);
 
 // Simulation number stream of seed from the states and each datum's
 // nearest (nearest_states). The same on any machine.

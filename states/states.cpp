@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <numbers>
 #include <numeric>
 
@@ -19,15 +20,21 @@ using answer::StressState;
 
 namespace {
 
+// The pool of candidates the test searches (separation.h, search_pool).
+constexpr int pool_additions = 1024, pool_exchanges = 512, pool_spread = 32;
+// The refinement's starts in each round of the settling; each state's
+// answer refines it again from the answer's own count.
+constexpr int settling_starts = 3;
+
 void check(const answer::Inversion& inversion, const answer::Options& options, const StatesOptions& states)
 {
     if (!inversion.data || !inversion.ranked || inversion.data->empty())
         throw Error("answer_states: the data and the ranked grid are needed");
     answer::double_weight_function(options.weight_number);
-    if (states.states < 0 || states.states > most_states || states.simulations < 1 || states.search_starts < 1 ||
-        states.most_searched_data < 100)
-        throw Error("answer_states: 0 (chosen by the data) to 5 states, one simulation or more, one start or more "
-                    "and at least 100 data searched");
+    if (states.states < 0 || states.states > most_states || states.simulations < 1 || states.first_simulations < 2 ||
+        states.search_starts < 1 || states.most_searched_data < 100)
+        throw Error("answer_states: 0 (chosen by the data) to 5 states, one simulation or more, two first ones or "
+                    "more, one start or more and at least 100 data searched");
 }
 
 FaultSlipData subset_of(const FaultSlipData& data, const std::vector<std::size_t>& places)
@@ -54,12 +61,16 @@ std::vector<StressGridPoint> grid_candidates(const StressGrid& ranked)
     return {ranked.begin(), ranked.end()};
 }
 
-// The state refined on its own data, as the answer refines one.
-StressState refined_on(const FaultSlipData& data, int weight_number, int threads)
+// The state refined on its own data, as the answer refines one, from the
+// refinement's own count of starts (0) or from as many as given: the
+// rounds of the settling need only find where their data went.
+StressState refined_on(const FaultSlipData& data, int weight_number, int threads, int starts = 0)
 {
     const RankedRun run = rank_data(data, weight_number, FitnessFill::fast, false);
+    answer::RefinementTolerances tolerances;
+    tolerances.starts = starts;
     return answer::refine(*run.ranked, answer::plane_slips_of(data), answer::double_weight_function(weight_number),
-                          threads)
+                          threads, tolerances)
         .state;
 }
 
@@ -72,18 +83,15 @@ std::vector<StressState> grid_states(const CandidateScores& scores, const GridSe
 }
 
 // Each datum's state: the nearest within the limit (degrees), -1 for none.
-std::vector<int> within_limit(const FaultSlipData& data, const std::vector<StressState>& states, double limit)
+std::vector<int> within_limit(const std::vector<answer::PlaneSlip>& planes, const std::vector<StressState>& states,
+                              double limit)
 {
     const double limit_radians = limit * std::numbers::pi / 180.0;
-    std::vector<int> owner = nearest_states(data, states);
-    for (std::size_t j = 0; j < data.size(); ++j) {
-        if (owner[j] < 0)
-            continue;
-        const geometry::Matrix t = answer::reduced_tensor(states[std::size_t(owner[j])]);
-        if (answer::misfit_angle(t, answer::plane_slip_of(data[j])) > limit_radians)
-            owner[j] = -1;
-    }
-    return owner;
+    Nearest nearest = nearest_of(planes, states);
+    for (std::size_t j = 0; j < planes.size(); ++j)
+        if (nearest.misfit[j] > limit_radians)
+            nearest.state[j] = -1;
+    return nearest.state;
 }
 
 std::vector<std::vector<std::size_t>> members_of(const std::vector<int>& owner, std::size_t state_count)
@@ -106,15 +114,17 @@ struct Settled {
 Settled settled(const FaultSlipData& data, std::vector<StressState> states, const answer::Options& options)
 {
     Settled s;
-    std::vector<int> owner = within_limit(data, states, options.misfit_limit);
+    const std::vector<answer::PlaneSlip> planes = answer::plane_slips_of(data);
+    std::vector<int> owner = within_limit(planes, states, options.misfit_limit);
     for (s.rounds = 1; s.rounds <= refinement_rounds; ++s.rounds) {
         std::vector<std::vector<std::size_t>> members = members_of(owner, states.size());
         std::vector<StressState> refined;
         for (std::size_t i = 0; i < states.size(); ++i)
             if (members[i].size() >= 4)
-                refined.push_back(refined_on(subset_of(data, members[i]), options.weight_number, options.threads));
+                refined.push_back(
+                    refined_on(subset_of(data, members[i]), options.weight_number, options.threads, settling_starts));
         states = refined;
-        const std::vector<int> moved = within_limit(data, states, options.misfit_limit);
+        const std::vector<int> moved = within_limit(planes, states, options.misfit_limit);
         const bool same = moved == owner;
         owner = moved;
         if (same)
@@ -138,6 +148,28 @@ answer::Answer answer_on(const FaultSlipData& data, const answer::Options& optio
                                              answer::leading_candidate_count(data.size()), options.threads);
     const answer::Inversion inversion{&run.data, run.ranked, options.resamples > 0 ? &leading : nullptr};
     return answer::answer_question(inversion, options);
+}
+
+// Candidate places of pool, from those of the grid (all in pool).
+std::vector<int> places_in(const std::vector<int>& pool, const std::vector<int>& states)
+{
+    std::vector<int> places;
+    for (const int c : states)
+        places.push_back(int(std::lower_bound(pool.begin(), pool.end(), c) - pool.begin()));
+    return places;
+}
+
+// Whether the data's gain stands more than far_above_spread standard
+// deviations above the mean of the null sets' gains so far.
+bool far_above(const FurtherStateTest& test)
+{
+    const double n = double(test.simulated.size());
+    double mean = 0.0, square = 0.0;
+    for (const std::int64_t g : test.simulated)
+        mean += double(g) / n;
+    for (const std::int64_t g : test.simulated)
+        square += (double(g) - mean) * (double(g) - mean) / (n - 1.0);
+    return double(test.gain) > mean + far_above_spread * std::sqrt(square);
 }
 
 // The further state's gain on null sets made from the K states' answer,
@@ -164,21 +196,58 @@ FurtherStateTest further_state_test(const FaultSlipData& searched, const Candida
     SearchOptions search;
     search.starts = states_options.search_starts;
     search.threads = options.threads;
+    // The data and the null sets searched alike, over the same pool of
+    // candidates: about a tenth of the grid, where a further state or an
+    // exchange goes first, and an even spread of the rest.
+    std::vector<int> pool = search_pool(scores, fewer, pool_additions, pool_exchanges, pool_spread, options.threads);
+    pool.insert(pool.end(), more.states.begin(), more.states.end());
+    std::sort(pool.begin(), pool.end());
+    pool.erase(std::unique(pool.begin(), pool.end()), pool.end());
+    const std::vector<int> from = places_in(pool, fewer.states);
+    const auto further_gain = [&](const CandidateScores& s) {
+        const GridSeparation k = improved(s, from, search);
+        return separate_on_grid(s, test.states + 1, search, &k).gain - k.gain;
+    };
+    test.gain = further_gain(scores_of(scores, pool));
+    if (test.gain <= 0)
+        return test;
+    std::vector<StressGridPoint> pool_points;
+    for (const int c : pool)
+        pool_points.push_back(scores.candidates[std::size_t(c)]);
     CandidateScores null_scores;
     for (int s = 0; s < states_options.simulations; ++s) {
         const FaultSlipData null_set =
             simulated_data(searched, states, nearest, options.seed, std::uint64_t(test.states) << 32 | unsigned(s));
-        score_candidates(null_scores, scores.candidates, null_set, options.weight_number, options.misfit_limit,
+        score_candidates(null_scores, pool_points, null_set, options.weight_number, options.misfit_limit,
                          options.threads);
-        const GridSeparation k = improved(null_scores, fewer.states, search);
-
-        const GridSeparation k1 = separate_on_grid(null_scores, test.states + 1, search, &k);
-        test.simulated.push_back(k1.gain - k.gain);
+        test.simulated.push_back(further_gain(null_scores));
         if (test.simulated.back() >= test.gain)
             return test;
+        if (int(test.simulated.size()) == states_options.first_simulations && far_above(test))
+            break;
     }
     test.passed = true;
     return test;
+}
+
+// The best K states over the whole grid from the best K - 1: searched over
+// the pool of the candidates that matter to them and the leading ones
+// alone (separation.h, search_pool), then exchanged over the whole grid
+// while that gains.
+GridSeparation with_further_state(const CandidateScores& scores, int count, const GridSeparation& fewer,
+                                  const SearchOptions& search)
+{
+    std::vector<int> pool = search_pool(scores, fewer, pool_additions, pool_exchanges, pool_spread, search.threads);
+    const std::vector<int> alone = search_pool(scores, GridSeparation{}, pool_additions, 0, 0, search.threads);
+    pool.insert(pool.end(), alone.begin(), alone.end());
+    std::sort(pool.begin(), pool.end());
+    pool.erase(std::unique(pool.begin(), pool.end()), pool.end());
+    const CandidateScores in_pool = scores_of(scores, pool);
+    const GridSeparation from = separation_of(in_pool, places_in(pool, fewer.states));
+    std::vector<int> states = separate_on_grid(in_pool, count, search, &from).states;
+    for (int& c : states)
+        c = pool[std::size_t(c)];
+    return improved(scores, states, search);
 }
 
 // The separation on the grid with K states, asked for or chosen by the data.
@@ -189,10 +258,13 @@ GridSeparation grid_separation(const FaultSlipData& searched, const CandidateSco
     SearchOptions search;
     search.starts = states_options.search_starts;
     search.threads = options.threads;
-    GridSeparation k = separate_on_grid(scores, 1, search);
+    // One state is the candidate that gains most alone.
+    SearchOptions one = search;
+    one.starts = 1;
+    GridSeparation k = separate_on_grid(scores, 1, one);
     const int asked = states_options.states;
     for (int count = 2; count <= (asked ? asked : most_states); ++count) {
-        GridSeparation more = separate_on_grid(scores, count, search, &k);
+        GridSeparation more = with_further_state(scores, count, k, search);
         if (!asked) {
             tests.push_back(further_state_test(searched, scores, k, more, options, states_options));
             if (!tests.back().passed)
@@ -240,6 +312,7 @@ void add_memberships(StatesAnswer& a, const FaultSlipData& data, double limit, i
         resamples = std::min(resamples, s.resampled.size());
     if (resamples == 0)
         return;
+    const std::vector<answer::PlaneSlip> planes = answer::plane_slips_of(data);
     std::vector<std::vector<std::uint32_t>> same(std::size_t(thread_count(threads)),
                                                  std::vector<std::uint32_t>(data.size(), 0));
     std::atomic<std::size_t> next{0};
@@ -249,7 +322,7 @@ void add_memberships(StatesAnswer& a, const FaultSlipData& data, double limit, i
             std::vector<StressState> states;
             for (const answer::Answer& s : a.states)
                 states.push_back(s.resampled[r]);
-            const std::vector<int> owner = within_limit(data, states, limit);
+            const std::vector<int> owner = within_limit(planes, states, limit);
             for (std::size_t j = 0; j < data.size(); ++j)
                 count[j] += owner[j] + 1 == a.data[j].state;
         }

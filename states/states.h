@@ -14,7 +14,12 @@
 //    from the K-state answer with the data's own scatter
 //    (states/simulation.h), a parametric bootstrap at the level
 //    1 / (simulations + 1); K goes up from 1 while a further state passes,
-//    to at most most_states.
+//    to at most most_states. A gain that after first_simulations sets stands
+//    above them all and more than far_above_spread standard deviations
+//    above their mean passes at once (a second phase's gain on mixed data
+//    stands many deviations above), and the first set that gains as much
+//    as the data ends the test. Data and null sets are searched alike,
+//    over the same pool of candidates (separation.h, search_pool).
 // 3. Each state refined on its own data (answer/refine.h), every datum then
 //    given to the refined state it fits best within the limit, and again,
 //    until no datum moves (at most refinement_rounds rounds).
@@ -42,11 +47,13 @@ namespace tarsel::states {
 inline constexpr int most_states = 5;
 inline constexpr int least_state_data = 6;
 inline constexpr int refinement_rounds = 4;
+inline constexpr double far_above_spread = 4.0;
 
 struct StatesOptions {
-    int states = 0;        // 0: chosen by the data; 1 to most_states: that many
-    int simulations = 39;  // null sets per test of a further state: the level 1 in 40
-    int search_starts = 3; // the grid search's starts (separation.h)
+    int states = 0;            // 0: chosen by the data; 1 to most_states: that many
+    int simulations = 39;      // null sets per test of a further state: the level 1 in 40
+    int first_simulations = 9; // after which a gain far above passes
+    int search_starts = 3;     // the grid search's starts (separation.h)
     // Above this many data the search and the test run on this many drawn
     // evenly (every datum is still given its state): the scores of every
     // candidate take 59400 bytes a datum.
@@ -56,7 +63,7 @@ struct StatesOptions {
 // The test of a further state at K states.
 struct FurtherStateTest {
     int states = 0;                      // K
-    std::int64_t gain = 0;               // of the best K + 1 over the best K, on the grid
+    std::int64_t gain = 0;               // of the best K + 1 over the best K, over the pool
     std::vector<std::int64_t> simulated; // the same on the null sets, as far as the test went
     int fewest_data = 0;                 // of the K + 1 states' data
     bool passed = false;
