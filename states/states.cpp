@@ -21,7 +21,7 @@ using answer::StressState;
 namespace {
 
 // The pool of candidates the test searches (separation.h, search_pool).
-constexpr int pool_additions = 1024, pool_exchanges = 512, pool_spread = 32;
+constexpr int pool_additions = 1024, pool_exchanges = 512, pool_spread = 32, pool_most_data = 2000;
 // The refinement's starts in each round of the settling; each state's
 // answer refines it again from the answer's own count.
 constexpr int settling_starts = 3;
@@ -159,6 +159,29 @@ std::vector<int> places_in(const std::vector<int>& pool, const std::vector<int>&
     return places;
 }
 
+// The pool of candidates the data and the null sets are searched over
+// alike: about a tenth of the grid, where a further state or an exchange
+// goes first, and an even spread of the rest, chosen on a null set of its
+// own (of at most pool_most_data data), so that it favours neither the
+// data nor the null sets they are set against.
+std::vector<int> null_pool(const FaultSlipData& searched, const std::vector<StressGridPoint>& grid,
+                           const std::vector<StressState>& states, const std::vector<int>& nearest,
+                           const std::vector<int>& grid_states, const answer::Options& options)
+{
+    const std::uint64_t stream = std::uint64_t(grid_states.size()) << 32 | 0xFFFFFFFFu;
+    const FaultSlipData null_set = simulated_data(searched, states, nearest, options.seed, stream);
+    const CandidateScores s =
+        score_candidates(grid, subset_of(null_set, searched_places(null_set.size(), pool_most_data)),
+                         options.weight_number, options.misfit_limit, options.threads);
+    std::vector<int> pool =
+        search_pool(s, separation_of(s, grid_states), pool_additions, pool_exchanges, pool_spread, options.threads);
+    const std::vector<int> alone = search_pool(s, GridSeparation{}, pool_additions, 0, 0, options.threads);
+    pool.insert(pool.end(), alone.begin(), alone.end());
+    std::sort(pool.begin(), pool.end());
+    pool.erase(std::unique(pool.begin(), pool.end()), pool.end());
+    return pool;
+}
+
 // Whether the data's gain stands more than far_above_spread standard
 // deviations above the mean of the null sets' gains so far.
 bool far_above(const FurtherStateTest& test)
@@ -196,13 +219,7 @@ FurtherStateTest further_state_test(const FaultSlipData& searched, const Candida
     SearchOptions search;
     search.starts = states_options.search_starts;
     search.threads = options.threads;
-    // The data and the null sets searched alike, over the same pool of
-    // candidates: about a tenth of the grid, where a further state or an
-    // exchange goes first, and an even spread of the rest.
-    std::vector<int> pool = search_pool(scores, fewer, pool_additions, pool_exchanges, pool_spread, options.threads);
-    pool.insert(pool.end(), more.states.begin(), more.states.end());
-    std::sort(pool.begin(), pool.end());
-    pool.erase(std::unique(pool.begin(), pool.end()), pool.end());
+    const std::vector<int> pool = null_pool(searched, scores.candidates, states, nearest, fewer.states, options);
     const std::vector<int> from = places_in(pool, fewer.states);
     const auto further_gain = [&](const CandidateScores& s) {
         const GridSeparation k = improved(s, from, search);

@@ -11,7 +11,9 @@
 // better when the second state explains least_state_data of them or more
 // and gains more than on every simulated set. At most check_most_data of
 // the unexplained data are scored (drawn evenly), so the check costs about
-// as much at any size.
+// as much at any size, and the data and the simulated sets are searched
+// alike over the check_leading candidates best for the data and every
+// check_spread-th of the grid.
 #pragma once
 
 #include "answer/answer.h"
@@ -26,6 +28,8 @@ namespace tarsel::states {
 
 inline constexpr int check_simulations = 9;
 inline constexpr std::size_t check_most_data = 200;
+inline constexpr int check_leading = 1024;
+inline constexpr int check_spread = 8;
 
 struct TwoStateCheck {
     bool two_better = false;

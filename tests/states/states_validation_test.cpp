@@ -2,6 +2,7 @@
 // targets need: minutes, under the label validation. The method was tuned
 // on other seeds (below 10000); these start at 90001.
 #include "answer/random.h"
+#include "states/by_hand.h"
 #include "states/states.h"
 #include "testing/answer_testing.h"
 #include "testing/known_states.h"
@@ -30,6 +31,9 @@ struct Tally {
     int states = 0, close = 0; // of the sets with the right number
     int data = 0, own = 0;     // of the sets with the right number
     int one_state_e = 0;       // one state graded E
+    // The separation by hand on the same sets: the right number, and the
+    // data with their own state (matched as above) over all sets.
+    int by_hand_right = 0, by_hand_own = 0, own_of_all = 0, all_data = 0;
     void print(const char* what) const
     {
         std::printf("%s: %d sets, the right number in %d; of those %d of %d states close, %d of %d data "
@@ -38,35 +42,58 @@ struct Tally {
     }
 };
 
+// How many data were given the state matched to their own: datum j of
+// the set was made from the state whose counts it falls in.
+int own_data(const std::vector<StressState>& found, const std::vector<int>& state_of_datum,
+             const std::vector<StressState>& truth, const std::vector<int>& counts)
+{
+    const std::vector<int> match = matched_states(found, truth);
+    int own = 0;
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < truth.size(); ++i)
+        for (int k = 0; k < counts[i]; ++k, ++j) {
+            const int s = state_of_datum[j];
+            own += s > 0 && match[std::size_t(s - 1)] == int(i);
+        }
+    return own;
+}
+
 // One set made from truth, counts[i] data of state i in turn.
 void tally_set(Tally& t, const std::vector<StressState>& truth, const std::vector<int>& counts, double noise,
-               std::uint64_t seed, const answer::Options& options)
+               std::uint64_t seed, const answer::Options& options, bool by_hand = false)
 {
     const auto inverted = invert(several_states_text(truth, counts, noise, seed), options.weight_number);
     answer::Inversion inversion = inverted->inversion();
     const StatesAnswer a = answer_states(inversion, options);
     ++t.sets;
+    std::vector<StressState> found;
+    for (const answer::Answer& s : a.states)
+        found.push_back(s.best.state);
+    std::vector<int> state_of_datum;
+    for (const DatumState& d : a.data)
+        state_of_datum.push_back(d.state);
+    t.all_data += int(a.data.size());
+    t.own_of_all += own_data(found, state_of_datum, truth, counts);
+    if (by_hand) {
+        const ByHand b = separated_by_hand(inverted->run.data, options);
+        std::vector<StressState> hand;
+        for (const answer::Answer& s : b.states)
+            hand.push_back(s.best.state);
+        t.by_hand_right += b.states.size() == truth.size();
+        t.by_hand_own += own_data(hand, b.state, truth, counts);
+    }
     if (a.states.size() == 1 && a.states.front().quality == 'E')
         ++t.one_state_e;
     if (a.states.size() != truth.size())
         return;
     ++t.right_number;
-    std::vector<StressState> found;
-    for (const answer::Answer& s : a.states)
-        found.push_back(s.best.state);
     const std::vector<int> match = matched_states(found, truth);
     for (std::size_t f = 0; f < found.size(); ++f) {
         ++t.states;
         t.close += close_to(found[f], truth[std::size_t(match[f])]);
     }
-    // Datum j was made from state true_state; its found state must match it.
-    std::size_t j = 0;
-    for (std::size_t i = 0; i < truth.size(); ++i)
-        for (int k = 0; k < counts[i]; ++k, ++j) {
-            ++t.data;
-            const int s = a.data[j].state;
-            t.own += s > 0 && match[std::size_t(s - 1)] == int(i);
-        }
+    t.data += int(a.data.size());
+    t.own += own_data(found, state_of_datum, truth, counts);
 }
 
 answer::Options without_resampling()
@@ -83,12 +110,18 @@ TEST(StatesValidation, TwoStatesOf30To45DataAreFoundAndSeparated)
         Xoshiro256 random(seed, 2);
         const std::vector<StressState> truth = distinct_random_states(2, 0.6, seed);
         const std::vector<int> counts{int(30 + random.below(16)), int(30 + random.below(16))};
-        tally_set(t, truth, counts, uniform(random, 5.0, 15.0), seed, without_resampling());
+        tally_set(t, truth, counts, uniform(random, 5.0, 15.0), seed, without_resampling(), true);
     }
     t.print("two states");
+    std::printf("over all sets, data with their own state: separated %d, by hand %d of %d; the right number by "
+                "hand in %d\n",
+                t.own_of_all, t.by_hand_own, t.all_data, t.by_hand_right);
     EXPECT_GE(t.right_number, 90);
     EXPECT_GE(t.close, 0.9 * t.states);
     EXPECT_GE(t.own, 0.9 * t.data);
+    // The baseline it must beat.
+    EXPECT_GT(t.own_of_all, t.by_hand_own);
+    EXPECT_GT(t.right_number, t.by_hand_right);
 }
 
 TEST(StatesValidation, ThreeStatesOf30DataAreCounted)
