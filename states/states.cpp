@@ -216,8 +216,10 @@ FurtherStateTest further_state_test(const FaultSlipData& searched, const Candida
                              ? refined_on(subset_of(searched, members[i]), options.weight_number, options.threads)
                              : on_grid[i]);
     const std::vector<int> nearest = nearest_states(searched, states);
+    // The data and the null sets searched alike: from the K states, and
+    // from the leading candidate alone.
     SearchOptions search;
-    search.starts = states_options.search_starts;
+    search.starts = 1;
     search.threads = options.threads;
     const std::vector<int> pool = null_pool(searched, scores.candidates, states, nearest, fewer.states, options);
     const std::vector<int> from = places_in(pool, fewer.states);
