@@ -240,7 +240,7 @@ FurtherStateTest further_state_test(const FaultSlipData& searched, const Candida
         score_candidates(null_scores, pool_points, null_set, options.weight_number, options.misfit_limit,
                          options.threads);
         test.simulated.push_back(further_gain(null_scores));
-        if (test.simulated.back() >= test.gain)
+        if (double(test.simulated.back()) * least_gain_ratio >= double(test.gain))
             return test;
         if (int(test.simulated.size()) == states_options.first_simulations && far_above(test))
             break;

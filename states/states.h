@@ -9,16 +9,16 @@
 //    explain the data best, each datum by the best of them or by none
 //    within the misfit limit.
 // 2. The number of states, where the data choose it: a further state is
-//    kept only if it explains at least least_state_data data and gains more
-//    on the data than it gains on every one of simulations data sets made
-//    from the K-state answer with the data's own scatter
-//    (states/simulation.h), a parametric bootstrap at the level
-//    1 / (simulations + 1); K goes up from 1 while a further state passes,
-//    to at most most_states. A gain that after first_simulations sets stands
-//    above them all and more than far_above_spread standard deviations
-//    above their mean passes at once (a second phase's gain on mixed data
-//    stands many deviations above), and the first set that gains as much
-//    as the data ends the test. Data and null sets are searched alike,
+//    kept only if it explains at least least_state_data data and gains
+//    more on the data, by least_gain_ratio, than it gains on every one of
+//    simulations data sets made from the K-state answer with the data's
+//    own scatter (states/simulation.h), a parametric bootstrap at the
+//    level 1 / (simulations + 1); K goes up from 1 while a further state
+//    passes, to at most most_states. A gain that after first_simulations
+//    sets passes them all and stands more than far_above_spread standard
+//    deviations above their mean passes at once (a second phase's gain on
+//    mixed data stands many deviations above), and the first set that
+//    gains too much ends the test. Data and null sets are searched alike,
 //    over the same pool of candidates (separation.h, search_pool).
 // 3. Each state refined on its own data (answer/refine.h), every datum then
 //    given to the refined state it fits best within the limit, and again,
@@ -48,6 +48,12 @@ inline constexpr int most_states = 5;
 inline constexpr int least_state_data = 6;
 inline constexpr int refinement_rounds = 4;
 inline constexpr double far_above_spread = 4.0;
+// How much more a further state must gain on the data than on any null
+// set. The null sets give each datum to its nearest state, which on mixed
+// data is not always the state it came from; at thousands of data that
+// small loss of structure alone lets a further state gain a few percent
+// more on the data than on the null sets without another event.
+inline constexpr double least_gain_ratio = 1.1;
 
 struct StatesOptions {
     int states = 0;            // 0: chosen by the data; 1 to most_states: that many
