@@ -21,9 +21,10 @@ using answer::StressState;
 namespace {
 
 // The pool of candidates the test searches (separation.h, search_pool).
-constexpr int pool_additions = 1024, pool_exchanges = 512, pool_spread = 32, pool_most_data = 2000;
-// The refinement's starts in each round of the settling; each state's
-// answer refines it again from the answer's own count.
+constexpr int pool_additions = 1024, pool_exchanges = 512, pool_spread = 32, pool_most_data = 500;
+// The refinement's starts in each round of the settling and for the null
+// model of the test; each state's answer refines it again from the
+// answer's own count.
 constexpr int settling_starts = 3;
 
 void check(const answer::Inversion& inversion, const answer::Options& options, const StatesOptions& states)
@@ -207,14 +208,15 @@ FurtherStateTest further_state_test(const FaultSlipData& searched, const Candida
     test.fewest_data = *std::min_element(more.counts.begin(), more.counts.end());
     if (test.fewest_data < least_state_data || test.gain <= 0)
         return test;
-    // The null model: the K grid states refined on their own data.
+    // The null model: the K grid states refined on their own data, from as
+    // few starts as in the settling.
     std::vector<StressState> states;
     const std::vector<std::vector<std::size_t>> members = members_of(fewer.owner, fewer.states.size());
     const std::vector<StressState> on_grid = grid_states(scores, fewer);
     for (std::size_t i = 0; i < members.size(); ++i)
-        states.push_back(members[i].size() >= 4
-                             ? refined_on(subset_of(searched, members[i]), options.weight_number, options.threads)
-                             : on_grid[i]);
+        states.push_back(members[i].size() >= 4 ? refined_on(subset_of(searched, members[i]), options.weight_number,
+                                                             options.threads, settling_starts)
+                                                : on_grid[i]);
     const std::vector<int> nearest = nearest_states(searched, states);
     // The data and the null sets searched alike: from the K states, and
     // from the leading candidate alone.
