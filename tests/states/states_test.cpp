@@ -137,6 +137,38 @@ TEST(States, WrongOptionsAndCountsThatCannotBeHadAreErrors)
     EXPECT_THROW(answer_states(few->inversion(), with_resamples(0), five), Error);
 }
 
+TEST(States, FewDataAreOneState)
+{
+    for (const int count : {4, 8}) {
+        const auto inverted = invert(synthetic_data_text(random_state(24), {count, 24, 5.0}), 2);
+        const StatesAnswer a = answer_states(inverted->inversion(), with_resamples(0));
+        EXPECT_EQ(a.states.size(), 1u) << count << " data";
+        EXPECT_EQ(a.data.size(), std::size_t(count));
+    }
+}
+
+TEST(States, TheSameOnAnyThreadCount)
+{
+    const auto inverted = mixed(17);
+    answer::Options one = with_resamples(50), three = with_resamples(50);
+    one.threads = 1;
+    three.threads = 3;
+    const StatesAnswer a = answer_states(inverted->inversion(), one);
+    const StatesAnswer b = answer_states(inverted->inversion(), three);
+    ASSERT_EQ(a.states.size(), b.states.size());
+    ASSERT_EQ(a.tests.size(), b.tests.size());
+    for (std::size_t t = 0; t < a.tests.size(); ++t) {
+        EXPECT_EQ(a.tests[t].gain, b.tests[t].gain);
+        EXPECT_EQ(a.tests[t].simulated, b.tests[t].simulated);
+    }
+    for (std::size_t j = 0; j < a.data.size(); ++j) {
+        EXPECT_EQ(a.data[j].state, b.data[j].state);
+        EXPECT_EQ(a.data[j].membership, b.data[j].membership);
+    }
+    for (std::size_t k = 0; k < a.states.size(); ++k)
+        EXPECT_EQ(a.states[k].best.objective, b.states[k].best.objective);
+}
+
 TEST(Simulation, NullSetsCarryTheStatesOwnScatter)
 {
     const StressState state = random_state(31);
