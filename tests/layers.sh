@@ -6,11 +6,12 @@
 #   2 main_processor/         the inversion, and the dialogue over it
 #   3 notations/              the notations of fault-slip data
 #   4 answer/                 the answer from a ranked grid
-#   5 kinematics/             P, T and B axes, their averages, right dihedra
-#   6 plots/                  the drawing and the figures
-#   7 command_line/           Tarsel's command line and entry
-#   7 intermediate_processor/ TarselIP, on layers 1 to 6 only
-#   8 testing/                fixtures for the tests and benchmarks
+#   5 states/                 several stress states in one data set
+#   6 kinematics/             P, T and B axes, their averages, right dihedra
+#   7 plots/                  the drawing and the figures
+#   8 command_line/           Tarsel's command line and entry
+#   8 intermediate_processor/ TarselIP, on layers 1 to 7 only
+#   9 testing/                fixtures for the tests and benchmarks
 # The dialogue's units of main_processor/ (dialogue_units) stand on its
 # inversion's, never the other way round; above them only the command line
 # includes them (the other layers link the inversion alone).
@@ -37,10 +38,11 @@ layer_of() {
     main_processor) echo 2 ;;
     notations) echo 3 ;;
     answer) echo 4 ;;
-    kinematics) echo 5 ;;
-    plots) echo 6 ;;
-    command_line | intermediate_processor) echo 7 ;;
-    testing) echo 8 ;;
+    states) echo 5 ;;
+    kinematics) echo 6 ;;
+    plots) echo 7 ;;
+    command_line | intermediate_processor) echo 8 ;;
+    testing) echo 9 ;;
     *) echo "" ;;
   esac
 }
@@ -59,7 +61,7 @@ folder_of_include() {
 }
 
 status=0
-for folder in common main_processor notations answer kinematics plots command_line intermediate_processor testing; do
+for folder in common main_processor notations answer states kinematics plots command_line intermediate_processor testing; do
   [ -d "$folder" ] || continue
   own=$(layer_of "$folder")
   while IFS= read -r -d '' file; do
