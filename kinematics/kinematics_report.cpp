@@ -1,10 +1,12 @@
 #include "kinematics/kinematics_report.h"
 
 #include "answer/report.h"
+#include "common/error.h"
 #include "common/geometry.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
@@ -169,6 +171,49 @@ std::string dihedra_csv(const Kinematics& k)
         csv += fixed(a.trend, 2) + "," + fixed(a.plunge, 2) + "," + fixed(d.percent[i], 2) + "\n";
     }
     return csv;
+}
+
+namespace {
+
+// The CSV with more columns after its own, a cell of them for the header
+// and for each row.
+std::string joined_csv(const std::string& csv, const std::vector<std::string>& more)
+{
+    std::string joined;
+    joined.reserve(csv.size() + more.size() * (more.empty() ? 0 : more.back().size() + 1));
+    std::size_t row = 0;
+    for (std::size_t at = 0; at < csv.size(); ++row) {
+        const std::size_t end = std::min(csv.find('\n', at), csv.size());
+        if (row >= more.size())
+            throw Error("the CSV of the data has more rows than the data's kinematics");
+        joined.append(csv, at, end - at).append(",").append(more[row]).append("\n");
+        at = end + 1;
+    }
+    if (row != more.size())
+        throw Error("the CSV of the data has fewer rows than the data's kinematics");
+    return joined;
+}
+
+// The JSON report with one more member, last: the report is one object,
+// its text ending in "\n}\n".
+std::string with_member(const std::string& json, const std::string& key, const std::string& value)
+{
+    const std::string end = "\n}\n";
+    if (json.size() < end.size() || json.compare(json.size() - end.size(), end.size(), end) != 0)
+        throw Error("the JSON report does not end as one object");
+    return json.substr(0, json.size() - end.size()) + ",\n  " + answer::json_string(key) + ": " + value + end;
+}
+
+} // namespace
+
+std::string csv_with_axes(const std::string& csv, const Kinematics& k)
+{
+    return joined_csv(csv, axis_columns(k));
+}
+
+std::string json_with_kinematics(const std::string& json, const Kinematics& k)
+{
+    return with_member(json, "kinematics", kinematics_json(k, 2));
 }
 
 } // namespace tarsel::kinematics
