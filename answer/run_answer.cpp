@@ -9,7 +9,7 @@ Answer answer_of_run(const RankedRun& run, const Options& options)
     LeadingCandidates leading;
     if (options.resamples > 0)
         leading = score_leading_candidates(*run.ranked, run.data, options.weight_number,
-                                           leading_candidate_count(run.data.size()));
+                                           leading_candidate_count(run.data.size()), options.threads, options.stop);
     const Inversion inversion{&run.data, run.ranked, &leading};
     return answer_question(inversion, options);
 }
