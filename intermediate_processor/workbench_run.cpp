@@ -100,8 +100,8 @@ bool is_compass_word(const std::string& word)
     while (digits < w.size() && (std::isdigit(static_cast<unsigned char>(w[digits])) || w[digits] == '.'))
         ++digits;
     const std::string side = w.substr(digits);
-    const bool dip_side = digits > 0 && !side.empty() && side.size() <= 2 &&
-                          side.find_first_not_of("nesw") == std::string::npos;
+    const bool dip_side =
+        digits > 0 && !side.empty() && side.size() <= 2 && side.find_first_not_of("nesw") == std::string::npos;
     return quadrant || dip_side;
 }
 

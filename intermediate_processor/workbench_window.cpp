@@ -26,7 +26,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
-#include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
@@ -99,7 +98,86 @@ void DataTableModel::set_rows(std::vector<DatumRow> rows)
     out_.assign(rows_.size(), false);
     for (std::size_t i = 0; i < rows_.size(); ++i)
         out_[i] = rows_[i].left_out;
+    order_rows();
     endResetModel();
+}
+
+namespace {
+
+// What a row sorts by in a column: numbers as numbers, a datum without an
+// answer first.
+double sort_key(DataColumn column, const DatumRow& r, bool out)
+{
+    switch (column) {
+    case DataColumn::use:
+        return out ? 0 : 1;
+    case DataColumn::line:
+        return double(r.datum.line);
+    case DataColumn::dip_direction:
+        return r.datum.dip_direction;
+    case DataColumn::dip:
+        return r.datum.dip;
+    case DataColumn::slip_azimuth:
+        return r.datum.slip_azimuth;
+    case DataColumn::slip_plunge:
+        return r.datum.slip_plunge;
+    case DataColumn::sense:
+        return double(r.datum.sense);
+    case DataColumn::misfit:
+        return !r.fit ? -1.0 : r.fit->fit.no_shear ? 1000.0 : r.fit->fit.misfit;
+    case DataColumn::weight:
+        return r.fit ? r.fit->fit.weight : -1.0;
+    case DataColumn::state:
+        return r.fit ? 1.0 : 0.0;
+    case DataColumn::p_axis:
+        return r.axes ? geometry::axis_of(r.axes->p).trend : -1.0;
+    case DataColumn::t_axis:
+        return r.axes ? geometry::axis_of(r.axes->t).trend : -1.0;
+    case DataColumn::warnings:
+        return double(r.warnings.size());
+    case DataColumn::count:
+        break;
+    }
+    return 0.0;
+}
+
+} // namespace
+
+void DataTableModel::order_rows()
+{
+    std::vector<double> keys(rows_.size());
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        keys[i] = sort_key(DataColumn(sort_column_), rows_[i], out_[i]);
+    order_.resize(rows_.size());
+    for (std::size_t i = 0; i < order_.size(); ++i)
+        order_[i] = int(i);
+    // Ties stay in file order, whichever way.
+    std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
+        return sort_order_ == Qt::AscendingOrder ? keys[std::size_t(a)] < keys[std::size_t(b)]
+                                                 : keys[std::size_t(a)] > keys[std::size_t(b)];
+    });
+    place_.resize(order_.size());
+    for (std::size_t row = 0; row < order_.size(); ++row)
+        place_[std::size_t(order_[row])] = int(row);
+}
+
+void DataTableModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= int(DataColumn::count))
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> datums;
+    for (const QModelIndex& i : before)
+        datums.push_back(order_[std::size_t(i.row())]);
+    sort_column_ = column;
+    sort_order_ = order;
+    order_rows();
+    QModelIndexList after;
+    for (std::size_t k = 0; k < datums.size(); ++k)
+        after.push_back(index(place_[std::size_t(datums[k])], before[qsizetype(k)].column()));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 std::vector<bool> DataTableModel::left_out() const
@@ -107,11 +185,12 @@ std::vector<bool> DataTableModel::left_out() const
     return out_;
 }
 
-void DataTableModel::set_left_out(int row, bool out)
+void DataTableModel::set_left_out(int datum, bool out)
 {
-    if (row < 0 || std::size_t(row) >= out_.size())
+    if (datum < 0 || std::size_t(datum) >= out_.size())
         return;
-    out_[std::size_t(row)] = out;
+    out_[std::size_t(datum)] = out;
+    const int row = place_[std::size_t(datum)];
     const QModelIndex first = index(row, 0), last = index(row, int(DataColumn::count) - 1);
     emit dataChanged(first, last);
 }
@@ -130,7 +209,7 @@ QVariant DataTableModel::headerData(int section, Qt::Orientation orientation, in
 {
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
         return {};
-    static const char* const names[] = {"Use",   "Line",   "Dip dir.", "Dip",    "Slip az.", "Slip pl.", "Sense",
+    static const char* const names[] = {"Use",    "Line",   "Dip dir.", "Dip",    "Slip az.", "Slip pl.", "Sense",
                                         "Misfit", "Weight", "State",    "P axis", "T axis",   "Warnings"};
     return section >= 0 && section < int(DataColumn::count) ? QVariant(names[section]) : QVariant();
 }
@@ -147,7 +226,7 @@ bool DataTableModel::setData(const QModelIndex& index, const QVariant& value, in
 {
     if (role != Qt::CheckStateRole || index.column() != int(DataColumn::use))
         return false;
-    set_left_out(index.row(), value.toInt() != Qt::Checked);
+    set_left_out(datum_index(index.row()), value.toInt() != Qt::Checked);
     return true;
 }
 
@@ -155,9 +234,10 @@ QVariant DataTableModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || std::size_t(index.row()) >= rows_.size())
         return {};
-    const DatumRow& r = rows_[std::size_t(index.row())];
+    const std::size_t datum = std::size_t(order_[std::size_t(index.row())]);
+    const DatumRow& r = rows_[datum];
     const auto column = DataColumn(index.column());
-    const bool out = out_[std::size_t(index.row())];
+    const bool out = out_[datum];
     const bool not_explained = r.fit && (r.fit->beyond_limit || r.fit->fit.no_shear);
     if (role == Qt::CheckStateRole && column == DataColumn::use)
         return out ? Qt::Unchecked : Qt::Checked;
@@ -170,45 +250,36 @@ QVariant DataTableModel::data(const QModelIndex& index, int role) const
     }
     if (role == Qt::ToolTipRole && not_explained && !out)
         return r.fit->fit.no_shear ? "No shear stress on its plane: no fit" : "Not explained: misfit over the limit";
-    if (role != Qt::DisplayRole && role != sort_role)
+    if (role != Qt::DisplayRole)
         return {};
-    const bool sorting = role == sort_role;
     switch (column) {
     case DataColumn::use:
-        return sorting ? QVariant(out ? 0 : 1) : QVariant();
+        return {};
     case DataColumn::line:
         return qlonglong(r.datum.line);
     case DataColumn::dip_direction:
-        return sorting ? QVariant(r.datum.dip_direction) : QVariant(degrees(r.datum.dip_direction));
+        return degrees(r.datum.dip_direction);
     case DataColumn::dip:
-        return sorting ? QVariant(r.datum.dip) : QVariant(degrees(r.datum.dip));
+        return degrees(r.datum.dip);
     case DataColumn::slip_azimuth:
-        return sorting ? QVariant(r.datum.slip_azimuth) : QVariant(degrees(r.datum.slip_azimuth));
+        return degrees(r.datum.slip_azimuth);
     case DataColumn::slip_plunge:
-        return sorting ? QVariant(r.datum.slip_plunge) : QVariant(degrees(r.datum.slip_plunge));
+        return degrees(r.datum.slip_plunge);
     case DataColumn::sense:
         return QString(QChar(r.datum.sense));
     case DataColumn::misfit:
         if (!r.fit)
-            return sorting ? QVariant(-1.0) : QVariant();
-        if (r.fit->fit.no_shear)
-            return sorting ? QVariant(1000.0) : QVariant("no shear");
-        return sorting ? QVariant(r.fit->fit.misfit) : QVariant(degrees(r.fit->fit.misfit));
+            return {};
+        return r.fit->fit.no_shear ? QString("no shear") : degrees(r.fit->fit.misfit);
     case DataColumn::weight:
-        if (!r.fit)
-            return sorting ? QVariant(-1.0) : QVariant();
-        return sorting ? QVariant(r.fit->fit.weight) : QVariant(degrees(r.fit->fit.weight, 3));
+        return r.fit ? QVariant(degrees(r.fit->fit.weight, 3)) : QVariant();
     case DataColumn::state:
         // One stress state so far: every datum answered is of state 1.
-        return r.fit ? QVariant(1) : (sorting ? QVariant(0) : QVariant());
+        return r.fit ? QVariant(1) : QVariant();
     case DataColumn::p_axis:
-        if (!r.axes)
-            return sorting ? QVariant(-1.0) : QVariant();
-        return sorting ? QVariant(geometry::axis_of(r.axes->p).trend) : QVariant(axis_text(r.axes->p));
+        return r.axes ? QVariant(axis_text(r.axes->p)) : QVariant();
     case DataColumn::t_axis:
-        if (!r.axes)
-            return sorting ? QVariant(-1.0) : QVariant();
-        return sorting ? QVariant(geometry::axis_of(r.axes->t).trend) : QVariant(axis_text(r.axes->t));
+        return r.axes ? QVariant(axis_text(r.axes->t)) : QVariant();
     case DataColumn::warnings:
         return q(r.warnings.empty() ? std::string() : r.warnings.front()) +
                (r.warnings.size() > 1 ? QString(" (and %1 more)").arg(r.warnings.size() - 1) : QString());
@@ -379,12 +450,9 @@ WorkbenchWindow::WorkbenchWindow(const QString& template_folder, QWidget* parent
     auto* panel = new QWidget(top);
     build_options(panel);
     model = new DataTableModel(this);
-    sorted = new QSortFilterProxyModel(this);
-    sorted->setSourceModel(model);
-    sorted->setSortRole(DataTableModel::sort_role);
     table = new QTableView(top);
     table->setObjectName("data_table");
-    table->setModel(sorted);
+    table->setModel(model);
     table->setSortingEnabled(true);
     table->sortByColumn(int(DataColumn::line), Qt::AscendingOrder);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -441,9 +509,8 @@ WorkbenchWindow::WorkbenchWindow(const QString& template_folder, QWidget* parent
     };
     choose_save_plan = [this]() -> std::optional<SavePlan> {
         const QString suggested = data_ ? QFileInfo(q(data_->file)).absoluteFilePath() : QString();
-        const QString chosen = QFileDialog::getSaveFileName(this, "Save Results", suggested,
-                                                            "Result file (*.cdm)", nullptr,
-                                                            QFileDialog::DontConfirmOverwrite);
+        const QString chosen = QFileDialog::getSaveFileName(this, "Save Results", suggested, "Result file (*.cdm)",
+                                                            nullptr, QFileDialog::DontConfirmOverwrite);
         if (chosen.isEmpty())
             return std::nullopt;
         const QFileInfo info(chosen);
@@ -800,6 +867,12 @@ bool WorkbenchWindow::run()
 {
     if (running() || !data_)
         return false;
+    bool whole = false;
+    seed_edit->text().trimmed().toULongLong(&whole);
+    if (!whole || seed_edit->text().trimmed().startsWith('+')) {
+        tell("The seed must be a whole number from 0 to 18446744073709551615.");
+        return false;
+    }
     const WorkbenchOptions o = options();
     if (const std::optional<std::string> why = options_refusal(o)) {
         tell(q(*why));
@@ -808,6 +881,7 @@ bool WorkbenchWindow::run()
     store_settings();
     struct Pending {
         std::unique_ptr<WorkbenchResult> result;
+        std::vector<DatumRow> rows;
         std::vector<QImage> figures, pictures;
     };
     auto pending = std::make_shared<Pending>();
@@ -832,6 +906,7 @@ bool WorkbenchWindow::run()
             }
             const GridPictures& p = pending->result->pictures;
             pending->pictures = {to_qimage(p.combined), to_qimage(p.hue), to_qimage(p.sat)};
+            pending->rows = datum_rows(*data, pending->result.get());
         },
         [this, pending](std::exception_ptr failure) {
             if (failure) {
@@ -843,7 +918,8 @@ bool WorkbenchWindow::run()
                     on_finished(false);
                 return;
             }
-            show_result(std::move(pending->result), std::move(pending->figures), std::move(pending->pictures));
+            show_result(std::move(pending->result), std::move(pending->rows), std::move(pending->figures),
+                        std::move(pending->pictures));
             if (on_finished)
                 on_finished(true);
         });
@@ -851,21 +927,18 @@ bool WorkbenchWindow::run()
     return true;
 }
 
-void WorkbenchWindow::show_result(std::unique_ptr<WorkbenchResult> r, std::vector<QImage> figures,
-                                  std::vector<QImage> pictures)
+void WorkbenchWindow::show_result(std::unique_ptr<WorkbenchResult> r, std::vector<DatumRow> rows,
+                                  std::vector<QImage> figures, std::vector<QImage> pictures)
 {
     result_ = std::move(r);
-    const std::vector<bool> left_out = model->left_out();
-    model->set_rows(datum_rows(*data_, result_.get()));
-    for (std::size_t i = 0; i < left_out.size(); ++i)
-        model->set_left_out(int(i), left_out[i]);
+    // The rows carry the boxes of the run, made on the worker's thread.
+    model->set_rows(std::move(rows));
     report->setPlainText(result_->answer ? q(result_->report) : q(result_->none));
     for (std::size_t i = 0; i < figure_views.size(); ++i)
         figure_views[i]->set_image(i < figures.size() ? figures[i] : QImage());
     pictures_ = std::move(pictures);
     show_picture_choice();
-    status->setText(result_->answer ? QString("Inverted %1 data").arg(result_->answer->data.size())
-                                    : q(result_->none));
+    status->setText(result_->answer ? QString("Inverted %1 data").arg(result_->answer->data.size()) : q(result_->none));
     set_busy(false);
     highlight_selected();
 }
@@ -881,7 +954,7 @@ void WorkbenchWindow::highlight_selected()
     const QModelIndexList chosen = table->selectionModel()->selectedRows();
     std::optional<int> row;
     if (!chosen.isEmpty())
-        row = sorted->mapToSource(chosen.front()).row();
+        row = model->datum_index(chosen.front().row());
     for (std::size_t i = 0; i < figure_views.size(); ++i) {
         std::optional<QPointF> at;
         if (row && result_) {

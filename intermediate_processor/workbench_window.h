@@ -32,7 +32,6 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
-class QSortFilterProxyModel;
 class QSpinBox;
 class QTabWidget;
 class QTableView;
@@ -43,22 +42,41 @@ namespace tarsel::ip {
 
 // The table's columns.
 enum class DataColumn {
-    use, line, dip_direction, dip, slip_azimuth, slip_plunge, sense, misfit, weight, state,
-    p_axis, t_axis, warnings, count
+    use,
+    line,
+    dip_direction,
+    dip,
+    slip_azimuth,
+    slip_plunge,
+    sense,
+    misfit,
+    weight,
+    state,
+    p_axis,
+    t_axis,
+    warnings,
+    count
 };
 
 // The data of a file and, after a run, their answers: a row a datum, its
 // check box leaving it out of the next run; the rows not explained marked.
+// It sorts itself (by numbers, not their text): 32767 rows in a few
+// milliseconds, where a proxy's sort through its texts would hold the
+// window.
 class DataTableModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
     explicit DataTableModel(QObject* parent = nullptr);
     void set_rows(std::vector<DatumRow> rows);
+    // In file order.
     const std::vector<DatumRow>& rows() const { return rows_; }
+    // The datum (its place in file order) a row of the table shows.
+    int datum_index(int row) const { return order_[std::size_t(row)]; }
     // Per datum, whether its box is unchecked.
     std::vector<bool> left_out() const;
-    void set_left_out(int row, bool out);
+    void set_left_out(int datum, bool out);
+    void sort(int column, Qt::SortOrder order) override;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -67,12 +85,14 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
-    // The role by which the proxy sorts: numbers as numbers.
-    static constexpr int sort_role = Qt::UserRole + 1;
-
 private:
+    void order_rows();
+
     std::vector<DatumRow> rows_;
     std::vector<bool> out_;
+    std::vector<int> order_, place_; // row to datum, datum to row
+    int sort_column_ = int(DataColumn::line);
+    Qt::SortOrder sort_order_ = Qt::AscendingOrder;
 };
 
 // A figure or picture scaled to its place, keeping its proportions, with a
@@ -172,7 +192,6 @@ public:
 
     QTableView* table = nullptr;
     DataTableModel* model = nullptr;
-    QSortFilterProxyModel* sorted = nullptr;
     QPlainTextEdit* report = nullptr;
     QTabWidget* tabs = nullptr;
     std::vector<FigureView*> figure_views; // plots::all_figures' order
@@ -203,7 +222,8 @@ private:
     void start(std::function<void()> work, std::function<void(std::exception_ptr)> done);
     void finish_work();
     void poll_progress();
-    void show_result(std::unique_ptr<WorkbenchResult> r, std::vector<QImage> figures, std::vector<QImage> pictures);
+    void show_result(std::unique_ptr<WorkbenchResult> r, std::vector<DatumRow> rows, std::vector<QImage> figures,
+                     std::vector<QImage> pictures);
     void show_picture_choice();
     void highlight_selected();
     void set_busy(bool busy);

@@ -23,8 +23,8 @@ namespace tarsel::ip {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ScratchFolder;
 using test::read_bytes;
+using test::ScratchFolder;
 using test::write_text_file;
 
 std::string read_text(const std::string& path)
@@ -126,8 +126,10 @@ struct Outputs {
 
 Outputs outputs_in(const std::string& folder, const std::string& stem, const std::string& figure_stem)
 {
-    Outputs o{read_text(folder + "/" + stem + ".cdm"), read_text(folder + "/" + stem + ".json"),
-              read_text(folder + "/" + stem + ".csv"), {}};
+    Outputs o{read_text(folder + "/" + stem + ".cdm"),
+              read_text(folder + "/" + stem + ".json"),
+              read_text(folder + "/" + stem + ".csv"),
+              {}};
     for (plots::Figure f : plots::all_figures)
         o.figures.push_back(read_bytes(folder + "/" + figure_stem + plots::suffix_of(f) + ".png"));
     return o;
@@ -159,8 +161,10 @@ void expect_same_as_command_line(const WorkbenchData& data, const std::vector<bo
     const std::string stem = fs::path(cli_data_file).stem().string();
     const Outputs theirs = outputs_in(cli, "c", stem);
     const std::string ours_folder = folder.path().string();
-    const Outputs ours{read_text(ours_folder + "/wb.cdm"), read_text(ours_folder + "/wb.json"),
-                       read_text(ours_folder + "/wb.csv"), {}};
+    const Outputs ours{read_text(ours_folder + "/wb.cdm"),
+                       read_text(ours_folder + "/wb.json"),
+                       read_text(ours_folder + "/wb.csv"),
+                       {}};
     EXPECT_EQ(ours.cdm.size(), 59400u * 26u);
     EXPECT_TRUE(ours.cdm == theirs.cdm) << "the result files differ";
     EXPECT_EQ(without_names(ours.json), without_names(theirs.json));
