@@ -291,7 +291,10 @@ std::vector<std::int32_t> resampled_best_ranks(const LeadingCandidates& leading,
                 draw_counts(seed, first + r, n, counts.data() + r * leading.stride);
             const std::size_t rows =
                 (count + scoring::resample_block - 1) / scoring::resample_block * scoring::resample_block;
-            for (std::size_t c0 = 0; c0 < candidates; c0 += candidate_block) {
+            // A ticket at 32767 data is a good part of a second: the stop
+            // is looked at between its blocks of candidates too (what the
+            // ticket leaves is never read, the run ending by Stopped).
+            for (std::size_t c0 = 0; c0 < candidates && !stop_asked(stop); c0 += candidate_block) {
                 const std::size_t width = std::min(candidate_block, candidates - c0);
                 std::fill(scores.begin(), scores.end(), 0);
                 for (std::size_t begin = 0; begin < leading.stride; begin += chunk_size)
