@@ -458,7 +458,12 @@ WorkbenchWindow::WorkbenchWindow(const QString& template_folder, QWidget* parent
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setDefaultSectionSize(72);
+    table->setColumnWidth(int(DataColumn::use), 40);
+    table->setColumnWidth(int(DataColumn::p_axis), 96);
+    table->setColumnWidth(int(DataColumn::t_axis), 96);
     top->addWidget(panel);
     top->addWidget(table);
     top->setStretchFactor(1, 1);
@@ -471,14 +476,15 @@ WorkbenchWindow::WorkbenchWindow(const QString& template_folder, QWidget* parent
     report->setObjectName("report");
     report->setReadOnly(true);
     report->setLineWrapMode(QPlainTextEdit::NoWrap);
-    report->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSizeF(fixed.pointSizeF() * 0.85);
+    report->setFont(fixed);
     bottom->addWidget(tabs);
     bottom->addWidget(report);
-    bottom->setStretchFactor(0, 3);
-    bottom->setStretchFactor(1, 2);
+    bottom->setSizes({540, 740});
     central->addWidget(top);
     central->addWidget(bottom);
-    central->setStretchFactor(1, 2);
+    central->setSizes({260, 640});
     setCentralWidget(central);
 
     stage = new QLabel(this);
