@@ -38,7 +38,8 @@ FaultSlipData data_of(int count)
 struct Large {
     FaultSlipData data = data_of(32767);
     RankedRun run = rank_data(data, 2, FitnessFill::fast, false);
-    LeadingCandidates leading = score_leading_candidates(*run.ranked, run.data, 2, leading_candidate_count(data.size()));
+    LeadingCandidates leading =
+        score_leading_candidates(*run.ranked, run.data, 2, leading_candidate_count(data.size()));
 };
 
 const Large& large()
