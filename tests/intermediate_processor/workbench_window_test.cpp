@@ -247,9 +247,15 @@ void WorkbenchWindowTest::whole_path()
     QVERIFY(read_text(folder / "wb.cdm") == read_text(cli + "/c.cdm"));
     QVERIFY(without_names(read_text(folder / "wb.json")) == without_names(read_text(cli + "/c.json")));
     QVERIFY(read_text(folder / "wb.csv") == read_text(cli + "/c.csv"));
-    for (const char* suffix : {"_net.png", "_poles.png", "_mohr.png", "_misfit.png", "_pt.png", "_dihedra.png",
-                               "_hue.bmp", "_sat.bmp", "_hsv.png"})
+    for (const char* suffix : {"_net.png", "_poles.png", "_mohr.png", "_misfit.png", "_pt.png", "_dihedra.png"})
         QVERIFY2(fs::file_size(folder / (std::string("wb") + suffix)) > 0, suffix);
+    // The pictures as TarselIP --batch draws them from the saved result file.
+    const std::string batch = folder / "batch";
+    fs::create_directory(batch);
+    fs::copy_file(folder / "wb.cdm", batch + "/wb.cdm");
+    QCOMPARE(run(std::string(TARSEL_IP_EXECUTABLE) + " --batch '" + batch + "/wb.cdm'"), 0);
+    for (const char* suffix : {"_hue.bmp", "_sat.bmp", "_hsv.png"})
+        QVERIFY2(read_text(folder / (std::string("wb") + suffix)) == read_text(batch + "/wb" + suffix), suffix);
 
     // Saved again: asked first, and refused, nothing changes.
     b.replace = false;
