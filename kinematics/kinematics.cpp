@@ -85,7 +85,7 @@ Kinematics kinematics_of(const FaultSlipData& data, const answer::StressState* r
     if (options.resamples > 0)
         k.cones = cones_of(tensors, k.averages, options);
     stop_if_asked(options.stop);
-    k.dihedra = right_dihedra(faults, options.threads);
+    k.dihedra = right_dihedra(faults, options.threads, options.stop);
     stop_if_asked(options.stop);
     if (refined) {
         k.sigma1_percent = compressional_percent(faults, refined->sigma1);

@@ -7,6 +7,8 @@
 #include "common/stop.h"
 #include "inversion.h"
 #include "kinematics/kinematics.h"
+#include "kinematics/pt_axes.h"
+#include "kinematics/right_dihedra.h"
 #include "testing/known_states.h"
 #include "testing/synthetic_data.h"
 
@@ -73,6 +75,10 @@ std::vector<StageCase> stages()
         {"the refinement",
          [](const std::atomic<bool>* stop) {
              refine(*large().run.ranked, plane_slips_of(large().run.data), double_weight_function(2), 1, {}, stop);
+         }},
+        {"the right dihedra",
+         [](const std::atomic<bool>* stop) {
+             kinematics::right_dihedra(kinematics::hanging_wall_slips(large().run.data), 1, stop);
          }},
         {"the kinematics",
          [](const std::atomic<bool>* stop) {
