@@ -85,7 +85,7 @@ void add_confidence_and_quality(Answer& answer, const Inversion& inversion, cons
     // without none.
     const LeadingCandidates scored = with_shear_rule(*inversion.leading, ranked, planes, options.threads);
     const std::vector<std::int32_t> bests =
-        resampled_best_ranks(scored, options.resamples, options.seed, options.threads);
+        resampled_best_ranks(scored, options.resamples, options.seed, options.threads, options.stop);
     std::vector<StressState> grid_bests;
     grid_bests.reserve(bests.size());
     for (std::int32_t rank : bests)
@@ -120,7 +120,7 @@ Answer answer_question(const Inversion& inversion, const Options& options)
     answer.best_grid = state_answer(state_of(top), planes, w);
     answer.best_grid_fitness = top.fitness;
 
-    const Refinement refined = refine(ranked, planes, w, options.threads);
+    const Refinement refined = refine(ranked, planes, w, options.threads, {}, options.stop);
     // The refinement starts from the best grid state among others, so it
     // should never fall below it; should it, the grid state stands.
     answer.best =

@@ -20,6 +20,7 @@
 #include "fault_data.h"
 #include "stress_grid.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,6 +35,10 @@ struct Options {
     double confidence = 95.0;   // percent, above 0 and at most 100
     double misfit_limit = 30.0; // degrees: a datum with a greater misfit is not explained
     int threads = 0;            // 0: one per core
+    // Looked at by the refinement between its searches and by the
+    // resampling between its blocks: once set, the answer ends by Stopped
+    // (common/stop.h).
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // What the inversion gives the answer.

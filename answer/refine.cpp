@@ -1,5 +1,6 @@
 #include "answer/refine.h"
 
+#include "common/stop.h"
 #include "common/threads.h"
 
 #include <algorithm>
@@ -160,12 +161,13 @@ namespace {
 // Nelder-Mead searches from start, each restarted at the best point of the
 // one before, until a restart gains too little.
 Refinement search_from(const StressState& start, const std::vector<PlaneSlip>& data, DoubleWeightFunction w,
-                       const RefinementTolerances& tolerances, const SearchTolerances& until)
+                       const RefinementTolerances& tolerances, const SearchTolerances& until,
+                       const std::atomic<bool>* stop)
 {
     Search search(start, data, w, tolerances, until);
     Vertex best{{0.0, 0.0, 0.0, start.phi}, 0.0};
     best.cost = search.cost(best.x);
-    for (int restart = 0; restart <= tolerances.max_restarts && !search.spent(); ++restart) {
+    for (int restart = 0; restart <= tolerances.max_restarts && !search.spent() && !stop_asked(stop); ++restart) {
         const Vertex next = search.minimise(best);
         const bool gained = best.cost - next.cost > until.relative_gain * std::fabs(best.cost);
         best = next;
@@ -178,16 +180,17 @@ Refinement search_from(const StressState& start, const std::vector<PlaneSlip>& d
 } // namespace
 
 Refinement refine(const StressGrid& ranked, const std::vector<PlaneSlip>& data, DoubleWeightFunction w, int threads,
-                  const RefinementTolerances& tolerances)
+                  const RefinementTolerances& tolerances, const std::atomic<bool>* stop)
 {
     const int count = tolerances.starts > 0 ? tolerances.starts : refinement_start_count(data.size());
     const std::vector<StressState> starts = distinct_starts(ranked, count);
     std::vector<Refinement> screened(starts.size());
     std::atomic<std::size_t> next{0};
     run_on_threads(thread_count(threads, starts.size()), [&](int) {
-        for (std::size_t i; (i = next.fetch_add(1)) < starts.size();)
-            screened[i] = search_from(starts[i], data, w, tolerances, tolerances.screening);
+        for (std::size_t i; !stop_asked(stop) && (i = next.fetch_add(1)) < starts.size();)
+            screened[i] = search_from(starts[i], data, w, tolerances, tolerances.screening, stop);
     });
+    stop_if_asked(stop);
     std::size_t best = 0;
     int evaluations = 0;
     for (std::size_t i = 0; i < screened.size(); ++i) {
@@ -195,7 +198,8 @@ Refinement refine(const StressGrid& ranked, const std::vector<PlaneSlip>& data, 
         if (screened[i].objective > screened[best].objective)
             best = i;
     }
-    Refinement r = search_from(screened[best].state, data, w, tolerances, tolerances.polish);
+    Refinement r = search_from(screened[best].state, data, w, tolerances, tolerances.polish, stop);
+    stop_if_asked(stop);
     // The polish starts at the screened state, and keeps it unless better.
     if (r.objective < screened[best].objective)
         r = screened[best];

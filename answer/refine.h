@@ -17,6 +17,7 @@
 #include "answer/stress_state.h"
 #include "stress_grid.h"
 
+#include <atomic>
 #include <cstddef>
 #include <vector>
 
@@ -76,7 +77,8 @@ StressState turned_state(const StressState& start, const geometry::Vector& v, do
 // screening tolerances, the best (the earlier start on a tie) then
 // polished; the starts shared among threads (0: one per core) with the
 // same result for any count. evaluations counts those of every start.
+// stop, when set, ends it by Stopped (common/stop.h) between searches.
 Refinement refine(const StressGrid& ranked, const std::vector<PlaneSlip>& data, DoubleWeightFunction w, int threads = 0,
-                  const RefinementTolerances& tolerances = {});
+                  const RefinementTolerances& tolerances = {}, const std::atomic<bool>* stop = nullptr);
 
 } // namespace tarsel::answer

@@ -382,4 +382,29 @@ std::string csv_of_data(const Answer& answer)
     return csv.str();
 }
 
+std::string with_member(const std::string& json, const std::string& key, const std::string& value)
+{
+    const std::string end = "\n}\n";
+    if (json.size() < end.size() || json.compare(json.size() - end.size(), end.size(), end) != 0)
+        throw Error("the JSON report does not end as one object");
+    return json.substr(0, json.size() - end.size()) + ",\n  " + json_string(key) + ": " + value + end;
+}
+
+std::string joined_csv(const std::string& csv, const std::vector<std::string>& more)
+{
+    std::string joined;
+    joined.reserve(csv.size() + more.size() * (more.empty() ? 0 : more.back().size() + 1));
+    std::size_t row = 0;
+    for (std::size_t at = 0; at < csv.size(); ++row) {
+        const std::size_t end = std::min(csv.find('\n', at), csv.size());
+        if (row >= more.size())
+            throw Error("the CSV has more rows than the columns joined to it");
+        joined.append(csv, at, end - at).append(",").append(more[row]).append("\n");
+        at = end + 1;
+    }
+    if (row != more.size())
+        throw Error("the CSV has fewer rows than the columns joined to it");
+    return joined;
+}
+
 } // namespace tarsel::answer

@@ -55,6 +55,13 @@ std::string json_report(const ReportSource& source, const Answer& answer,
 // bytes. Quotes, backslashes and control characters are escaped as JSON
 // requires.
 std::string json_string(const std::string& bytes);
+// A JSON report with one more member, last: the report is one object, its
+// text ending in "\n}\n". Throws Error when it does not end so.
+std::string with_member(const std::string& json, const std::string& key, const std::string& value);
+// A CSV with more columns after its own, a cell of them (comma-separated
+// text) for the header and for each row. Throws Error when the rows do not
+// match.
+std::string joined_csv(const std::string& csv, const std::vector<std::string>& more);
 // The JSON text of j as nlohmann's dump(2) writes it, indented by indent
 // beyond its first line, every string through json_string.
 std::string json_text(const nlohmann::ordered_json& j, int indent = 0);

@@ -5,6 +5,7 @@
 #include "answer/stress_state.h"
 #include "common/error.h"
 #include "common/rounding.h"
+#include "common/stop.h"
 #include "common/threads.h"
 #include "common/vector_unit.h"
 #include "fast_fill/fast_fill.h"
@@ -118,7 +119,7 @@ LeadingCandidates leading_candidates(const std::int8_t* table, std::size_t data_
 }
 
 LeadingCandidates score_leading_candidates(const StressGrid& ranked, const FaultSlipData& data, int weight_number,
-                                           int count, int threads)
+                                           int count, int threads, const std::atomic<bool>* stop)
 {
     if (count < 1 || count > grid_point_count)
         throw Error("score_leading_candidates: 1 to 59400 candidates of a ranked grid of 59400 states");
@@ -147,6 +148,7 @@ LeadingCandidates score_leading_candidates(const StressGrid& ranked, const Fault
                                                                          std::min(slice, data.size()));
     FastFitnessOptions options;
     options.threads = threads;
+    options.stop = stop;
     for (std::size_t first = 0; first < data.size(); first += slice) {
         const std::size_t width = std::min(slice, data.size() - first);
         const FaultSlipData part(data.begin() + std::ptrdiff_t(first), data.begin() + std::ptrdiff_t(first + width));
@@ -262,7 +264,7 @@ void draw_counts(std::uint64_t seed, std::uint64_t resample, std::size_t data_co
 }
 
 std::vector<std::int32_t> resampled_best_ranks(const LeadingCandidates& leading, int resamples, std::uint64_t seed,
-                                               int threads)
+                                               int threads, const std::atomic<bool>* stop)
 {
     const std::size_t candidates = leading.rank.size();
     const std::size_t n = leading.data_count;
@@ -280,7 +282,7 @@ std::vector<std::int32_t> resampled_best_ranks(const LeadingCandidates& leading,
         std::vector<std::int32_t> scores(resamples_per_ticket * candidate_block);
         std::vector<std::int32_t> top_score(resamples_per_ticket);
         std::vector<std::size_t> top(resamples_per_ticket);
-        for (std::size_t t; (t = next.fetch_add(1)) < tickets;) {
+        for (std::size_t t; !stop_asked(stop) && (t = next.fetch_add(1)) < tickets;) {
             const std::size_t first = t * resamples_per_ticket;
             const std::size_t count = std::min(resamples_per_ticket, total - first);
             // Resamples past the last have no draws: zero rows, never read.
@@ -289,7 +291,10 @@ std::vector<std::int32_t> resampled_best_ranks(const LeadingCandidates& leading,
                 draw_counts(seed, first + r, n, counts.data() + r * leading.stride);
             const std::size_t rows =
                 (count + scoring::resample_block - 1) / scoring::resample_block * scoring::resample_block;
-            for (std::size_t c0 = 0; c0 < candidates; c0 += candidate_block) {
+            // A ticket at 32767 data is a good part of a second: the stop
+            // is looked at between its blocks of candidates too (what the
+            // ticket leaves is never read, the run ending by Stopped).
+            for (std::size_t c0 = 0; c0 < candidates && !stop_asked(stop); c0 += candidate_block) {
                 const std::size_t width = std::min(candidate_block, candidates - c0);
                 std::fill(scores.begin(), scores.end(), 0);
                 for (std::size_t begin = 0; begin < leading.stride; begin += chunk_size)
@@ -311,6 +316,7 @@ std::vector<std::int32_t> resampled_best_ranks(const LeadingCandidates& leading,
                 best[first + r] = leading.rank[top[r]];
         }
     });
+    stop_if_asked(stop);
     return best;
 }
 

@@ -15,6 +15,7 @@
 #include "fitness.h"
 #include "stress_grid.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -54,8 +55,9 @@ LeadingCandidates leading_candidates(const std::int8_t* table, std::size_t data_
 // last states of the ranked grid (sorted, as in the result file): each
 // entry by the fast fill, so the table's own, without a table of the whole
 // grid (59400 bytes a datum) ever being made. weight_number 1 to 4.
+// stop, when set, ends the scoring by Stopped (common/stop.h).
 LeadingCandidates score_leading_candidates(const StressGrid& ranked, const FaultSlipData& data, int weight_number,
-                                           int count, int threads = 0);
+                                           int count, int threads = 0, const std::atomic<bool>* stop = nullptr);
 
 // The shear rule (answer/misfit.h) on the leading candidates' entries: a
 // copy in which the entry e of datum j for candidate c is that of its
@@ -73,8 +75,9 @@ LeadingCandidates with_shear_rule(const LeadingCandidates& leading, const Stress
 void draw_counts(std::uint64_t seed, std::uint64_t resample, std::size_t data_count, std::int16_t* counts);
 
 // For each of the resamples, the rank in the ranked grid of its best
-// candidate. The same for every thread count (0: one per core).
+// candidate. The same for every thread count (0: one per core). stop, when
+// set, ends it by Stopped (common/stop.h) between blocks of resamples.
 std::vector<std::int32_t> resampled_best_ranks(const LeadingCandidates& leading, int resamples, std::uint64_t seed,
-                                               int threads = 0);
+                                               int threads = 0, const std::atomic<bool>* stop = nullptr);
 
 } // namespace tarsel::answer

@@ -4,6 +4,8 @@
 //   Tarsel [options] DATA_FILE...
 #pragma once
 
+#include "common/version.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,7 +38,7 @@ struct CommandLine {
 
 // The program's name and version, as --version and the JSON reports give them.
 inline constexpr const char* program_name = "Tarsel";
-inline constexpr const char* program_version = "1.0";
+inline constexpr const char* program_version = tarsel_version;
 
 // What the words ask for: a run, or a text and an exit status (the help or
 // the version, status 0, for standard output; one line saying what is wrong,

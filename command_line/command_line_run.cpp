@@ -1,8 +1,10 @@
 #include "command_line/command_line_run.h"
 
 #include "answer/answer.h"
+#include "answer/data_columns.h"
 #include "answer/quality.h"
 #include "answer/report.h"
+#include "answer/run_answer.h"
 #include "cdm_file.h"
 #include "command_line/checked_data.h"
 #include "command_line/error_lines.h"
@@ -72,18 +74,6 @@ answer::Options answer_options(const CommandLine& c)
     return options;
 }
 
-answer::Answer answer_of(const RankedRun& run, const answer::Options& options)
-{
-    // The resampling reads the rows of the leading candidates alone: scored
-    // afresh, they spare the run a table of the whole grid.
-    answer::LeadingCandidates leading;
-    if (options.resamples > 0)
-        leading = answer::score_leading_candidates(*run.ranked, run.data, options.weight_number,
-                                                   answer::leading_candidate_count(run.data.size()));
-    const answer::Inversion inversion{&run.data, run.ranked, &leading};
-    return answer::answer_question(inversion, options);
-}
-
 // The data the first answer explains.
 FaultSlipData explained_only(const answer::Answer& a)
 {
@@ -127,7 +117,7 @@ Answers invert_and_answer(const CommandLine& c, const notations::DataSet& read, 
     shown.stage("answering");
     const answer::Options options = answer_options(c);
     // The answer counts the distinct data; with too few it is not told.
-    Answers answers{answer_of(run, options), std::nullopt, std::nullopt};
+    Answers answers{answer::answer_of_run(run, options), std::nullopt, std::nullopt};
     if ((answers.none = no_answer(answers.first, result_file)))
         return answers;
     if (c.drop_not_explained) {
@@ -135,7 +125,7 @@ Answers invert_and_answer(const CommandLine& c, const notations::DataSet& read, 
         if (!kept.empty() && kept.size() < answers.first.data.size()) {
             shown.stage("ranking again without the data not explained");
             RankedRun again = rank_data(std::move(kept), c.weight_number, FitnessFill::fast, false);
-            answer::Answer second = answer_of(again, options);
+            answer::Answer second = answer::answer_of_run(again, options);
             if (const auto why = answer::too_few_data(second.data.size(), second.distinct_data))
                 answers.first.warnings.push_back("Without the data not explained, " + *why + "; no second answer.");
             else
@@ -161,35 +151,6 @@ std::optional<kinematics::Kinematics> kinematics_for(const CommandLine& c, const
     options.seed = c.seed;
     options.level = c.confidence;
     return kinematics::kinematics_of(data, &a.best.state, options);
-}
-
-// The answer's CSV with more columns after its own, a cell of them for the
-// header and for each row.
-std::string joined_csv(const std::string& csv, const std::vector<std::string>& more)
-{
-    std::string joined;
-    joined.reserve(csv.size() + more.size() * (more.empty() ? 0 : more.back().size() + 1));
-    std::size_t row = 0;
-    for (std::size_t at = 0; at < csv.size(); ++row) {
-        const std::size_t end = std::min(csv.find('\n', at), csv.size());
-        if (row >= more.size())
-            throw Error("the CSV of the data has more rows than the data's kinematics");
-        joined.append(csv, at, end - at).append(",").append(more[row]).append("\n");
-        at = end + 1;
-    }
-    if (row != more.size())
-        throw Error("the CSV of the data has fewer rows than the data's kinematics");
-    return joined;
-}
-
-// The JSON report with one more member, last: the report is one object,
-// its text ending in "\n}\n".
-std::string with_member(const std::string& json, const std::string& key, const std::string& value)
-{
-    const std::string end = "\n}\n";
-    if (json.size() < end.size() || json.compare(json.size() - end.size(), end.size(), end) != 0)
-        throw Error("the JSON report does not end as one object");
-    return json.substr(0, json.size() - end.size()) + ",\n  " + answer::json_string(key) + ": " + value + end;
 }
 
 // The lines the reports list of the warnings.
@@ -231,14 +192,14 @@ void write_reports(const CommandLine& c, const RunRecord& record, OpenOutputs& f
 {
     const answer::Answer* without = answers.second ? &*answers.second : nullptr;
     if (files.json) {
-        std::string json = with_member(answer::json_report(source, answers.first, without), "kinematics",
-                                       kinematics::kinematics_json(*kinematics, 2));
-        json = with_member(with_member(json, "program", record.program), "options", record.options);
+        std::string json =
+            kinematics::json_with_kinematics(answer::json_report(source, answers.first, without), *kinematics);
+        json = answer::with_member(answer::with_member(json, "program", record.program), "options", record.options);
         write_text(*files.json, json);
     }
     if (files.faults) {
-        const std::string csv = joined_csv(answer::csv_of_data(answers.first), kinematics::axis_columns(*kinematics));
-        write_text(*files.faults, joined_csv(csv, data_columns(data)));
+        const std::string csv = kinematics::csv_with_axes(answer::csv_of_data(answers.first), *kinematics);
+        write_text(*files.faults, answer::joined_csv(csv, answer::data_columns(data)));
     }
     if (files.converted)
         write_text(*files.converted, notations::fdt_text(data));

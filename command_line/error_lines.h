@@ -3,14 +3,12 @@
 #pragma once
 
 #include "common/error.h"
+#include "common/error_line.h"
 
 #include <exception>
 #include <string>
 
 namespace tarsel {
-
-// A data error as a line of the file; anything else as the error says it.
-std::string error_line(const std::string& data_file, const Error& e);
 
 // The line for whatever ended a data file's run: an Error, an output made
 // by another run meanwhile, memory running out, or any other failure, a

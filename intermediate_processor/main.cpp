@@ -96,6 +96,7 @@ TFormMain::TFormMain(TFormNet& form_net, TAboutBox& about_box, const QString& pr
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     FormNet.state().ProgramFolder = to_core(folder_with_separator(program_folder));
+    Workbench = std::make_unique<WorkbenchWindow>(folder_with_separator(program_folder));
 
     show_message_box = [this](const QString& text) {
         QMessageBox box(QMessageBox::NoIcon, application_title, text, QMessageBox::Ok, this);
@@ -125,11 +126,16 @@ void TFormMain::build_file_menu()
     Action_Open->setObjectName("Action_Open");
     Action_Open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     connect(Action_Open, &QAction::triggered, this, &TFormMain::Action_OpenExecute);
+    Action_OpenData = new QAction("Open &Data...", ActionList1);
+    Action_OpenData->setObjectName("Action_OpenData");
+    Action_OpenData->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    connect(Action_OpenData, &QAction::triggered, this, &TFormMain::Action_OpenDataExecute);
     Action_Exit = new QAction("E&xit", ActionList1);
     Action_Exit->setObjectName("Action_Exit");
     connect(Action_Exit, &QAction::triggered, this, &TFormMain::Action_ExitExecute);
     // The shortcut works in the window whether or not the menu is open.
     addAction(Action_Open);
+    addAction(Action_OpenData);
     addAction(Action_Exit);
 
     MainMenu1 = menuBar();
@@ -138,6 +144,9 @@ void TFormMain::build_file_menu()
     Menu_File = MainMenu1->addMenu("&File");
     Menu_File->setObjectName("Menu_File");
     Menu_File->addAction(Action_Open);
+    // A departure from the original window (docs/compatibility.md): the
+    // workbench's item, after Open, whose menu and output stay as they were.
+    Menu_File->addAction(Action_OpenData);
     Menu_File->addSeparator();
     Menu_File->addAction(Action_Exit);
 
@@ -218,6 +227,13 @@ bool TFormMain::open_file(const QString& cdm_file_name)
         show_error_box("The command ended with an unknown error.");
     }
     return false;
+}
+
+void TFormMain::Action_OpenDataExecute()
+{
+    Workbench->show();
+    Workbench->raise();
+    Workbench->open_data_dialog();
 }
 
 void TFormMain::Action_ExitExecute()

@@ -1,7 +1,8 @@
 // The main window of TarselIP: the File > Open command with its stage text,
 // two progress bars and the names of the two pictures, the projection choice,
 // the View choice of the picture shown (hue, saturation or the two
-// combined), the About box and Exit. The command's work is run_open_command of
+// combined), the About box and Exit; File > Open Data... opens the
+// workbench (workbench_window.h), a window of its own. The command's work is run_open_command of
 // tarsel_ip_core; the window is the OpenCommandView it reports to.
 #pragma once
 
@@ -9,11 +10,13 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "About.h"
 #include "net.h"
 #include "net_state.h"
+#include "workbench_window.h"
 
 class QAction;
 class QActionGroup;
@@ -61,8 +64,12 @@ public:
 
     // ActionList1 holds the two commands; the File menu shows them as its items.
     QObject* ActionList1 = nullptr;
-    QAction* Action_Open = nullptr; // Ctrl+O
+    QAction* Action_Open = nullptr;     // Ctrl+O
+    QAction* Action_OpenData = nullptr; // Ctrl+D: the workbench
     QAction* Action_Exit = nullptr;
+
+    // The workbench, a window of its own, shown by File > Open Data...
+    std::unique_ptr<WorkbenchWindow> Workbench;
 
     // Copies of the names of the last successful load, full paths.
     QString CdmFileName, HueFileName, SatFileName;
@@ -80,6 +87,8 @@ public:
     // The same command on a file already chosen (a file named on the command
     // line). Returns true when both pictures were saved.
     bool open_file(const QString& cdm_file_name);
+    // File > Open Data...: the workbench shown, asking for a data file.
+    void Action_OpenDataExecute();
     void Action_ExitExecute();
     void MenuSchmidtClick();
     void MenuWulffClick();

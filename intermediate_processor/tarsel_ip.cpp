@@ -17,6 +17,8 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QWindow>
 
@@ -153,6 +155,62 @@ bool scripted_run(ProgramWindows& windows, const QString& file_to_open)
     return true;
 }
 
+// Saves a picture of the screen around the workbench into the PNG file
+// path. False when it cannot.
+bool save_workbench_screenshot(WorkbenchWindow& workbench, const QString& path)
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        QGuiApplication::sync();
+    }
+    QScreen* screen = workbench.screen();
+    const QRect area = workbench.frameGeometry().intersected(screen->geometry());
+    const QPixmap shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    if (shot.isNull() || !shot.save(path, "PNG")) {
+        std::cerr << "TarselIP: the screenshot could not be saved to " << path.toStdString() << '\n';
+        return false;
+    }
+    return true;
+}
+
+// The workbench's scripted run, for its smoke test in a real X server: when
+// TARSEL_IP_TEST_OPEN_DATA names a data file (and TARSEL_IP_TEST_SCREENSHOT
+// a folder), File > Open Data... is triggered and its dialog answered with
+// that file in the notation guessed for it, the workbench's Run > Run
+// triggered, and once the run ends each tab is shown and the screen around
+// the workbench saved as workbench-TAB.png in the folder. Errors go to
+// standard error; the exit status is 1 after any, else 0.
+void scripted_workbench_run(ProgramWindows& windows)
+{
+    const QString data_file = qEnvironmentVariable("TARSEL_IP_TEST_OPEN_DATA");
+    const QString folder = qEnvironmentVariable("TARSEL_IP_TEST_SCREENSHOT");
+    WorkbenchWindow& workbench = *windows.FormMain.Workbench;
+    workbench.show_error = [](const QString& text) { std::cerr << "TarselIP: error: " << text.toStdString() << '\n'; };
+    workbench.choose_data = [data_file]() -> std::optional<std::pair<QString, std::string>> {
+        return std::pair{data_file, guess_notation(data_file.toStdString()).name};
+    };
+    workbench.on_finished = [&workbench, folder](bool ok) {
+        static const char* const names[] = {"net", "poles", "mohr", "misfit", "pt", "dihedra", "pictures"};
+        bool saved = ok;
+        workbench.table->selectRow(18); // a datum chosen: ringed on the net and the Mohr diagram
+        for (int t = 0; ok && t < workbench.tabs->count() && t < int(std::size(names)); ++t) {
+            workbench.tabs->setCurrentIndex(t);
+            saved = save_workbench_screenshot(workbench, folder + "/workbench-" + names[t] + ".png") && saved;
+        }
+        QCoreApplication::exit(saved ? 0 : 1);
+    };
+    when_exposed(windows.FormMain, [&windows, &workbench] {
+        windows.FormMain.Action_OpenData->trigger();
+        workbench.resize(1280, 900);
+        workbench.move(0, 0);
+        if (!workbench.data()) {
+            QCoreApplication::exit(1);
+            return;
+        }
+        workbench.action_run->trigger();
+    });
+}
+
 int run_window(char* program, const std::string& file_argument)
 {
     // Qt gets no command-line words of its own: the one word TarselIP takes is
@@ -160,13 +218,16 @@ int run_window(char* program, const std::string& file_argument)
     int qt_argc = 1;
     char* qt_argv[] = {program, nullptr};
     QApplication app(qt_argc, qt_argv);
+    QApplication::setOrganizationName("Tarsel");
     QApplication::setApplicationName(application_title);
     QApplication::setWindowIcon(program_icon_image());
 
     ProgramWindows windows(QCoreApplication::applicationDirPath());
     windows.show();
     const QString file = QFile::decodeName(QByteArray::fromStdString(file_argument));
-    if (!scripted_run(windows, file) && !file.isEmpty())
+    if (!qEnvironmentVariable("TARSEL_IP_TEST_OPEN_DATA").isEmpty())
+        scripted_workbench_run(windows);
+    else if (!scripted_run(windows, file) && !file.isEmpty())
         when_exposed(windows.FormMain, [&windows, file] { windows.FormMain.open_file(file); });
     return QApplication::exec();
 }

@@ -3,6 +3,7 @@
 #include "answer/confidence.h"
 #include "answer/resampling.h"
 #include "common/error.h"
+#include "common/stop.h"
 #include "common/threads.h"
 
 #include <algorithm>
@@ -43,7 +44,7 @@ Cones cones_of(const std::vector<FaultTensors>& faults, const Averages& whole, c
     run_on_threads(thread_count(options.threads, passes), [&](int) {
         std::vector<std::int16_t> counts(max_pass * n);
         Averages pass[max_pass];
-        for (std::size_t ticket; (ticket = next.fetch_add(1)) < passes;) {
+        for (std::size_t ticket; !stop_asked(options.stop) && (ticket = next.fetch_add(1)) < passes;) {
             const std::size_t first = ticket * max_pass, count = std::min(max_pass, resamples - first);
             for (std::size_t r = 0; r < count; ++r)
                 answer::draw_counts(options.seed, first + r, n, counts.data() + r * n);
@@ -52,6 +53,7 @@ Cones cones_of(const std::vector<FaultTensors>& faults, const Averages& whole, c
                 angles_from(whole, pass[r], angles.data() + (first + r) * cone_axes);
         }
     });
+    stop_if_asked(options.stop);
     const std::size_t at = answer::upper_quantile_index(resamples, options.level / 100.0);
     double* out[cone_axes] = {&cones.linked[0], &cones.linked[1], &cones.linked[2], &cones.p[0], &cones.p[1],
                               &cones.p[2],      &cones.t[0],      &cones.t[1],      &cones.t[2]};
@@ -82,7 +84,9 @@ Kinematics kinematics_of(const FaultSlipData& data, const answer::StressState* r
     k.averages = averages(tensors);
     if (options.resamples > 0)
         k.cones = cones_of(tensors, k.averages, options);
-    k.dihedra = right_dihedra(faults, options.threads);
+    stop_if_asked(options.stop);
+    k.dihedra = right_dihedra(faults, options.threads, options.stop);
+    stop_if_asked(options.stop);
     if (refined) {
         k.sigma1_percent = compressional_percent(faults, refined->sigma1);
         k.sigma3_percent = compressional_percent(faults, refined->sigma3);

@@ -10,6 +10,7 @@
 #include "kinematics/pt_axes.h"
 #include "kinematics/right_dihedra.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -21,6 +22,9 @@ struct Options {
     std::uint64_t seed = 1; // the answer's: the same resamples as the stress answer's
     double level = 95.0;    // percent, above 0 and at most 100
     int threads = 0;        // 0: one per core
+    // Looked at between passes of the cones and between the stages: once
+    // set, the kinematics end by Stopped (common/stop.h).
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // Half-angles (degrees) of the cones about the average axes that hold the

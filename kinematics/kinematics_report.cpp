@@ -1,10 +1,12 @@
 #include "kinematics/kinematics_report.h"
 
 #include "answer/report.h"
+#include "common/error.h"
 #include "common/geometry.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
@@ -169,6 +171,16 @@ std::string dihedra_csv(const Kinematics& k)
         csv += fixed(a.trend, 2) + "," + fixed(a.plunge, 2) + "," + fixed(d.percent[i], 2) + "\n";
     }
     return csv;
+}
+
+std::string csv_with_axes(const std::string& csv, const Kinematics& k)
+{
+    return answer::joined_csv(csv, axis_columns(k));
+}
+
+std::string json_with_kinematics(const std::string& json, const Kinematics& k)
+{
+    return answer::with_member(json, "kinematics", kinematics_json(k, 2));
 }
 
 } // namespace tarsel::kinematics

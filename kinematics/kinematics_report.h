@@ -26,4 +26,11 @@ void write_kinematics_text(std::ostream& out, const Kinematics& k);
 // "trend,plunge,percent" and a row per direction of the grid.
 std::string dihedra_csv(const Kinematics& k);
 
+// The answer's CSV of the data (answer/report.h: csv_of_data) with the
+// axes' columns after its own. Throws Error when the rows do not match.
+std::string csv_with_axes(const std::string& csv, const Kinematics& k);
+// The answer's JSON report with the object "kinematics" as its last
+// member. Throws Error when the report does not end as one object.
+std::string json_with_kinematics(const std::string& json, const Kinematics& k);
+
 } // namespace tarsel::kinematics

@@ -1,5 +1,6 @@
 #include "kinematics/right_dihedra.h"
 
+#include "common/stop.h"
 #include "common/threads.h"
 
 #include <algorithm>
@@ -112,7 +113,8 @@ double compressional_percent(const std::vector<HangingWallSlip>& faults, geometr
 }
 
 std::vector<double> compressional_percents(const std::vector<HangingWallSlip>& faults,
-                                           const std::vector<geometry::Vector>& directions, int threads)
+                                           const std::vector<geometry::Vector>& directions, int threads,
+                                           const std::atomic<bool>* stop)
 {
     std::vector<double> percent(directions.size(), 0.0);
     if (faults.empty() || directions.empty())
@@ -125,7 +127,7 @@ std::vector<double> compressional_percents(const std::vector<HangingWallSlip>& f
     std::atomic<std::size_t> next{0};
     const double n = double(faults.size());
     run_on_threads(thread_count(threads, tickets), [&](int) {
-        for (std::size_t ticket; (ticket = next.fetch_add(1)) < tickets;) {
+        for (std::size_t ticket; !stop_asked(stop) && (ticket = next.fetch_add(1)) < tickets;) {
             const std::size_t end = std::min(blocks, (ticket + 1) * blocks_per_ticket);
             for (std::size_t block = ticket * blocks_per_ticket; block < end; ++block) {
                 float d[lanes][3] = {};
@@ -142,14 +144,15 @@ std::vector<double> compressional_percents(const std::vector<HangingWallSlip>& f
             }
         }
     });
+    stop_if_asked(stop);
     return percent;
 }
 
-RightDihedra right_dihedra(const std::vector<HangingWallSlip>& faults, int threads)
+RightDihedra right_dihedra(const std::vector<HangingWallSlip>& faults, int threads, const std::atomic<bool>* stop)
 {
     RightDihedra r;
     r.grid = hemisphere_grid();
-    r.percent = compressional_percents(faults, r.grid.directions, threads);
+    r.percent = compressional_percents(faults, r.grid.directions, threads, stop);
     const auto [low, high] = std::minmax_element(r.percent.begin(), r.percent.end());
     r.min_percent = *low;
     r.max_percent = *high;

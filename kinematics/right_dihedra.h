@@ -11,6 +11,7 @@
 #include "common/geometry.h"
 #include "kinematics/pt_axes.h"
 
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -30,9 +31,11 @@ double compressional_percent(const std::vector<HangingWallSlip>& faults, geometr
 
 // The same for each direction, in single precision (a direction within
 // about 1e-6 of a fault's planes may be counted either way). threads: 0
-// for one per core.
+// for one per core. stop, when set, ends it by Stopped (common/stop.h)
+// between its passes over the faults.
 std::vector<double> compressional_percents(const std::vector<HangingWallSlip>& faults,
-                                           const std::vector<geometry::Vector>& directions, int threads = 0);
+                                           const std::vector<geometry::Vector>& directions, int threads = 0,
+                                           const std::atomic<bool>* stop = nullptr);
 
 // The cells where every fault compresses, or none does: their share of the
 // hemisphere and their centre, the axial mean of their directions.
@@ -47,6 +50,7 @@ struct RightDihedra {
     std::optional<Region> full, empty;
     double max_percent = 0.0, min_percent = 0.0;
 };
-RightDihedra right_dihedra(const std::vector<HangingWallSlip>& faults, int threads = 0);
+RightDihedra right_dihedra(const std::vector<HangingWallSlip>& faults, int threads = 0,
+                           const std::atomic<bool>* stop = nullptr);
 
 } // namespace tarsel::kinematics

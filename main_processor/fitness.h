@@ -11,6 +11,7 @@
 #include "weight_functions.h"
 #include "work_memory.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -78,13 +79,16 @@ void fill_fitness_table(FitnessTable& table, int data_count);
 // order. Uses every core and the widest vector unit of the processor (see
 // fast_fill/fast_fill.h). progress, when given, is told how far the fill is
 // (0 to 1) from time to time, on the calling thread. lookup, when given, is
-// w's made ahead (look_up_weight).
+// w's made ahead (look_up_weight). stop, when given and set, ends the fill
+// early by Stopped (common/stop.h).
 void estimate_fitness(StressGrid& grid, const FaultSlipData& data, WeightFunction w, FitnessTable& table,
-                      const std::function<void(double)>& progress = {}, const WeightLookup* lookup = nullptr);
+                      const std::function<void(double)>& progress = {}, const WeightLookup* lookup = nullptr,
+                      const std::atomic<bool>* stop = nullptr);
 // The same without a table: every grid point's fitness only, as the result
 // file needs it, touching a few megabytes whatever the number of data.
 void estimate_fitness_sums(StressGrid& grid, const FaultSlipData& data, WeightFunction w,
-                           const std::function<void(double)>& progress = {}, const WeightLookup* lookup = nullptr);
+                           const std::function<void(double)>& progress = {}, const WeightLookup* lookup = nullptr,
+                           const std::atomic<bool>* stop = nullptr);
 // The straightforward fill, one pair after the other, datum by datum: the
 // reference the fast fill is measured and tested against.
 void estimate_fitness_reference(const StressGrid& grid, const FaultSlipData& data, WeightFunction w,

@@ -2,6 +2,7 @@
 
 #include "cdm_file.h"
 #include "common/error.h"
+#include "common/stop.h"
 #include "fast_fill/fast_fill.h"
 #include "fault_data.h"
 #include "fitness.h"
@@ -114,7 +115,8 @@ void build_grid(StressGrid& grid, const InversionProgress& progress)
 // only when it is read again (keep_table: an answer's resampling) or for
 // the reference fill; the result file needs the sums alone.
 void score_grid(StressGrid& grid, RankedRun& run, int weight_number, std::future<WeightLookup>& lookup,
-                const InversionProgress& progress, FitnessFill fill, StageClock& clock, bool keep_table)
+                const InversionProgress& progress, FitnessFill fill, StageClock& clock, bool keep_table,
+                const std::atomic<bool>* stop = nullptr)
 {
     reporting_memory_as("CDM_execute", [&] { build_grid(grid, progress); });
     run.ranked = &grid;
@@ -133,11 +135,13 @@ void score_grid(StressGrid& grid, RankedRun& run, int weight_number, std::future
             total_fitness(grid, run.table, data_count);
         } else if (table) {
             // Fills the table and sums its rows into the grid points' fitness.
-            estimate_fitness(grid, run.data, w, run.table, progress.fill, &cells);
+            estimate_fitness(grid, run.data, w, run.table, progress.fill, &cells, stop);
         } else {
-            estimate_fitness_sums(grid, run.data, w, progress.fill, &cells);
+            estimate_fitness_sums(grid, run.data, w, progress.fill, &cells, stop);
         }
     });
+    // The reference fill does not look at the flag: it is stopped here.
+    stop_if_asked(stop);
     clock.lap(&CdmStageTimes::fitness);
 }
 
@@ -150,7 +154,7 @@ void invert_read_data(RankedRun& run, StageClock& clock, AtomicFile& result_file
     clock.lap(&CdmStageTimes::read);
     StressGrid& grid = reporting_memory_as("CDM_execute", [] { return std::ref(the_stress_grid()); });
     score_grid(grid, run, options.weight_number, lookup, options.progress, options.fill, clock,
-               options.keep_run && options.keep_table);
+               options.keep_run && options.keep_table, options.stop);
     tell(options.progress, "   * Sorting            *\n");
     reporting_memory_as("sort_grid_points", [&] { run.ranking = rank_with_axis_columns(grid); });
     clock.lap(&CdmStageTimes::sort);
@@ -175,6 +179,23 @@ RankedRun rank_data(FaultSlipData data, int weight_number, FitnessFill fill, boo
     score_grid(*run.own_grid, run, weight_number, lookup, InversionProgress{}, fill, clock, with_table);
     // No result file: the order alone, without the lines' axes.
     run.ranking.generation_of_rank = reporting_memory_as("sort_grid_points", [&] { return rank_order(*run.own_grid); });
+    put_run_in_rank_order(run);
+    return run;
+}
+
+RankedRun rank_data(FaultSlipData data, const InversionOptions& options)
+{
+    RankedRun run;
+    run.data = std::move(data);
+    prepare_fault_slip_data(run.data);
+    run.own_grid = reporting_memory_as("CDM_execute", [] { return std::make_unique<StressGrid>(); });
+    StageClock clock(run.times);
+    std::future<WeightLookup> lookup = look_up_weight_ahead(options.weight_number, options.fill);
+    tell(options.progress, "   * Initialization     *\n");
+    score_grid(*run.own_grid, run, options.weight_number, lookup, options.progress, options.fill, clock,
+               options.keep_table, options.stop);
+    tell(options.progress, "   * Sorting            *\n");
+    run.ranking = reporting_memory_as("sort_grid_points", [&] { return rank_with_axis_columns(*run.own_grid); });
     put_run_in_rank_order(run);
     return run;
 }

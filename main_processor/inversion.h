@@ -9,6 +9,7 @@
 #include "fitness.h"
 #include "stress_grid.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -56,6 +57,9 @@ struct InversionOptions {
     bool keep_run = false;
     bool keep_table = false;
     InversionProgress progress;
+    // Looked at by the fill between its runs and after it: once set, the
+    // run ends by Stopped (common/stop.h) and no result file is written.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // A run's ranked grid and what an answer needs of it.
@@ -86,5 +90,10 @@ RankedRun CDM_inversion(InversionData data, AtomicFile& result_file, const Inver
 // written, nothing told; the table only with with_table. Throws Error.
 RankedRun rank_data(FaultSlipData data, int weight_number, FitnessFill fill = FitnessFill::fast,
                     bool with_table = true);
+// The same for data read but not yet prepared, as options ask it (the
+// weight function, the fill, the table with keep_table), telling the
+// progress and looking at the stop flag; the ranking keeps the result
+// lines' axes, for CDM_save_results from the ranked grid.
+RankedRun rank_data(FaultSlipData data, const InversionOptions& options);
 
 } // namespace tarsel

@@ -6,6 +6,7 @@
 #include "fast_fill/run.h"
 #include "fitness.h"
 
+#include "common/stop.h"
 #include "common/threads.h"
 
 #include <algorithm>
@@ -62,15 +63,16 @@ void prepare_data(FillContext& fill)
 // could not be started) still take every ticket between them.
 class RunDealer {
 public:
-    RunDealer(std::size_t runs, int threads)
-        : runs_(runs), threads_(std::size_t(threads)), stripe_((runs + threads_ - 1) / threads_)
+    RunDealer(std::size_t runs, int threads, const std::atomic<bool>* asked_to_stop)
+        : runs_(runs), threads_(std::size_t(threads)), stripe_((runs + threads_ - 1) / threads_),
+          asked_to_stop_(asked_to_stop)
     {}
 
     // The next run to fill; nothing when every run is dealt or the fill has
     // failed.
     std::optional<std::size_t> next()
     {
-        while (!stop_.load(std::memory_order_relaxed)) {
+        while (!stop_.load(std::memory_order_relaxed) && !stop_asked(asked_to_stop_)) {
             const std::size_t ticket = next_ticket_.fetch_add(1);
             if (ticket >= stripe_ * threads_)
                 break;
@@ -112,6 +114,7 @@ private:
     const std::size_t runs_, threads_, stripe_;
     std::atomic<std::size_t> next_ticket_{0};
     std::atomic<bool> stop_{false};
+    const std::atomic<bool>* asked_to_stop_; // the caller's, read only
     std::mutex failure_mutex_;
     std::exception_ptr failure_;
 };
@@ -144,14 +147,15 @@ void fill_runs(const FillContext& fill, RunDealer& dealer, Tally& tally,
 // that cannot be started leaves its runs to the others. The first exception
 // any thread threw is thrown again here, once every thread is joined.
 int fill_in_parallel(const FillContext& fill, int threads, std::vector<Tally>& tallies,
-                     const std::function<void(double)>& progress)
+                     const std::function<void(double)>& progress, const std::atomic<bool>* stop)
 {
-    RunDealer dealer(fast_fill::run_count(fill.count), threads);
+    RunDealer dealer(fast_fill::run_count(fill.count), threads, stop);
     // Only the calling thread tells the progress.
     const int ran = run_on_threads(threads, [&](int thread) {
         fill_runs(fill, dealer, tallies[std::size_t(thread)], thread == 0 ? &progress : nullptr);
     });
     dealer.rethrow_failure();
+    stop_if_asked(stop);
     return ran;
 }
 
@@ -202,7 +206,7 @@ FastFitnessReport estimate_fitness_fast(StressGridPoint* points, std::size_t cou
 
     // Threads asked for (0: one per core), no more than there are runs.
     std::vector<Tally> tallies(std::size_t(thread_count(options.threads, fast_fill::run_count(count))));
-    report.threads = fill_in_parallel(fill, int(tallies.size()), tallies, progress);
+    report.threads = fill_in_parallel(fill, int(tallies.size()), tallies, progress, options.stop);
     add_tallies(report, tallies);
     return report;
 }
@@ -211,25 +215,28 @@ namespace {
 
 // The whole grid, in place: its table (nullptr: the sums alone).
 void fill_grid(StressGrid& grid, const FaultSlipData& data, WeightFunction w, std::int8_t* table,
-               const std::function<void(double)>& progress, const WeightLookup* lookup)
+               const std::function<void(double)>& progress, const WeightLookup* lookup, const std::atomic<bool>* stop)
 {
     FastFitnessOptions options;
     options.lookup = lookup;
+    options.stop = stop;
     estimate_fitness_fast(grid.data(), grid.size(), data, w, table, grid.size(), options, progress);
 }
 
 } // namespace
 
 void estimate_fitness(StressGrid& grid, const FaultSlipData& data, WeightFunction w, FitnessTable& table,
-                      const std::function<void(double)>& progress, const WeightLookup* lookup)
+                      const std::function<void(double)>& progress, const WeightLookup* lookup,
+                      const std::atomic<bool>* stop)
 {
-    fill_grid(grid, data, w, table.data(), progress, lookup);
+    fill_grid(grid, data, w, table.data(), progress, lookup, stop);
 }
 
 void estimate_fitness_sums(StressGrid& grid, const FaultSlipData& data, WeightFunction w,
-                           const std::function<void(double)>& progress, const WeightLookup* lookup)
+                           const std::function<void(double)>& progress, const WeightLookup* lookup,
+                           const std::atomic<bool>* stop)
 {
-    fill_grid(grid, data, w, nullptr, progress, lookup);
+    fill_grid(grid, data, w, nullptr, progress, lookup, stop);
 }
 
 } // namespace tarsel

@@ -14,6 +14,7 @@
 #include "stress_grid.h"
 #include "weight_functions.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -44,6 +45,9 @@ struct FastFitnessOptions {
     std::optional<VectorUnit> unit;
     // Made ahead for the same weight function; nullptr: made by the fill.
     const WeightLookup* lookup = nullptr;
+    // Looked at between runs of points: once set, the fill deals no more
+    // and throws Stopped (common/stop.h), its table and sums incomplete.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // What a fill did, for the benchmark and the tests.

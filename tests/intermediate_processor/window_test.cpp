@@ -332,12 +332,17 @@ void WindowTest::menus_at_start()
     for (QAction* a : m.MainMenu1->actions())
         top << a->text();
     QCOMPARE(top, (QStringList{"&File", "Edit", "&Projection", "&View", "&Help"}));
-    QCOMPARE(m.Menu_File->actions().size(), 3);
+    // Open Data..., the workbench's item, is the one departure from the
+    // original menu (docs/compatibility.md).
+    QCOMPARE(m.Menu_File->actions().size(), 4);
     QCOMPARE(m.Menu_File->actions()[0], m.Action_Open);
-    QVERIFY(m.Menu_File->actions()[1]->isSeparator());
-    QCOMPARE(m.Menu_File->actions()[2], m.Action_Exit);
+    QCOMPARE(m.Menu_File->actions()[1], m.Action_OpenData);
+    QVERIFY(m.Menu_File->actions()[2]->isSeparator());
+    QCOMPARE(m.Menu_File->actions()[3], m.Action_Exit);
     QCOMPARE(m.Action_Open->text(), QString("&Open"));
     QCOMPARE(m.Action_Open->shortcut(), QKeySequence("Ctrl+O"));
+    QCOMPARE(m.Action_OpenData->text(), QString("Open &Data..."));
+    QCOMPARE(m.Action_OpenData->shortcut(), QKeySequence("Ctrl+D"));
     QCOMPARE(m.Action_Exit->text(), QString("E&xit"));
     QVERIFY(m.Edit1->actions().isEmpty());
     QVERIFY(!m.Edit1->menuAction()->isEnabled());
