@@ -7,6 +7,10 @@
 #include "common/text_file.h"
 #include "notations/lexing.h"
 #include "notations/readers.h"
+#include "notations/words.h"
+#include "notations/xlsx.h"
+
+#include <algorithm>
 
 #include <cstdint>
 #include <optional>
@@ -50,33 +54,119 @@ bool is_no_datum(std::string_view line)
     return t.empty() || t.front() == '#';
 }
 
-template <class Lines>
-std::vector<Datum> read_lines(Lines& lines, Notation notation, double declination)
+// A datum left out by --skip-incomplete, told.
+void skipped(const Error& e, std::int64_t line, DataSet& read)
 {
-    std::vector<Datum> data;
-    std::optional<CsvLayout> layout;
+    read.warnings.push_back({line, e.message + "; the datum is left out (--skip-incomplete)"});
+}
+
+// Reads one datum, its errors named by their line; a datum with a value
+// missing is left out under --skip-incomplete.
+template <class Read>
+void read_datum(std::int64_t line, const ReadOptions& options, DataSet& read, const Read& datum)
+{
+    try {
+        if (read.data.size() == max_data)
+            fail("more data than the limit of 32767", ErrorKind::too_many_data);
+        Datum d = datum();
+        d.line = line;
+        read.data.push_back(std::move(d));
+    } catch (Error& e) {
+        if (!e.line)
+            e.line = line;
+        if (e.kind == ErrorKind::missing_value && options.skip_incomplete) {
+            skipped(e, line, read);
+            return;
+        }
+        throw;
+    }
+}
+
+// A table's rows after its header (or its --columns), each a datum.
+class TableRows {
+public:
+    explicit TableRows(const ReadOptions& options) : options_(options) {}
+
+    void row(const std::vector<std::string>& fields, std::int64_t line, DataSet& read)
+    {
+        if (std::all_of(fields.begin(), fields.end(), [](const std::string& f) { return trimmed(f).empty(); }))
+            return; // a spreadsheet's empty row
+        if (!layout_) {
+            try {
+                first_row(fields, line, read);
+            } catch (Error& e) {
+                if (!e.line)
+                    e.line = line;
+                throw;
+            }
+            if (!options_.columns.empty() && !reads_as_header(fields))
+                read_datum(line, options_, read, [&] { return csv_datum(fields, *layout_, options_.declination); });
+            return;
+        }
+        read_datum(line, options_, read, [&] { return csv_datum(fields, *layout_, options_.declination); });
+    }
+
+    void finish() const
+    {
+        if (!layout_)
+            fail(options_.columns.empty() ? "the file has no header row naming its columns" : "the file holds no row");
+    }
+
+    bool decimal_comma = false;
+
+private:
+    void first_row(const std::vector<std::string>& fields, std::int64_t line, DataSet& read)
+    {
+        layout_ = csv_layout(options_.columns.empty() ? fields : options_.columns, options_);
+        layout_->decimal_comma = decimal_comma;
+        if (!layout_->ignored.empty())
+            read.warnings.push_back({line, layout_->ignored});
+    }
+
+    const ReadOptions& options_;
+    std::optional<CsvLayout> layout_;
+};
+
+template <class Lines>
+DataSet read_lines(Lines& lines, const ReadOptions& options)
+{
+    DataSet read;
+    TableRows table(options);
+    std::optional<char> separator;
     while (const std::optional<std::string_view> line = lines.next_line()) {
         if (is_no_datum(*line))
             continue;
+        const std::int64_t at = std::int64_t(lines.line_number());
+        if (options.notation != Notation::csv) {
+            read_datum(at, options, read, [&] { return line_datum(*line, options.notation, options.declination); });
+            continue;
+        }
+        if (!separator) {
+            separator = csv_separator(*line);
+            table.decimal_comma = *separator == ';';
+        }
+        std::vector<std::string> fields;
         try {
-            if (notation == Notation::csv && !layout) {
-                layout = csv_layout(*line);
-                continue;
-            }
-            if (data.size() == max_data)
-                fail("more data than the limit of 32767", ErrorKind::too_many_data);
-            Datum d = layout ? csv_datum(*line, *layout, declination) : line_datum(*line, notation, declination);
-            d.line = std::int64_t(lines.line_number());
-            data.push_back(std::move(d));
+            fields = csv_fields(*line, *separator);
         } catch (Error& e) {
-            if (!e.line)
-                e.line = std::int64_t(lines.line_number());
+            e.line = at;
             throw;
         }
+        table.row(fields, at, read);
     }
-    if (notation == Notation::csv && !layout)
-        fail("the file has no header row naming its columns");
-    return data;
+    if (options.notation == Notation::csv)
+        table.finish();
+    return read;
+}
+
+DataSet read_spreadsheet(const std::string& path, const ReadOptions& options)
+{
+    DataSet read;
+    TableRows table(options);
+    const std::string bytes = spreadsheet_bytes(path);
+    sheet_rows(bytes, options.sheet, [&](const SheetRow& row) { table.row(row.cells, row.line, read); });
+    table.finish();
+    return read;
 }
 
 // A file a line at a time, each line's number as the text reader counts.
@@ -108,18 +198,30 @@ std::optional<Notation> notation_named(std::string_view name)
     return std::nullopt;
 }
 
-std::vector<Datum> read_notation_text(std::string_view text, Notation notation, double declination)
+std::optional<char> sense_named(std::string_view word)
 {
-    TextLines lines(text, LineEnds::cr_or_lf);
-    return read_lines(lines, notation, declination);
+    return sense_letter(word);
 }
 
-std::vector<Datum> read_notation_file(const std::string& path, Notation notation, double declination)
+bool is_spreadsheet_name(std::string_view path)
 {
+    return path.size() > 5 && lower_text(path.substr(path.size() - 5)) == ".xlsx";
+}
+
+DataSet read_notation_text(std::string_view text, const ReadOptions& options)
+{
+    TextLines lines(text, LineEnds::cr_or_lf);
+    return read_lines(lines, options);
+}
+
+DataSet read_notation_file(const std::string& path, const ReadOptions& options)
+{
+    if (options.notation == Notation::csv && is_spreadsheet_name(path))
+        return read_spreadsheet(path, options);
     std::optional<FileLines> lines;
     try {
         lines.emplace(path);
-        return read_lines(*lines, notation, declination);
+        return read_lines(*lines, options);
     } catch (const Error& e) {
         // The text file's own faults, in this reader's words: a line too
         // long names its number; a file that cannot be read, the sentence
@@ -137,6 +239,16 @@ std::vector<Datum> read_notation_file(const std::string& path, Notation notation
         }
         throw;
     }
+}
+
+std::vector<Datum> read_notation_text(std::string_view text, Notation notation, double declination)
+{
+    return read_notation_text(text, ReadOptions{notation, declination, {}, 0, false, "", ""}).data;
+}
+
+std::vector<Datum> read_notation_file(const std::string& path, Notation notation, double declination)
+{
+    return read_notation_file(path, ReadOptions{notation, declination, {}, 0, false, "", ""}).data;
 }
 
 std::string remark_after_values(std::string_view line, std::size_t count)
