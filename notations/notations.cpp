@@ -159,16 +159,6 @@ DataSet read_lines(Lines& lines, const ReadOptions& options)
     return read;
 }
 
-DataSet read_spreadsheet(const std::string& path, const ReadOptions& options)
-{
-    DataSet read;
-    TableRows table(options);
-    const std::string bytes = spreadsheet_bytes(path);
-    sheet_rows(bytes, options.sheet, [&](const SheetRow& row) { table.row(row.cells, row.line, read); });
-    table.finish();
-    return read;
-}
-
 // A file a line at a time, each line's number as the text reader counts.
 class FileLines {
 public:
@@ -208,6 +198,15 @@ bool is_spreadsheet_name(std::string_view path)
     return path.size() > 5 && lower_text(path.substr(path.size() - 5)) == ".xlsx";
 }
 
+DataSet read_spreadsheet(std::string_view bytes, const ReadOptions& options)
+{
+    DataSet read;
+    TableRows table(options);
+    sheet_rows(bytes, options.sheet, [&](const SheetRow& row) { table.row(row.cells, row.line, read); });
+    table.finish();
+    return read;
+}
+
 DataSet read_notation_text(std::string_view text, const ReadOptions& options)
 {
     TextLines lines(text, LineEnds::cr_or_lf);
@@ -217,7 +216,7 @@ DataSet read_notation_text(std::string_view text, const ReadOptions& options)
 DataSet read_notation_file(const std::string& path, const ReadOptions& options)
 {
     if (options.notation == Notation::csv && is_spreadsheet_name(path))
-        return read_spreadsheet(path, options);
+        return read_spreadsheet(spreadsheet_bytes(path), options);
     std::optional<FileLines> lines;
     try {
         lines.emplace(path);

@@ -63,6 +63,9 @@ bool is_spreadsheet_name(std::string_view path);
 // read_notation_text.
 DataSet read_notation_file(const std::string& path, const ReadOptions& options);
 DataSet read_notation_text(std::string_view text, const ReadOptions& options);
+// A spreadsheet's bytes, its sheet read as the csv notation reads a table,
+// each datum's line its row in the sheet.
+DataSet read_spreadsheet(std::string_view bytes, const ReadOptions& options);
 
 // Reads every datum of a text in a notation, turning each azimuth and strike
 // by declination (east positive). Throws Error (stage "read_notation",
