@@ -160,17 +160,34 @@ void parse_xml(const std::string& text, const std::string& part, Handler& handle
     if (!parser)
         throw std::bad_alloc();
     XML_SetUserData(parser.get(), &handler);
+    // A handler's exception cannot cross expat's C frames: it is kept,
+    // the parser stopped, and it is thrown once the parser has returned.
     XML_SetElementHandler(
         parser.get(),
         [](void* h, const XML_Char* name, const XML_Char** attributes) {
-            static_cast<Handler*>(h)->start(local_name(name), attributes);
+            Handler& handler = *static_cast<Handler*>(h);
+            try {
+                handler.start(local_name(name), attributes);
+            } catch (...) {
+                handler.stop_with(std::current_exception());
+            }
         },
-        [](void* h, const XML_Char* name) { static_cast<Handler*>(h)->end(local_name(name)); });
+        [](void* h, const XML_Char* name) {
+            Handler& handler = *static_cast<Handler*>(h);
+            try {
+                handler.end(local_name(name));
+            } catch (...) {
+                handler.stop_with(std::current_exception());
+            }
+        });
     XML_SetCharacterDataHandler(parser.get(), [](void* h, const XML_Char* s, int length) {
-        static_cast<Handler*>(h)->text(std::string_view(s, std::size_t(length)));
+        Handler& handler = *static_cast<Handler*>(h);
+        try {
+            handler.text(std::string_view(s, std::size_t(length)));
+        } catch (...) {
+            handler.stop_with(std::current_exception());
+        }
     });
-    // A handler's Error cannot cross expat's C frames: it is kept and
-    // thrown once the parser has stopped.
     handler.parser = parser.get();
     const XML_Status status = XML_Parse(parser.get(), text.data(), int(text.size()), 1);
     if (handler.failure)
@@ -446,43 +463,35 @@ struct Worksheet : HandlerBase {
 
     void start(std::string_view name, const XML_Char** attributes)
     {
-        try {
-            if (name == "row")
-                start_row(attributes);
-            else if (name == "c" && in_row)
-                start_cell(attributes);
-            else if (name == "v" && in_cell)
-                in_value = true;
-            else if (name == "is" && in_cell)
-                in_inline = true;
-            else if (name == "rPh")
-                ++phonetic;
-            else if (name == "t" && in_inline)
-                in_text = phonetic == 0;
-        } catch (...) {
-            stop_with(std::current_exception());
-        }
+        if (name == "row")
+            start_row(attributes);
+        else if (name == "c" && in_row)
+            start_cell(attributes);
+        else if (name == "v" && in_cell)
+            in_value = true;
+        else if (name == "is" && in_cell)
+            in_inline = true;
+        else if (name == "rPh")
+            ++phonetic;
+        else if (name == "t" && in_inline)
+            in_text = phonetic == 0;
     }
     void end(std::string_view name)
     {
-        try {
-            if (name == "row" && in_row) {
-                in_row = false;
-                if (!row.cells.empty())
-                    (*each_row)(row);
-            } else if (name == "c" && in_cell) {
-                end_cell();
-            } else if (name == "v") {
-                in_value = false;
-            } else if (name == "is") {
-                in_inline = false;
-            } else if (name == "rPh") {
-                --phonetic;
-            } else if (name == "t") {
-                in_text = false;
-            }
-        } catch (...) {
-            stop_with(std::current_exception());
+        if (name == "row" && in_row) {
+            in_row = false;
+            if (!row.cells.empty())
+                (*each_row)(row);
+        } else if (name == "c" && in_cell) {
+            end_cell();
+        } else if (name == "v") {
+            in_value = false;
+        } else if (name == "is") {
+            in_inline = false;
+        } else if (name == "rPh") {
+            --phonetic;
+        } else if (name == "t") {
+            in_text = false;
         }
     }
     void text(std::string_view s)
