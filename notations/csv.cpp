@@ -256,6 +256,9 @@ Sense sense_in(const Row& row, const CsvLayout& layout)
 // tables write it.
 bool quadrant_row(const Row& row, const CsvLayout& layout)
 {
+    // A rake is measured from the right-hand rule's strike.
+    if (layout.has(Column::rake))
+        return false;
     if (layout.has(Column::pitch) || layout.has(Column::dip_side))
         return true;
     return layout.has(Column::strike) && !number_and_letters(needed(row, Column::dip), "dip").second.empty();
