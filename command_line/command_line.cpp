@@ -31,6 +31,7 @@ const char* const exit_statuses = "Exit status: 0 when every data file gave its 
 // past a range).
 struct Given {
     std::string weight, bootstrap, seed, confidence, misfit_limit, declination;
+    std::string columns, sense;
 };
 
 constexpr int most_resamples = 1000000;
@@ -80,6 +81,19 @@ void add_options(CLI::App& app, CommandLine& c, Given& given)
                    "magnetic declination in degrees, -180 to 180, east positive, added to every azimuth and strike")
         ->type_name("DEG")
         ->default_str("0");
+    app.add_option("--columns", given.columns,
+                   "a table's columns in order, by the csv notation's field names separated by commas (- skips "
+                   "one), for a file without a header or in place of its header")
+        ->type_name("LIST");
+    app.add_option("--sense", given.sense,
+                   "the sense of every fault of a table without a sense column: N, R, D or S (or its word)")
+        ->type_name("LETTER");
+    app.add_flag("--skip-incomplete", c.skip_incomplete,
+                 "leave out, each with a warning, the data with a value missing, instead of an error");
+    app.add_option("--sheet", c.sheet, "the sheet of a spreadsheet (.xlsx) to read [default: the first]")
+        ->type_name("NAME");
+    app.add_option("--site-column", c.site_column, "the column of a table that holds the site, by its name")
+        ->type_name("NAME");
     app.add_option("--convert", c.convert,
                    "a folder where each data file is written, after reading and checking, as NAME.fdt in the "
                    "data file's own notation")
@@ -222,6 +236,56 @@ std::optional<std::string> checked_names(const CLI::App& app, const CommandLine&
     return std::nullopt;
 }
 
+// Why a table's reading options cannot be, or nothing; each value given
+// becomes the run's. They read tables alone: the csv notation, or
+// spreadsheets.
+std::optional<std::string> checked_reading(const CLI::App& app, const Given& given, CommandLine& c)
+{
+    if (app.count("--columns") > 0) {
+        std::string_view rest = given.columns;
+        for (;;) {
+            const std::size_t comma = rest.find(',');
+            std::string name(rest.substr(0, comma));
+            while (!name.empty() && name.front() == ' ')
+                name.erase(0, 1);
+            while (!name.empty() && name.back() == ' ')
+                name.pop_back();
+            if (!notations::is_table_field(name))
+                return not_a("--columns", name,
+                             std::string("a field of a table: ") + notations::table_field_names +
+                                 ", or - for a column to skip");
+            c.columns.push_back(name);
+            if (comma == std::string_view::npos)
+                break;
+            rest.remove_prefix(comma + 1);
+        }
+    }
+    if (app.count("--sense") > 0) {
+        const std::optional<char> s = notations::sense_named(given.sense);
+        if (!s)
+            return not_a("--sense", given.sense, "a sense: N, R, D or S, or normal, reverse, dextral, sinistral");
+        c.sense = *s;
+    }
+    if (app.count("--sheet") > 0 && c.sheet.empty())
+        return std::string("--sheet: the name is empty; it names a sheet of the spreadsheet");
+    if (app.count("--site-column") > 0 && c.site_column.empty())
+        return std::string("--site-column: the name is empty; it names a column of the table");
+    for (const char* option : {"--columns", "--sense", "--sheet", "--site-column"}) {
+        if (app.count(option) == 0)
+            continue;
+        const bool sheet = std::string_view(option) == "--sheet";
+        const bool tables =
+            sheet ? std::all_of(c.data_files.begin(), c.data_files.end(), notations::is_spreadsheet_name)
+                  : c.format == "csv" || (c.format.empty() && std::all_of(c.data_files.begin(), c.data_files.end(),
+                                                                          notations::is_spreadsheet_name));
+        if (!tables)
+            return std::string(option) +
+                   (sheet ? " chooses a sheet of spreadsheets (.xlsx files) alone"
+                          : " reads tables alone: give --format csv, or spreadsheets (.xlsx files)");
+    }
+    return std::nullopt;
+}
+
 // Why the options' values cannot be, or nothing; each value given becomes
 // the run's.
 std::optional<std::string> checked_values(const CLI::App& app, const Given& given, CommandLine& c)
@@ -230,7 +294,9 @@ std::optional<std::string> checked_values(const CLI::App& app, const Given& give
         return why;
     if (auto why = checked_reals(app, given, c))
         return why;
-    return checked_names(app, c);
+    if (auto why = checked_names(app, c))
+        return why;
+    return checked_reading(app, given, c);
 }
 
 // The one line a wrong command line gets.

@@ -26,9 +26,16 @@ struct CommandLine {
     double misfit_limit = 30.0; // degrees
     bool drop_not_explained = false;
     bool quiet = false;
-    std::string format;              // the data files' notation (notations/notations.h); empty: the data file's own
-    double declination = 0.0;        // degrees east, added to every azimuth and strike
-    std::string convert;             // the folder of the data rewritten in the data file's notation; empty: none
+    std::string format;       // the data files' notation (notations/notations.h); empty: the data file's own
+    double declination = 0.0; // degrees east, added to every azimuth and strike
+    std::string convert;      // the folder of the data rewritten in the data file's notation; empty: none
+    // A table's reading (notations::ReadOptions): its columns in place of a
+    // header ("-" skips one), every datum's sense, a spreadsheet's sheet, the
+    // site's column; incomplete data left out instead of an error.
+    std::vector<std::string> columns;
+    char sense = 0;
+    std::string sheet, site_column;
+    bool skip_incomplete = false;
     std::string plots;               // the folder of the figures; empty: none
     std::string plot_format = "png"; // png, svg or pdf
     bool by_site = false;            // each site of a data file inverted apart

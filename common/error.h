@@ -45,7 +45,8 @@ enum class ErrorKind {
     flat_fitness,     // fitness values that span no range to scale a picture by
     template_missing, // a picture template that is not there
     bad_template,     // a picture template of the wrong kind, size or colours
-    bad_picture       // a picture that cannot be drawn, combined or saved
+    bad_picture,      // a picture that cannot be drawn, combined or saved
+    missing_value     // a datum in a notation with a value missing (an empty field, or too few)
 };
 
 class Error : public std::runtime_error {

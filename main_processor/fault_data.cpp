@@ -6,6 +6,7 @@
 #include "free_form.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -128,6 +129,33 @@ FaultSlipData read_data_file(const std::string& data_file_name)
     }
 }
 
+namespace {
+
+// The side of the lineation's azimuth t from the dip direction a, both in
+// degrees: 1 clockwise, -1 anticlockwise, 0 along the dip line. Exact:
+// only the difference of the two values is rounded, never to the other side.
+float exact_side_of(float a, float t)
+{
+    double turn = std::fmod(double(t) - double(a), 360.0);
+    if (turn < 0.0)
+        turn += 360.0;
+    if (turn == 0.0 || turn == 180.0)
+        return 0.0f;
+    return turn < 180.0 ? 1.0f : -1.0f;
+}
+
+} // namespace
+
+bool along_strike_unsure(const FaultSlipDatum& f)
+{
+    const char s = f.sense;
+    if (s != 'D' && s != 'd' && s != 'S' && s != 's')
+        return false;
+    const float a = float(double(f.dip_direction) * DEG);
+    const float t = float(double(f.slip_azimuth) * DEG);
+    return std::isnan(horizontal_angle_difference(a, t));
+}
+
 void prepare_fault_slip_data(FaultSlipData& data)
 {
     for (FaultSlipDatum& f : data) {
@@ -140,6 +168,10 @@ void prepare_fault_slip_data(FaultSlipData& data)
         f.normal = azimuth_plunge_to_vector(plane_pole(plane));
         f.slip = azimuth_plunge_to_vector(line);
         const auto reverse = [&] { f.slip = {-f.slip.x, -f.slip.y, -f.slip.z}; };
+        const auto side = [&](float a_rad, float t_rad) {
+            return f.exact_side ? exact_side_of(f.dip_direction, f.slip_azimuth)
+                                : horizontal_angle_difference(a_rad, t_rad);
+        };
         switch (f.sense) {
         case 'R':
         case 'r':
@@ -149,12 +181,12 @@ void prepare_fault_slip_data(FaultSlipData& data)
         case 'd':
             // Dextral: the hanging wall moves so that the lineation lies
             // clockwise of the dip direction; strict, so 0 and NaN keep it.
-            if (horizontal_angle_difference(a, t) < 0.0f)
+            if (side(a, t) < 0.0f)
                 reverse();
             break;
         case 'S':
         case 's':
-            if (horizontal_angle_difference(a, t) > 0.0f)
+            if (side(a, t) > 0.0f)
                 reverse();
             break;
         default:

@@ -23,6 +23,10 @@ struct FaultSlipDatum {
     DirectionCosines normal;
     DirectionCosines slip;
     std::int64_t line = 0; // where its first value stands in the data file, from 1; 0 when not read from one
+    // D and S decided from the exact angle between the lineation and the
+    // dip direction; off, the float rule of the data file's reader, which
+    // keeps a lineation along the strike as written (along_strike_unsure).
+    bool exact_side = false;
 };
 
 // Element i - 1 is datum i, in file order.
@@ -40,5 +44,9 @@ FaultSlipData read_data_file(const std::string& data_file_name);
 FaultSlipData read_fault_slip_text(const std::string& text);
 // Sets normal and slip of every datum.
 void prepare_fault_slip_data(FaultSlipData& data);
+// A dextral or sinistral datum whose lineation lies so near the strike that
+// the float rule cannot tell its side and keeps it as written, which may be
+// the wrong sense (the data file's reader; exact_side decides it).
+bool along_strike_unsure(const FaultSlipDatum& f);
 
 } // namespace tarsel

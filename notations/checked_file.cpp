@@ -5,6 +5,7 @@
 #include "common/text_file.h"
 #include "fault_data.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -38,13 +39,20 @@ void add_line_texts(const std::string& file, std::vector<Datum>& data)
     }
 }
 
+const char* const along_strike_warning =
+    "the lineation lies along the strike, where the data file's reader cannot tell dextral from sinistral and "
+    "keeps the lineation as written: its sense may be read the wrong way (--format dipdir decides it exactly)";
+
 // The data file's own reader, as the dialogue reads it: its single
 // precision values widen exactly, so that the inversion's store gets them
 // back unchanged.
-std::vector<Datum> read_own_notation(const std::string& file, const ReadingOptions& options)
+std::vector<Datum> read_own_notation(const std::string& file, const ReadingOptions& options,
+                                     std::vector<Warning>& along_strike)
 {
     std::vector<Datum> read;
     for (const FaultSlipDatum& f : read_data_file(file)) {
+        if (along_strike_unsure(f))
+            along_strike.push_back({f.line, along_strike_warning});
         Datum d;
         d.dip_direction = f.dip_direction;
         d.dip = f.dip;
@@ -68,14 +76,28 @@ std::vector<Datum> read_own_notation(const std::string& file, const ReadingOptio
 DataSet read_checked_file(const std::string& file, const ReadingOptions& options)
 {
     DataSet read;
-    if (!options.notation)
-        read.data = read_own_notation(file, options);
-    else
-        read.data = read_notation_file(file, *options.notation, options.declination);
+    std::vector<Warning> along_strike;
+    const bool spreadsheet = is_spreadsheet_name(file);
+    if (!options.notation && !spreadsheet) {
+        read.data = read_own_notation(file, options, along_strike);
+    } else {
+        if (spreadsheet && options.notation && *options.notation != Notation::csv)
+            throw Error(ErrorKind::bad_notation, "read_notation",
+                        std::string("a spreadsheet holds a table: it reads with --format csv, not ") +
+                            notation_name(*options.notation));
+        ReadOptions o = options.table;
+        o.notation = options.notation.value_or(Notation::csv);
+        o.declination = options.declination;
+        read = read_notation_file(file, o);
+    }
     // An inversion of nothing would leave a result file of no meaning.
     if (read.data.empty())
         throw Error(ErrorKind::no_datum, "read_notation", "the file holds no datum");
-    read.warnings = check_data(read.data);
+    std::vector<Warning> checked = check_data(read.data);
+    checked.insert(checked.end(), along_strike.begin(), along_strike.end());
+    std::stable_sort(checked.begin(), checked.end(),
+                     [](const Warning& a, const Warning& b) { return a.line < b.line; });
+    read.warnings.insert(read.warnings.end(), checked.begin(), checked.end());
     return read;
 }
 

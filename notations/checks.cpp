@@ -48,7 +48,9 @@ void check_sense(const Datum& d, const geo::Vector& in_plane, std::vector<Warnin
     if (strike_slip && from_strike > 80.0)
         warnings.push_back(
             {d.line, sense + angle_text(90.0 - from_strike) + " degrees from the dip line decides nothing reliable"});
-    if (!strike_slip && from_strike < 10.0)
+    // A sense written +1 or -1 names the lineation's end the hanging wall
+    // moved to, not a dip slip: near the strike it decides as well as anywhere.
+    if (!strike_slip && !d.sense_signed && from_strike < 10.0)
         warnings.push_back(
             {d.line, sense + angle_text(from_strike) + " degrees from the strike decides nothing reliable"});
 }

@@ -33,6 +33,7 @@ FaultSlipData fault_slip_data(const std::vector<Datum>& data)
         f.slip_plunge = float(d.slip_plunge);
         f.sense = d.sense;
         f.line = d.line;
+        f.exact_side = true; // a notation's datum: D and S by the exact angle
         stored.push_back(f);
     }
     return stored;

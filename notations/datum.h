@@ -34,10 +34,11 @@ std::vector<const char*> value_field_names(ValueFields fields);
 struct Datum {
     double dip_direction = 0.0, dip = 0.0;
     double slip_azimuth = 0.0, slip_plunge = 0.0;
-    char sense = 'N';      // N, R, D or S
-    std::int64_t line = 0; // in the file, from 1
-    std::string remark;    // what followed the datum's values on its line
-    std::string site;      // a table's site column, where it has one
+    char sense = 'N';          // N, R, D or S
+    std::int64_t line = 0;     // in the file, from 1
+    std::string remark;        // what followed the datum's values on its line
+    std::string site;          // a table's site column, where it has one
+    bool sense_signed = false; // N or R written as +1 or -1: down or up the lineation, whatever its pitch
     // The values as the line wrote them, in the order of fields, so that a
     // report joins back to the field notes: each value's text, a separate
     // side or end letter joined to its number (61 S: 61S), a decimal comma

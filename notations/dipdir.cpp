@@ -28,12 +28,12 @@ Datum dipdir_datum(double dip_direction, double dip, double slip_azimuth, double
 
 LineDatum dipdir_line_datum(const std::vector<Value>& v, double declination)
 {
-    need(v, 5, "dip direction, dip, slip azimuth, slip plunge and sense");
-    const double dip_direction = azimuth(v[0].text, "dip direction");
-    const double dip = number(v[1].text, "dip");
-    const double slip_azimuth = azimuth(v[2].text, "slip azimuth");
-    const double slip_plunge = number(v[3].text, "slip plunge");
-    const char sense = sense_of(v[4].text);
+    const char* const layout = "dip direction, dip, slip azimuth, slip plunge and sense";
+    const double dip_direction = azimuth(value_at(v, 0, "dip direction", layout), "dip direction");
+    const double dip = number(value_at(v, 1, "dip", layout), "dip");
+    const double slip_azimuth = azimuth(value_at(v, 2, "slip azimuth", layout), "slip azimuth");
+    const double slip_plunge = number(value_at(v, 3, "slip plunge", layout), "slip plunge");
+    const char sense = sense_of(value_at(v, 4, "sense", layout));
     check_dip(dip);
     return {dipdir_datum(dip_direction, dip, slip_azimuth, slip_plunge, sense, declination), 5};
 }

@@ -10,8 +10,10 @@ namespace tarsel::notations {
 
 LineDatum dipdir_rake_line_datum(const std::vector<Value>& v, double declination)
 {
-    need(v, 3, "dip direction, dip and rake");
-    return {rake_datum(azimuth(v[0].text, "dip direction") - 90.0, v[1].text, v[2].text, declination), 3};
+    const char* const layout = "dip direction, dip and rake";
+    const double dip_direction = azimuth(value_at(v, 0, "dip direction", layout), "dip direction");
+    const std::string_view dip = value_at(v, 1, "dip", layout);
+    return {rake_datum(dip_direction - 90.0, dip, value_at(v, 2, "rake", layout), declination), 3};
 }
 
 } // namespace tarsel::notations

@@ -88,16 +88,28 @@ char sense_of(std::string_view text)
 std::vector<Value> values_of(std::string_view line)
 {
     std::vector<Value> values;
+    bool comma = false; // a comma read since the last value
     std::size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && (is_blank(line[i]) || line[i] == ','))
+        if (is_blank(line[i])) {
             ++i;
+            continue;
+        }
+        if (line[i] == ',') {
+            if (comma || values.empty())
+                values.push_back({"", i});
+            comma = true;
+            ++i;
+            continue;
+        }
         const std::size_t start = i;
         while (i < line.size() && !is_blank(line[i]) && line[i] != ',')
             ++i;
-        if (i > start)
-            values.push_back({unquoted(line.substr(start, i - start)), i});
+        values.push_back({unquoted(line.substr(start, i - start)), i});
+        comma = false;
     }
+    if (comma)
+        values.push_back({"", line.size()});
     return values;
 }
 
@@ -115,10 +127,25 @@ std::string remark_after(std::string_view line, const std::vector<Value>& values
     return remark_of(line.substr(values[used - 1].end));
 }
 
-void need(const std::vector<Value>& values, std::size_t count, const char* layout)
+void missing(const char* what)
 {
-    if (values.size() < count)
-        fail(std::string("the line holds ") + std::to_string(values.size()) + " values; " + layout + " are needed");
+    fail(std::string("the ") + what + " is missing (an empty field)", ErrorKind::missing_value);
+}
+
+void missing(const char* what, std::size_t count, const char* layout)
+{
+    fail(std::string("the ") + what + " is missing: the line holds " + std::to_string(count) + " values; " + layout +
+             " are needed",
+         ErrorKind::missing_value);
+}
+
+std::string_view value_at(const std::vector<Value>& values, std::size_t i, const char* what, const char* layout)
+{
+    if (i >= values.size())
+        missing(what, values.size(), layout);
+    if (values[i].text.empty())
+        missing(what);
+    return values[i].text;
 }
 
 std::pair<std::string_view, std::string_view> number_and_letters(std::string_view text, const char* what)

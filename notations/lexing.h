@@ -33,7 +33,9 @@ char sense_of(std::string_view text);
 
 // The values of a line: separated by blanks or by a comma with blanks
 // beside it; each value's end kept, so that the remark after the last
-// value read is known.
+// value read is known. Commas with only blanks between them, or one that
+// opens or ends the line, leave an empty value: a value a table left out,
+// never a reason to take the next one in its place.
 struct Value {
     std::string_view text;
     std::size_t end = 0;
@@ -44,8 +46,12 @@ std::vector<Value> values_of(std::string_view line);
 std::string remark_after(std::string_view line, const std::vector<Value>& values, std::size_t used);
 // The same for the rest of a line after its values.
 std::string remark_of(std::string_view rest);
-// Fails unless the line holds count values; layout names them.
-void need(const std::vector<Value>& values, std::size_t count, const char* layout);
+// A value missing from a datum, named what: an empty field, or a line or
+// row of count values that ends before it (layout names those needed).
+[[noreturn]] void missing(const char* what);
+[[noreturn]] void missing(const char* what, std::size_t count, const char* layout);
+// The text of value i, named what, or fail as missing.
+std::string_view value_at(const std::vector<Value>& values, std::size_t i, const char* what, const char* layout);
 
 // A number with letters written after it (61S, 80E) in the value named
 // what: the number and the letters, empty when there are none. Without a

@@ -7,6 +7,8 @@
 #include "common/text_file.h"
 #include "notations/lexing.h"
 #include "notations/readers.h"
+#include "notations/words.h"
+#include "notations/xlsx.h"
 
 #include <algorithm>
 #include <cctype>
@@ -73,32 +75,34 @@ void keep_line_values(Datum& d, const std::vector<Value>& v, std::size_t used, N
         d.values_read.emplace_back(v[i].text);
 }
 
-// The value fields of a CSV row, as written, in the order of the notation
-// its header's columns make.
-void keep_csv_values(Datum& d, std::string_view line, const CsvLayout& layout)
+// The value fields of a table's row, as written, in the order of the
+// notation its columns make: a dip's side and a pitch's end in columns of
+// their own joined to their numbers, a decimal comma made a point.
+void keep_table_values(Datum& d, const std::vector<std::string>& fields, const CsvLayout& layout)
 {
-    std::vector<std::string> cells;
-    for (std::size_t start = 0;;) {
-        const std::size_t stop = line.find(layout.separator, start);
-        cells.emplace_back(trimmed(unquoted(trimmed(line.substr(start, stop - start)))));
-        if (stop == std::string_view::npos)
-            break;
-        start = stop + 1;
-    }
     const auto cell = [&](Column wanted) {
         const auto at = std::find(layout.columns.begin(), layout.columns.end(), wanted);
-        std::string text = at == layout.columns.end() ? std::string() : cells[std::size_t(at - layout.columns.begin())];
-        if (layout.separator == ';' && wanted != Column::sense)
+        const std::size_t k = std::size_t(at - layout.columns.begin());
+        std::string text(at == layout.columns.end() || k >= fields.size() ? std::string_view() : trimmed(fields[k]));
+        if (layout.decimal_comma && wanted != Column::sense && wanted != Column::dip_side &&
+            wanted != Column::pitch_end)
             std::replace(text.begin(), text.end(), ',', '.');
         return text;
     };
-    d.fields = layout.rake ? (layout.strike ? ValueFields::rhr_rake : ValueFields::dipdir_rake)
-                           : (layout.strike ? ValueFields::strike_lineation : ValueFields::dipdir);
-    d.values_read = {cell(layout.strike ? Column::strike : Column::dip_direction), cell(Column::dip)};
-    const std::vector<Column> rest = layout.rake ? std::vector<Column>{Column::rake}
-                                                 : std::vector<Column>{Column::trend, Column::plunge, Column::sense};
-    for (const Column c : rest)
-        d.values_read.push_back(cell(c));
+    const bool strike = layout.has(Column::strike);
+    const Column plane = strike ? Column::strike : Column::dip_direction;
+    if (layout.has(Column::rake)) {
+        d.fields = strike ? ValueFields::rhr_rake : ValueFields::dipdir_rake;
+        d.values_read = {cell(plane), cell(Column::dip), cell(Column::rake)};
+    } else if (layout.has(Column::pitch)) {
+        d.fields = ValueFields::strike_quadrant_pitch;
+        d.values_read = {cell(plane), cell(Column::dip) + cell(Column::dip_side),
+                         cell(Column::pitch) + cell(Column::pitch_end), cell(Column::sense)};
+    } else {
+        d.fields = strike ? ValueFields::strike_lineation : ValueFields::dipdir;
+        d.values_read = {cell(plane), cell(Column::dip), cell(Column::trend), cell(Column::plunge),
+                         cell(Column::sense)};
+    }
 }
 
 // The datum of one line in a line-per-datum notation.
@@ -133,35 +137,116 @@ bool is_no_datum(std::string_view line)
     return t.empty() || t.front() == '#';
 }
 
-template <class Lines>
-std::vector<Datum> read_lines(Lines& lines, Notation notation, double declination)
+// A datum left out by --skip-incomplete, told.
+void skipped(const Error& e, std::int64_t line, DataSet& read)
 {
-    std::vector<Datum> data;
-    std::optional<CsvLayout> layout;
+    read.warnings.push_back({line, e.message + "; the datum is left out (--skip-incomplete)"});
+}
+
+// Reads one datum, its errors named by their line; a datum with a value
+// missing is left out under --skip-incomplete.
+template <class Read>
+void read_datum(std::int64_t line, const ReadOptions& options, DataSet& read, const Read& datum)
+{
+    try {
+        if (read.data.size() == max_data)
+            fail("more data than the limit of 32767", ErrorKind::too_many_data);
+        Datum d = datum();
+        d.line = line;
+        read.data.push_back(std::move(d));
+    } catch (Error& e) {
+        if (!e.line)
+            e.line = line;
+        if (e.kind == ErrorKind::missing_value && options.skip_incomplete) {
+            skipped(e, line, read);
+            return;
+        }
+        throw;
+    }
+}
+
+// A table's rows after its header (or its --columns), each a datum.
+class TableRows {
+public:
+    explicit TableRows(const ReadOptions& options) : options_(options) {}
+
+    void row(const std::vector<std::string>& fields, std::int64_t line, DataSet& read)
+    {
+        if (std::all_of(fields.begin(), fields.end(), [](const std::string& f) { return trimmed(f).empty(); }))
+            return; // a spreadsheet's empty row
+        if (!layout_) {
+            try {
+                first_row(fields, line, read);
+            } catch (Error& e) {
+                if (!e.line)
+                    e.line = line;
+                throw;
+            }
+            if (!options_.columns.empty() && !reads_as_header(fields))
+                read_datum(line, options_, read, [&] { return datum_of(fields); });
+            return;
+        }
+        read_datum(line, options_, read, [&] { return datum_of(fields); });
+    }
+
+    void finish() const
+    {
+        if (!layout_)
+            fail(options_.columns.empty() ? "the file has no header row naming its columns" : "the file holds no row");
+    }
+
+    bool decimal_comma = false;
+
+private:
+    Datum datum_of(const std::vector<std::string>& fields) const
+    {
+        Datum d = csv_datum(fields, *layout_, options_.declination);
+        keep_table_values(d, fields, *layout_);
+        return d;
+    }
+
+    void first_row(const std::vector<std::string>& fields, std::int64_t line, DataSet& read)
+    {
+        layout_ = csv_layout(options_.columns.empty() ? fields : options_.columns, options_);
+        layout_->decimal_comma = decimal_comma;
+        if (!layout_->ignored.empty())
+            read.warnings.push_back({line, layout_->ignored});
+    }
+
+    const ReadOptions& options_;
+    std::optional<CsvLayout> layout_;
+};
+
+template <class Lines>
+DataSet read_lines(Lines& lines, const ReadOptions& options)
+{
+    DataSet read;
+    TableRows table(options);
+    std::optional<char> separator;
     while (const std::optional<std::string_view> line = lines.next_line()) {
         if (is_no_datum(*line))
             continue;
+        const std::int64_t at = std::int64_t(lines.line_number());
+        if (options.notation != Notation::csv) {
+            read_datum(at, options, read, [&] { return line_datum(*line, options.notation, options.declination); });
+            continue;
+        }
+        if (!separator) {
+            separator = csv_separator(*line);
+            table.decimal_comma = *separator == ';';
+        }
+        std::vector<std::string> fields;
         try {
-            if (notation == Notation::csv && !layout) {
-                layout = csv_layout(*line);
-                continue;
-            }
-            if (data.size() == max_data)
-                fail("more data than the limit of 32767", ErrorKind::too_many_data);
-            Datum d = layout ? csv_datum(*line, *layout, declination) : line_datum(*line, notation, declination);
-            if (layout)
-                keep_csv_values(d, *line, *layout);
-            d.line = std::int64_t(lines.line_number());
-            data.push_back(std::move(d));
+            fields = csv_fields(*line, *separator);
         } catch (Error& e) {
-            if (!e.line)
-                e.line = std::int64_t(lines.line_number());
+            e.line = at;
             throw;
         }
+        table.row(fields, at, read);
     }
-    if (notation == Notation::csv && !layout)
-        fail("the file has no header row naming its columns");
-    return data;
+    if (options.notation == Notation::csv)
+        table.finish();
+    return read;
 }
 
 // A file a line at a time, each line's number as the text reader counts.
@@ -180,31 +265,63 @@ private:
 
 std::optional<Notation> notation_named(std::string_view name)
 {
-    if (name == "dipdir")
-        return Notation::dipdir;
-    if (name == "rhr-rake")
-        return Notation::rhr_rake;
-    if (name == "dipdir-rake")
-        return Notation::dipdir_rake;
-    if (name == "strike-quadrant-pitch")
-        return Notation::strike_quadrant_pitch;
-    if (name == "csv")
-        return Notation::csv;
+    for (const Notation n :
+         {Notation::dipdir, Notation::rhr_rake, Notation::dipdir_rake, Notation::strike_quadrant_pitch, Notation::csv})
+        if (name == notation_name(n))
+            return n;
     return std::nullopt;
 }
 
-std::vector<Datum> read_notation_text(std::string_view text, Notation notation, double declination)
+const char* notation_name(Notation notation)
 {
-    TextLines lines(text, LineEnds::cr_or_lf);
-    return read_lines(lines, notation, declination);
+    switch (notation) {
+    case Notation::dipdir:
+        return "dipdir";
+    case Notation::rhr_rake:
+        return "rhr-rake";
+    case Notation::dipdir_rake:
+        return "dipdir-rake";
+    case Notation::strike_quadrant_pitch:
+        return "strike-quadrant-pitch";
+    case Notation::csv:
+        break;
+    }
+    return "csv";
 }
 
-std::vector<Datum> read_notation_file(const std::string& path, Notation notation, double declination)
+std::optional<char> sense_named(std::string_view word)
 {
+    return sense_letter(word);
+}
+
+bool is_spreadsheet_name(std::string_view path)
+{
+    return path.size() > 5 && lower_text(path.substr(path.size() - 5)) == ".xlsx";
+}
+
+DataSet read_spreadsheet(std::string_view bytes, const ReadOptions& options)
+{
+    DataSet read;
+    TableRows table(options);
+    sheet_rows(bytes, options.sheet, [&](const SheetRow& row) { table.row(row.cells, row.line, read); });
+    table.finish();
+    return read;
+}
+
+DataSet read_notation_text(std::string_view text, const ReadOptions& options)
+{
+    TextLines lines(text, LineEnds::cr_or_lf);
+    return read_lines(lines, options);
+}
+
+DataSet read_notation_file(const std::string& path, const ReadOptions& options)
+{
+    if (options.notation == Notation::csv && is_spreadsheet_name(path))
+        return read_spreadsheet(spreadsheet_bytes(path), options);
     std::optional<FileLines> lines;
     try {
         lines.emplace(path);
-        return read_lines(*lines, notation, declination);
+        return read_lines(*lines, options);
     } catch (const Error& e) {
         // The text file's own faults, in this reader's words: a line too
         // long names its number; a file that cannot be read, the sentence
@@ -222,6 +339,16 @@ std::vector<Datum> read_notation_file(const std::string& path, Notation notation
         }
         throw;
     }
+}
+
+std::vector<Datum> read_notation_text(std::string_view text, Notation notation, double declination)
+{
+    return read_notation_text(text, ReadOptions{notation, declination, {}, 0, false, "", ""}).data;
+}
+
+std::vector<Datum> read_notation_file(const std::string& path, Notation notation, double declination)
+{
+    return read_notation_file(path, ReadOptions{notation, declination, {}, 0, false, "", ""}).data;
 }
 
 std::vector<std::string> value_texts(std::string_view line)

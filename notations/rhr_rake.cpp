@@ -9,8 +9,10 @@ namespace tarsel::notations {
 
 LineDatum rhr_rake_line_datum(const std::vector<Value>& v, double declination)
 {
-    need(v, 3, "strike, dip and rake");
-    return {rake_datum(azimuth(v[0].text, "strike"), v[1].text, v[2].text, declination), 3};
+    const char* const layout = "strike, dip and rake";
+    const double strike = azimuth(value_at(v, 0, "strike", layout), "strike");
+    const std::string_view dip = value_at(v, 1, "dip", layout);
+    return {rake_datum(strike, dip, value_at(v, 2, "rake", layout), declination), 3};
 }
 
 } // namespace tarsel::notations

@@ -47,89 +47,88 @@ bool is_compass(std::string_view text)
     return compass_azimuth(text).has_value();
 }
 
-struct Plane {
-    double strike = 0.0, dip = 0.0, side = 0.0;
-    std::string_view side_text;
-};
-
-// The strike, and the dip with its side letter written after it or as the
-// next value; i is the next value to read.
-Plane plane_of(const std::vector<Value>& v, std::size_t& i)
+bool is_sense(std::string_view text)
 {
-    Plane p;
-    p.strike = strike_of(v[i++].text);
-    auto [dip_text, side_text] = number_and_letters(v[i++].text, "dip");
-    if (side_text.empty() && i < v.size() && is_compass(v[i].text))
-        side_text = v[i++].text;
-    if (side_text.empty())
-        fail("the dip \"" + printable(dip_text) + "\" has no letter of the side the plane dips to");
-    p.dip = number(dip_text, "dip");
-    check_dip(p.dip);
-    p.side = side_of(side_text, "dip side");
-    p.side_text = side_text;
-    return p;
-}
-
-struct Pitch {
-    double value = 0.0;
-    std::string_view end_text; // none: the value is a lineation azimuth
-    char sense = 'N';
-};
-
-// The pitch with its end letter, and the sense; i is the next value to read.
-Pitch pitch_of(const std::vector<Value>& v, std::size_t& i)
-{
-    need(v, i + 2, layout);
-    Pitch p;
-    const auto [text, end_text] = number_and_letters(v[i++].text, "pitch");
-    p.end_text = end_text;
-    // A separate letter after the pitch is its end only when a sense
-    // follows it; otherwise it is the sense itself.
-    if (p.end_text.empty() && i + 1 < v.size() && is_compass(v[i].text) && sense_letter(v[i + 1].text))
-        p.end_text = v[i++].text;
-    need(v, i + 1, layout);
-    p.sense = sense_of(v[i++].text);
-    p.value = number(text, p.end_text.empty() ? "lineation azimuth" : "pitch");
-    return p;
-}
-
-Lineation lineation_of(const Plane& plane, double dip_direction, const Pitch& pitch)
-{
-    if (pitch.end_text.empty()) {
-        // The classic tables give the lineation's azimuth where a pitch has
-        // no letter.
-        check_azimuth(pitch.value, "lineation azimuth");
-        return lineation_of_trend(dip_direction, plane.dip, pitch.value);
-    }
-    check_range(pitch.value, 0.0, 90.0, "pitch");
-    const std::optional<Lineation> l =
-        lineation_of_pitch(dip_direction, plane.dip, pitch.value, side_of(pitch.end_text, "pitch end"));
-    if (!l)
-        fail("the pitch end " + std::string(pitch.end_text) + " names neither end of a plane striking " +
-             shown(plane.strike));
-    return *l;
+    return sense_letter(unquoted(text)).has_value();
 }
 
 } // namespace
 
-LineDatum strike_quadrant_pitch_line_datum(const std::vector<Value>& v, double declination)
+QuadrantPlane quadrant_plane(const QuadrantFields& f)
 {
-    need(v, 4, layout);
-    std::size_t i = 0;
-    const Plane plane = plane_of(v, i);
-    const Pitch pitch = pitch_of(v, i);
-    const std::optional<double> dip_direction = dip_direction_of_side(plane.strike, plane.side);
+    const double strike = strike_of(f.strike);
+    auto [dip_text, side_text] = number_and_letters(f.dip, "dip");
+    if (side_text.empty())
+        side_text = f.side;
+    if (side_text.empty())
+        fail("the dip \"" + printable(dip_text) + "\" has no letter of the side the plane dips to",
+             ErrorKind::missing_value);
+    const double dip = number(dip_text, "dip");
+    check_dip(dip);
+    const std::optional<double> dip_direction = dip_direction_of_side(strike, side_of(side_text, "dip side"));
     if (!dip_direction)
-        fail("the dip side " + std::string(plane.side_text) + " does not tell which way a plane striking " +
-             shown(plane.strike) + " dips");
-    const Lineation line = lineation_of(plane, *dip_direction, pitch);
+        fail("the dip side " + std::string(side_text) + " does not tell which way a plane striking " + shown(strike) +
+             " dips");
+    return {strike, *dip_direction, dip};
+}
+
+Datum strike_quadrant_pitch_datum(const QuadrantFields& f, double declination)
+{
+    const QuadrantPlane plane = quadrant_plane(f);
+    const double strike = plane.strike, dip = plane.dip;
+    const std::optional<double> dip_direction = plane.dip_direction;
+    auto [pitch_text, end_text] = number_and_letters(f.pitch, "pitch");
+    if (end_text.empty())
+        end_text = f.end;
+    Lineation line;
+    if (end_text.empty()) {
+        // The classic tables give the lineation's azimuth where a pitch has
+        // no letter.
+        const double trend = number(pitch_text, "lineation azimuth");
+        check_azimuth(trend, "lineation azimuth");
+        line = lineation_of_trend(*dip_direction, dip, trend);
+    } else {
+        const double pitch = number(pitch_text, "pitch");
+        check_range(pitch, 0.0, 90.0, "pitch");
+        const std::optional<Lineation> l =
+            lineation_of_pitch(*dip_direction, dip, pitch, side_of(end_text, "pitch end"));
+        if (!l)
+            fail("the pitch end " + std::string(end_text) + " names neither end of a plane striking " + shown(strike));
+        line = *l;
+    }
     Datum d;
     d.dip_direction = turned(*dip_direction, declination);
-    d.dip = plane.dip;
+    d.dip = dip;
     d.slip_azimuth = turned(line.trend, declination);
     d.slip_plunge = line.plunge;
-    d.sense = pitch.sense;
-    return {d, i};
+    d.sense = f.sense;
+    return d;
+}
+
+LineDatum strike_quadrant_pitch_line_datum(const std::vector<Value>& v, double declination)
+{
+    QuadrantFields f;
+    std::size_t i = 0;
+    f.strike = value_at(v, i++, "strike", layout);
+    f.dip = value_at(v, i++, "dip", layout);
+    // The side's letter written apart from the dip, or left empty.
+    if (number_and_letters(f.dip, "dip").second.empty() && i < v.size()) {
+        if (v[i].text.empty())
+            missing("dip side");
+        if (is_compass(v[i].text))
+            f.side = v[i++].text;
+    }
+    f.pitch = value_at(v, i++, "pitch", layout);
+    // A separate letter after the pitch is its end only when a sense (or
+    // an empty field where the sense belongs) follows it; otherwise it is
+    // the sense itself.
+    if (number_and_letters(f.pitch, "pitch").second.empty() && i + 1 < v.size() && is_compass(v[i].text) &&
+        (v[i + 1].text.empty() || is_sense(v[i + 1].text)))
+        f.end = v[i++].text;
+    else if (i + 1 < v.size() && v[i].text.empty() && is_sense(v[i + 1].text))
+        missing("pitch end");
+    f.sense = sense_of(value_at(v, i++, "sense", layout));
+    return {strike_quadrant_pitch_datum(f, declination), i};
 }
 
 std::optional<double> dip_direction_of_side(double strike, double side)

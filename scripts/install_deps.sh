@@ -6,7 +6,8 @@ set -euo pipefail
 
 packages=(cmake g++ make libgtest-dev libgmock-dev
           qt6-base-dev libedit-dev libbsd-dev libmd-dev libncurses-dev xvfb xauth fonts-liberation2
-          clang-format libcli11-dev nlohmann-json3-dev libcairo2-dev fonts-dejavu-core)
+          clang-format libcli11-dev nlohmann-json3-dev libcairo2-dev fonts-dejavu-core
+          libminizip-dev libexpat1-dev)
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang-14 libclang-rt-14-dev)
 fi

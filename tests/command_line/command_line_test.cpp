@@ -90,6 +90,49 @@ TEST(CommandLine, WrongCommandLines)
     }
 }
 
+// A table's reading options: each named column and sense checked, and
+// given only where a table is read (the csv notation, or spreadsheets).
+TEST(CommandLine, TheReadingOptionsOfTables)
+{
+    ParsedCommandLine p =
+        parse_command_line({"--format", "csv", "--columns", "-,id, strike ,Dip,dip_side,pitch,sense", "--sense",
+                            "dextral", "--skip-incomplete", "--site-column", "Station", "a.csv"});
+    ASSERT_TRUE(p.run) << p.text;
+    EXPECT_EQ(p.run->columns, (std::vector<std::string>{"-", "id", "strike", "Dip", "dip_side", "pitch", "sense"}));
+    EXPECT_EQ(p.run->sense, 'D');
+    EXPECT_TRUE(p.run->skip_incomplete);
+    EXPECT_EQ(p.run->site_column, "Station");
+    p = parse_command_line(
+        {"--sheet", "Sheet2", "--columns", "dd,dip,trend,plunge", "--sense", "N", "a.xlsx", "B.XLSX"});
+    ASSERT_TRUE(p.run) << p.text;
+    EXPECT_EQ(p.run->sheet, "Sheet2");
+    p = parse_command_line({"--skip-incomplete", "--format", "strike-quadrant-pitch", "a.txt"});
+    ASSERT_TRUE(p.run) << p.text;
+
+    struct Case {
+        Words words;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--format", "csv", "--columns", "dd,dip,azimuth", "a.csv"}, "Tarsel: --columns: 'azimuth' is not a field"},
+        {{"--format", "csv", "--columns", "dd,,dip", "a.csv"}, "Tarsel: --columns: '' is not a field"},
+        {{"--format", "csv", "--sense", "X", "a.csv"}, "Tarsel: --sense: 'X' is not a sense"},
+        {{"--columns", "dd,dip,trend,plunge,sense", "a.csv"}, "Tarsel: --columns reads tables alone"},
+        {{"--format", "dipdir", "--sense", "N", "a.xlsx"}, "Tarsel: --sense reads tables alone"},
+        {{"--format", "csv", "--sheet", "Sheet1", "a.csv"}, "Tarsel: --sheet chooses a sheet of spreadsheets"},
+        {{"--sheet", "", "a.xlsx"}, "Tarsel: --sheet: the name is empty"},
+        {{"--format", "csv", "--site-column", "", "a.csv"}, "Tarsel: --site-column: the name is empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.words));
+        p = parse_command_line(c.words);
+        EXPECT_FALSE(p.run);
+        EXPECT_EQ(p.status, 2);
+        EXPECT_EQ(p.text.rfind(c.says, 0), 0u) << p.text;
+        EXPECT_EQ(p.text.find('\n'), p.text.size() - 1) << p.text;
+    }
+}
+
 // Every value is read strictly: a whole number in decimal digits, a finite
 // number with nothing after it, a name that is not empty. A wrong one is
 // one line naming the option and what it takes; nothing is run.

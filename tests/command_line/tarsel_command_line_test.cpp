@@ -674,7 +674,7 @@ TEST_F(TarselCommandLine, DataErrorsNameTheLine)
          "Tarsel: bad.fdt:3: the rake -181 is outside -180 to 180\n"},
         {{"--format", "csv"},
          "dd,dip,rake\r1,2,3\r\r1,2\r",
-         "Tarsel: bad.fdt:4: the row holds 2 fields; the header names 3\n"},
+         "Tarsel: bad.fdt:4: the rake is missing: the row holds 2 fields; the header names 3\n"},
         {{"--format", "strike-quadrant-pitch"},
          "047 61" + esc_nul + " 80E N\n",
          "Tarsel: bad.fdt:1: the dip \"61\\x1b[2J\\x00\" has no letter of the side the plane dips to\n"},

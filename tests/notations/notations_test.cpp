@@ -26,32 +26,40 @@ TEST(Errors, LineAndReason)
         const char* text;
         std::int64_t line;
         const char* says;
+        ErrorKind kind = ErrorKind::bad_notation;
     };
     const Case cases[] = {
         {Notation::dipdir, "137 61 117 59.5 N\n\n# note\n137 95 117 59.5 N\n", 4, "the dip 95 is outside 0 to 90"},
         {Notation::dipdir, "400 61 117 59.5 N\n", 1, "the dip direction 400 is outside -360 to 360"},
         {Notation::dipdir, "137 61 117 59.5 X\n", 1, "the sense \"X\" is none of"},
-        {Notation::dipdir, "137 61 117 59.5\n", 1, "the line holds 4 values"},
+        {Notation::dipdir, "137 61 117 59.5\n", 1, "the sense is missing: the line holds 4 values",
+         ErrorKind::missing_value},
         {Notation::rhr_rake, "47 61 -95\n47 61 181\n", 2, "the rake 181 is outside -180 to 180"},
         {Notation::rhr_rake, "47 61 -95\n47 x 1\n", 2, "the dip \"x\" is no number"},
         {Notation::dipdir_rake, "137 -1 10\n", 1, "the dip -1 is outside 0 to 90"},
         {Notation::strike_quadrant_pitch, "047 61S 95E N\n", 1, "the pitch 95 is outside 0 to 90"},
-        {Notation::strike_quadrant_pitch, "047 61 80E N\n", 1, "the dip \"61\" has no letter"},
+        {Notation::strike_quadrant_pitch, "047 61 80E N\n", 1, "the dip \"61\" has no letter",
+         ErrorKind::missing_value},
         {Notation::strike_quadrant_pitch, "000 61N 80E N\n", 1, "the dip side N does not tell"},
         {Notation::strike_quadrant_pitch, "090 61N 80N N\n", 1, "the pitch end N names neither end"},
         {Notation::strike_quadrant_pitch, "N100E 61S 80E N\n", 1, "the quadrant bearing N100E"},
         {Notation::strike_quadrant_pitch, "047 61X 80E N\n", 1, "the dip side letter \"X\""},
-        {Notation::csv, "dip,dd,weird,trend\n", 1, "the column \"weird\" is none Tarsel reads; it reads dip_direction"},
-        {Notation::csv, "dip,dd,trend,plunge\n", 1, "the header must name the plane"},
+        {Notation::csv, "dip,dd,azimuth,trend\n", 1,
+         "the column \"azimuth\" could hold more than one field; --columns names the columns (dip_direction"},
+        {Notation::csv, "dip,dd,trend,plunge\n", 1, "the table has no sense column; --sense gives all its faults one"},
+        {Notation::csv, "dip,dd,trend\n", 1, "the header must name the plane"},
         {Notation::csv, "strike,dd,dip,rake\n", 1, "the header must name the plane"},
-        {Notation::csv, "dd,dip,rake\n1,2,3\n1,2\n", 3, "the row holds 2 fields; the header names 3"},
+        {Notation::csv, "dd,dip,rake\n1,2,3\n1,2\n", 3,
+         "the rake is missing: the row holds 2 fields; the header names 3", ErrorKind::missing_value},
+        {Notation::csv, "dd,dip,rake\n1,2,3\n1,2,3,4\n", 3, "the row holds 4 fields; the header names 3"},
         {Notation::csv, "# nothing\n", 0, "the file has no header row"},
         // A lone CR ends a line and is counted as one.
         {Notation::dipdir, "137 61 117 59.5 N\r\r# note\r137 95 117 59.5 N\r", 4, "the dip 95 is outside 0 to 90"},
-        {Notation::csv, "dd,dip,rake\r\n1,2,3\r1,2\n", 3, "the row holds 2 fields; the header names 3"},
+        {Notation::csv, "dd,dip,rake\r\n1,2,3\r1,2\n", 3, "the rake is missing: the row holds 2 fields",
+         ErrorKind::missing_value},
         {Notation::strike_quadrant_pitch, "047 61S 80E N\r\n\r047 61S 95E N", 3, "the pitch 95 is outside 0 to 90"},
         // Bytes a terminal acts on are shown escaped.
-        {Notation::csv, "dd,\x1b[31mdip\n", 1, "the column \"\\x1b[31mdip\" is none Tarsel reads"},
+        {Notation::csv, "dd,dip,trend,plunge,sense\n1,2,3,4,\x1b[31mN\n", 2, "the sense \"\\x1b[31mN\" is none of"},
         {Notation::strike_quadrant_pitch, "047 61S 80E \x1b]0;title\x07\n", 1,
          "the sense \"\\x1b]0;title\\x07\" is none of"},
         {Notation::strike_quadrant_pitch,
@@ -65,7 +73,7 @@ TEST(Errors, LineAndReason)
             read_notation_text(c.text, c.notation);
             ADD_FAILURE() << "read";
         } catch (const Error& e) {
-            EXPECT_EQ(e.kind, ErrorKind::bad_notation);
+            EXPECT_EQ(e.kind, c.kind);
             EXPECT_EQ(e.stage, "read_notation");
             EXPECT_EQ(e.line.value_or(0), c.line);
             EXPECT_EQ(e.message.rfind(c.says, 0), 0u) << e.message;
