@@ -222,6 +222,43 @@ TEST_F(TarselBySite, EachSitesAnswerIsThatOfItsRowsAlone)
 // What --by-site cannot do is one line: a datum without a site, two sites
 // of one file name, an output in place, a file where a folder is meant;
 // nothing is written for the data file.
+// The published spreadsheet of four sites, read site by site, gives a
+// summary row a site, in the order of their first rows, and the same rows
+// as its first sheet exported as CSV (the export beside it, its first
+// section).
+TEST_F(TarselBySite, TheCreteSheetSiteBySite)
+{
+    fs::copy_file(TARSEL_SOURCES_DATA "/structr_inst_angelier_data.xlsx", folder / "crete.xlsx");
+    std::vector<std::string> sheet;
+    bool first = false;
+    for (const std::string& line : lines_of(contents(TARSEL_SOURCES_DATA "/structr_inst_angelier_data_sheets.txt"))) {
+        if (line.rfind("### sheet", 0) == 0) {
+            if (first)
+                break;
+            first = true;
+            continue;
+        }
+        sheet.push_back(line);
+    }
+    write("crete.csv", sheet);
+    const Outcome x = run({"--by-site", "-q", "--summary", "x.csv", "crete.xlsx"});
+    ASSERT_EQ(x.status, 0) << x.err;
+    const Outcome c = run({"--by-site", "-q", "-f", "--format", "csv", "--summary", "c.csv", "crete.csv"});
+    ASSERT_EQ(c.status, 0) << c.err;
+    const std::vector<std::string> from_sheet = lines_of(contents(folder / "x.csv")),
+                                   from_csv = lines_of(contents(folder / "c.csv"));
+    ASSERT_EQ(from_sheet.size(), 5u); // the header and a row a site
+    ASSERT_EQ(from_csv.size(), from_sheet.size());
+    const char* const sites[] = {"AVB", "TYM", "MD1", "KAM"};
+    for (std::size_t k = 1; k < from_sheet.size(); ++k) {
+        SCOPED_TRACE(sites[k - 1]);
+        // data_file,site,...: the same row but for the file's name.
+        const std::string row = from_sheet[k].substr(from_sheet[k].find(',') + 1);
+        EXPECT_EQ(row.substr(0, row.find(',')), sites[k - 1]);
+        EXPECT_EQ(row, from_csv[k].substr(from_csv[k].find(',') + 1));
+    }
+}
+
 TEST_F(TarselBySite, Refusals)
 {
     write("nosite.csv", {"dd,dip,rake", "137,61,85", "120,40,90"});
