@@ -10,7 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
@@ -28,24 +27,14 @@ double rounded(double v, int places)
 std::string fixed(double v, int places)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%.*f", places, rounded(v, places));
+    // A value rounded to zero is 0, never -0 (-0 + 0 is +0).
+    std::snprintf(text, sizeof text, "%.*f", places, rounded(v, places) + 0.0);
     return text;
 }
 
 namespace {
 
 using nlohmann::ordered_json;
-
-// A value as read: the shortest text that reads back as the same float;
-// a zero is 0, never -0.
-std::string shortest(float v)
-{
-    if (v == 0.0f)
-        return "0";
-    char text[32];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, v);
-    return std::string(text, error == std::errc() ? end : text);
-}
 
 std::string weight_name(int number)
 {
@@ -372,8 +361,10 @@ std::string csv_of_data(const Answer& answer)
     csv << "line,dip_direction,dip,slip_azimuth,slip_plunge,sense,misfit,weight,normal_stress,shear_stress,explained,"
            "no_shear\n";
     for (const DatumAnswer& d : answer.data) {
-        csv << d.datum.line << ',' << shortest(d.datum.dip_direction) << ',' << shortest(d.datum.dip) << ','
-            << shortest(d.datum.slip_azimuth) << ',' << shortest(d.datum.slip_plunge) << ',' << d.datum.sense << ','
+        // The datum's angles as the inversion took them, to a hundredth of a
+        // degree (the values as written join after the other columns).
+        csv << d.datum.line << ',' << fixed(d.datum.dip_direction, 2) << ',' << fixed(d.datum.dip, 2) << ','
+            << fixed(d.datum.slip_azimuth, 2) << ',' << fixed(d.datum.slip_plunge, 2) << ',' << d.datum.sense << ','
             << (d.fit.no_shear ? std::string() : fixed(d.fit.misfit, 2)) << ',' << fixed(d.fit.weight, 4) << ','
             << fixed(d.fit.normal_stress, 4) << ',' << fixed(d.fit.shear_stress, 4) << ','
             << (d.beyond_limit || d.fit.no_shear ? "false" : "true") << ',' << (d.fit.no_shear ? "true" : "false")

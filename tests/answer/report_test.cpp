@@ -162,9 +162,10 @@ TEST(Report, DataWithoutShearStress)
     std::getline(csv, line);
     EXPECT_EQ(line, "line,dip_direction,dip,slip_azimuth,slip_plunge,sense,misfit,weight,normal_stress,shear_stress,"
                     "explained,no_shear");
-    const char* rows[] = {
-        "3,0,0,0,0,N,12.50,0.9300,0.5000,0.4000,true,false", "5,0,0,0,0,N,40.00,0.7800,0.5000,0.3000,false,false",
-        "8,0,0,0,0,N,,0.0000,0.5000,0.0123,false,true", "9,0,0,0,0,N,,0.0000,0.5000,0.0000,false,true"};
+    const char* rows[] = {"3,0.00,0.00,0.00,0.00,N,12.50,0.9300,0.5000,0.4000,true,false",
+                          "5,0.00,0.00,0.00,0.00,N,40.00,0.7800,0.5000,0.3000,false,false",
+                          "8,0.00,0.00,0.00,0.00,N,,0.0000,0.5000,0.0123,false,true",
+                          "9,0.00,0.00,0.00,0.00,N,,0.0000,0.5000,0.0000,false,true"};
     for (const char* row : rows) {
         std::getline(csv, line);
         EXPECT_EQ(line, row);

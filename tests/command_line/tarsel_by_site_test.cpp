@@ -380,7 +380,7 @@ TEST_F(TarselBySite, ReportsJoinBackToTheData)
     ASSERT_EQ(own_csv.size(), 5u);
     EXPECT_EQ(own_csv[0],
               today + ",site,remark,read_dip_direction,read_dip,read_slip_azimuth,read_slip_plunge,read_sense");
-    EXPECT_EQ(own_csv[1].rfind("1,137,61,117,0,N,", 0), 0u) << own_csv[1];
+    EXPECT_EQ(own_csv[1].rfind("1,137.00,61.00,117.00,0.00,N,", 0), 0u) << own_csv[1];
     const std::string first_end = ",,first,137.00,61.00,117.00,0.00,n";
     EXPECT_EQ(own_csv[1].substr(own_csv[1].size() - first_end.size()), first_end);
 }
