@@ -24,6 +24,15 @@ std::optional<double> plain_number(const std::string& text)
     return value;
 }
 
+std::string value_cell(const std::string& text)
+{
+    if (const std::optional<double> v = plain_number(text))
+        return answer::fixed(*v, 2);
+    return csv_field(text);
+}
+
+} // namespace
+
 std::string csv_field(const std::string& text)
 {
     if (text.find_first_of(",\"\r\n") == std::string::npos)
@@ -37,15 +46,6 @@ std::string csv_field(const std::string& text)
     quoted.push_back('"');
     return quoted;
 }
-
-std::string value_cell(const std::string& text)
-{
-    if (const std::optional<double> v = plain_number(text))
-        return answer::fixed(*v, 2);
-    return csv_field(text);
-}
-
-} // namespace
 
 std::vector<std::string> data_columns(const std::vector<notations::Datum>& data)
 {

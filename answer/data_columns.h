@@ -15,5 +15,8 @@ namespace tarsel::answer {
 // never -0; one with letters (61S, N43W, a sense word) as written; a field
 // holding a comma or a quote is quoted.
 std::vector<std::string> data_columns(const std::vector<notations::Datum>& data);
+// A CSV field, quoted where it holds a comma, a quote or a line end (a
+// quote doubled).
+std::string csv_field(const std::string& text);
 
 } // namespace tarsel::answer

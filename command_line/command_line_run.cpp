@@ -142,15 +142,11 @@ std::optional<kinematics::Kinematics> kinematics_for(const CommandLine& c, const
     if (c.quiet && c.json.empty() && c.faults.empty() && c.dihedra.empty())
         return std::nullopt;
     shown.stage("the faults' kinematics");
-    FaultSlipData data;
-    data.reserve(a.data.size());
-    for (const answer::DatumAnswer& d : a.data)
-        data.push_back(d.datum);
     kinematics::Options options;
     options.resamples = c.bootstrap;
     options.seed = c.seed;
     options.level = c.confidence;
-    return kinematics::kinematics_of(data, &a.best.state, options);
+    return kinematics::kinematics_of_answer(a, options);
 }
 
 // The lines the reports list of the warnings.

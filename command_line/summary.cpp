@@ -1,5 +1,7 @@
 #include "command_line/summary.h"
 
+#include "answer/data_columns.h"
+
 #include "answer/report.h"
 #include "common/error.h"
 #include "common/geometry.h"
@@ -45,21 +47,6 @@ std::string shmax_text(const answer::Answer& a)
         text += " (" + answer::fixed(*a.confidence->shmax_low, 0) + " to " +
                 answer::fixed(*a.confidence->shmax_high, 0) + ")";
     return text;
-}
-
-// A CSV field, quoted where it holds a separator, a quote or a line end.
-std::string csv_field(const std::string& text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        quoted.push_back(c);
-        if (c == '"')
-            quoted.push_back('"');
-    }
-    quoted.push_back('"');
-    return quoted;
 }
 
 // A trend and plunge to two places, the trend below 360.
@@ -131,7 +118,8 @@ std::string summary_csv(const std::vector<SummaryRow>& rows)
     std::string csv = "data_file,site,data,sigma1_trend,sigma1_plunge,sigma2_trend,sigma2_plunge,sigma3_trend,"
                       "sigma3_plunge,phi,r_prime,regime,shmax,shmax_low,shmax_high,quality,not_explained,note\n";
     for (const SummaryRow& row : rows) {
-        std::vector<std::string> cells{csv_field(row.data_file), csv_field(row.site), std::to_string(row.data)};
+        std::vector<std::string> cells{answer::csv_field(row.data_file), answer::csv_field(row.site),
+                                       std::to_string(row.data)};
         if (row.answer) {
             const answer::Answer& a = *row.answer;
             for (const geometry::Vector* v : {&a.best.state.sigma1, &a.best.state.sigma2, &a.best.state.sigma3}) {
@@ -149,7 +137,7 @@ std::string summary_csv(const std::vector<SummaryRow>& rows)
         } else {
             cells.resize(cells.size() + 14);
         }
-        cells.push_back(csv_field(row.note));
+        cells.push_back(answer::csv_field(row.note));
         for (std::size_t k = 0; k < cells.size(); ++k)
             csv.append(k ? "," : "").append(cells[k]);
         csv.push_back('\n');

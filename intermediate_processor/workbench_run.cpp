@@ -399,16 +399,12 @@ private:
 kinematics::Kinematics kinematics_of_answer(const answer::Answer& a, const WorkbenchOptions& o,
                                             const std::atomic<bool>* stop)
 {
-    FaultSlipData data;
-    data.reserve(a.data.size());
-    for (const answer::DatumAnswer& d : a.data)
-        data.push_back(d.datum);
     kinematics::Options options;
     options.resamples = o.resamples;
     options.seed = o.seed;
     options.level = o.confidence;
     options.stop = stop;
-    return kinematics::kinematics_of(data, &a.best.state, options);
+    return kinematics::kinematics_of_answer(a, options);
 }
 
 bool is_left_out(const std::vector<bool>& left_out, std::size_t i)

@@ -94,4 +94,13 @@ Kinematics kinematics_of(const FaultSlipData& data, const answer::StressState* r
     return k;
 }
 
+Kinematics kinematics_of_answer(const answer::Answer& a, const Options& options)
+{
+    FaultSlipData data;
+    data.reserve(a.data.size());
+    for (const answer::DatumAnswer& d : a.data)
+        data.push_back(d.datum);
+    return kinematics_of(data, &a.best.state, options);
+}
+
 } // namespace tarsel::kinematics

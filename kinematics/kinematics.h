@@ -4,6 +4,7 @@
 // sigma3 (counted at the axes themselves, not read from the grid).
 #pragma once
 
+#include "answer/answer.h"
 #include "answer/stress_state.h"
 #include "fault_data.h"
 #include "kinematics/bingham.h"
@@ -47,6 +48,8 @@ struct Kinematics {
 
 // Throws Error without data or for options out of range.
 Kinematics kinematics_of(const FaultSlipData& data, const answer::StressState* refined, const Options& options);
+// The same for an answer's data and its refined state.
+Kinematics kinematics_of_answer(const answer::Answer& a, const Options& options);
 
 // The cones alone, from the resamples numbered 0 to resamples - 1 of seed.
 Cones cones_of(const std::vector<FaultTensors>& faults, const Averages& whole, const Options& options);
