@@ -10,6 +10,7 @@
 #include "command_line/progress.h"
 #include "command_line/run_record.h"
 #include "command_line/sites.h"
+#include "command_line/states_report.h"
 #include "command_line/summary.h"
 #include "common/atomic_file.h"
 #include "common/error.h"
@@ -18,6 +19,8 @@
 #include "kinematics/kinematics_report.h"
 #include "notations/notations.h"
 #include "plots/figure_files.h"
+#include "states/states.h"
+#include "states/two_state_check.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -72,16 +75,21 @@ answer::Options answer_options(const CommandLine& c)
     return options;
 }
 
-answer::Answer answer_of(const RankedRun& run, const answer::Options& options)
+// The resampling reads the rows of the leading candidates alone: scored
+// afresh, they spare the run a table of the whole grid.
+answer::LeadingCandidates leading_of(const RankedRun& run, const answer::Options& options)
 {
-    // The resampling reads the rows of the leading candidates alone: scored
-    // afresh, they spare the run a table of the whole grid.
     answer::LeadingCandidates leading;
     if (options.resamples > 0)
         leading = answer::score_leading_candidates(*run.ranked, run.data, options.weight_number,
                                                    answer::leading_candidate_count(run.data.size()));
-    const answer::Inversion inversion{&run.data, run.ranked, &leading};
-    return answer::answer_question(inversion, options);
+    return leading;
+}
+
+answer::Answer answer_of(const RankedRun& run, const answer::Options& options)
+{
+    const answer::LeadingCandidates leading = leading_of(run, options);
+    return answer::answer_question({&run.data, run.ranked, &leading}, options);
 }
 
 // The data the first answer explains.
@@ -96,11 +104,14 @@ FaultSlipData explained_only(const answer::Answer& a)
 
 // The answer of all the data and, with --drop-not-explained, the one
 // without the data the first leaves unexplained (when some are, not all);
-// or, for too few data, why there is none.
+// or, for too few data, why there is none. With --states the data
+// separated; without it, for the printed report, the two-state check.
 struct Answers {
     answer::Answer first;
     std::optional<answer::Answer> second;
     std::optional<std::string> none;
+    std::optional<states::StatesAnswer> states;
+    std::optional<states::TwoStateCheck> check;
 };
 
 // Why an answer's data are too few for it, as the line's text; none when
@@ -126,10 +137,20 @@ Answers invert_and_answer(const CommandLine& c, const notations::DataSet& read, 
     const RankedRun run = CDM_inversion(notations::fault_slip_data(read.data), result, inversion);
     shown.stage("answering");
     const answer::Options options = answer_options(c);
+    const answer::LeadingCandidates leading = leading_of(run, options);
+    const answer::Inversion answered{&run.data, run.ranked, &leading};
     // The answer counts the distinct data; with too few it is not told.
-    Answers answers{answer_of(run, options), std::nullopt, std::nullopt};
+    Answers answers{answer::answer_question(answered, options), std::nullopt, std::nullopt, std::nullopt, std::nullopt};
     if ((answers.none = no_answer(answers.first, result_file)))
         return answers;
+    if (c.states != CommandLine::no_states) {
+        shown.stage("separating the stress states");
+        states::StatesOptions separation;
+        separation.states = c.states;
+        answers.states = states::answer_states(answered, options, separation);
+    } else if (!c.quiet) {
+        answers.check = states::two_state_check(answers.first, run.data, *run.ranked, options);
+    }
     if (c.drop_not_explained) {
         FaultSlipData kept = explained_only(answers.first);
         if (!kept.empty() && kept.size() < answers.first.data.size()) {
@@ -147,11 +168,15 @@ Answers invert_and_answer(const CommandLine& c, const notations::DataSet& read, 
 
 // The kinematics of the answer's data, beside its refined state and from
 // the same resamples, when a report or an output shows them.
-std::optional<kinematics::Kinematics> kinematics_for(const CommandLine& c, const answer::Answer& a, Progress& shown)
+bool kinematics_shown(const CommandLine& c)
 {
-    if (c.quiet && c.json.empty() && c.faults.empty() && c.dihedra.empty())
+    return !c.quiet || !c.json.empty() || !c.faults.empty() || !c.dihedra.empty();
+}
+
+std::optional<kinematics::Kinematics> kinematics_for(const CommandLine& c, const answer::Answer& a)
+{
+    if (!kinematics_shown(c))
         return std::nullopt;
-    shown.stage("the faults' kinematics");
     FaultSlipData data;
     data.reserve(a.data.size());
     for (const answer::DatumAnswer& d : a.data)
@@ -180,16 +205,6 @@ std::string joined_csv(const std::string& csv, const std::vector<std::string>& m
     if (row != more.size())
         throw Error("the CSV of the data has fewer rows than the data's kinematics");
     return joined;
-}
-
-// The JSON report with one more member, last: the report is one object,
-// its text ending in "\n}\n".
-std::string with_member(const std::string& json, const std::string& key, const std::string& value)
-{
-    const std::string end = "\n}\n";
-    if (json.size() < end.size() || json.compare(json.size() - end.size(), end.size(), end) != 0)
-        throw Error("the JSON report does not end as one object");
-    return json.substr(0, json.size() - end.size()) + ",\n  " + answer::json_string(key) + ": " + value + end;
 }
 
 // The lines the reports list of the warnings.
@@ -221,45 +236,109 @@ void write_text(AtomicFile& file, const std::string& text)
     file.commit();
 }
 
+// The kinematics of the data and, with --states, of each state's, when a
+// report or an output shows them.
+struct AllKinematics {
+    std::optional<kinematics::Kinematics> whole;
+    std::vector<kinematics::Kinematics> states;
+};
+
+AllKinematics all_kinematics(const CommandLine& c, const Answers& answers, Progress& shown)
+{
+    if (!kinematics_shown(c))
+        return {};
+    shown.stage("the faults' kinematics");
+    AllKinematics k{kinematics_for(c, answers.first), {}};
+    if (answers.states)
+        for (const answer::Answer& state : answers.states->states)
+            k.states.push_back(*kinematics_for(c, state));
+    return k;
+}
+
 // The JSON report, the CSV, the converted data, the right dihedra, in that
 // order, then the text report on out; each with the kinematics, which are
 // there whenever one of them is asked for.
 void write_reports(const CommandLine& c, const RunRecord& record, OpenOutputs& files,
-                   const answer::ReportSource& source, const Answers& answers,
-                   const std::optional<kinematics::Kinematics>& kinematics, const std::vector<notations::Datum>& data,
-                   std::ostream& out)
+                   const answer::ReportSource& source, const Answers& answers, const AllKinematics& kinematics,
+                   const std::vector<notations::Datum>& data, std::ostream& out)
 {
     const answer::Answer* without = answers.second ? &*answers.second : nullptr;
     if (files.json) {
         std::string json = with_member(answer::json_report(source, answers.first, without), "kinematics",
-                                       kinematics::kinematics_json(*kinematics, 2));
+                                       kinematics::kinematics_json(*kinematics.whole, 2));
+        if (answers.states)
+            json = with_states_json(json, source, answers.first, *answers.states, kinematics.states);
         json = with_member(with_member(json, "program", record.program), "options", record.options);
         write_text(*files.json, json);
     }
     if (files.faults) {
-        const std::string csv = joined_csv(answer::csv_of_data(answers.first), kinematics::axis_columns(*kinematics));
-        write_text(*files.faults, joined_csv(csv, data_columns(data)));
+        std::string csv = joined_csv(answer::csv_of_data(answers.first), kinematics::axis_columns(*kinematics.whole));
+        csv = joined_csv(csv, data_columns(data));
+        if (answers.states)
+            csv = joined_csv(csv, state_columns(*answers.states));
+        write_text(*files.faults, csv);
     }
     if (files.converted)
         write_text(*files.converted, notations::fdt_text(data));
     if (files.dihedra)
-        write_text(*files.dihedra, kinematics::dihedra_csv(*kinematics));
-    if (!c.quiet) {
-        answer::write_text_report(out, source, answers.first, without);
-        kinematics::write_kinematics_text(out, *kinematics);
+        write_text(*files.dihedra, kinematics::dihedra_csv(*kinematics.whole));
+    if (c.quiet)
+        return;
+    if (answers.states) {
+        write_states_text(out, source, answers.first, *answers.states, kinematics.states);
+        return;
     }
+    answer::write_text_report(out, source, answers.first, without);
+    kinematics::write_kinematics_text(out, *kinematics.whole);
+    if (answers.check && answers.check->two_better)
+        out << two_state_line(*answers.check) << "\n";
 }
 
-void draw_figures(const CommandLine& c, const std::string& data_file, const answer::Answer& first, Progress& shown,
-                  std::ostream& err)
+// The folder of the figures, made when missing.
+void make_figures_folder(const CommandLine& c)
 {
-    shown.stage("drawing the figures");
     std::error_code ec;
     if (!fs::is_directory(c.plots, ec) && !fs::create_directories(c.plots, ec))
         throw Error("the folder " + c.plots + " for the figures cannot be made: " +
                     (ec ? ec.message() : std::string("a file of that name exists")));
-    plots::write_figures(c.plots, *plots::format_named(c.plot_format), {data_file, c.weight_number, c.misfit_limit},
-                         first, plots::module_drawing(), existing_files(c));
+}
+
+// The data no state explains, for the states' net.
+FaultSlipData not_explained_by_states(const states::StatesAnswer& s, const answer::Answer& first)
+{
+    FaultSlipData data;
+    for (const std::size_t j : s.not_explained)
+        data.push_back(first.data[j].datum);
+    return data;
+}
+
+// With --states, the net of every state and each state's own figures
+// (DATA_stateK_net and the others), titled "DATA, state K".
+void draw_state_figures(const CommandLine& c, const std::string& data_file, const Answers& answers)
+{
+    const plots::Format format = *plots::format_named(c.plot_format);
+    const states::StatesAnswer& s = *answers.states;
+    const FaultSlipData unexplained = not_explained_by_states(s, answers.first);
+    const plots::StatesFigure figure{s.states.data(), s.states.size(), unexplained.data(), unexplained.size()};
+    plots::write_states_figure(c.plots, format, {data_file, c.weight_number, c.misfit_limit, ""}, figure,
+                               existing_files(c));
+    const std::string name = fs::path(data_file).filename().string();
+    for (std::size_t k = 0; k < s.states.size(); ++k) {
+        const plots::PlotSource source{state_data_name(data_file, k + 1), c.weight_number, c.misfit_limit,
+                                       name + ", state " + std::to_string(k + 1)};
+        plots::write_figures(c.plots, format, source, s.states[k], plots::module_drawing(), existing_files(c));
+    }
+}
+
+void draw_figures(const CommandLine& c, const std::string& data_file, const Answers& answers, Progress& shown,
+                  std::ostream& err)
+{
+    shown.stage("drawing the figures");
+    make_figures_folder(c);
+    plots::write_figures(c.plots, *plots::format_named(c.plot_format), {data_file, c.weight_number, c.misfit_limit, ""},
+                         answers.first, plots::module_drawing(), existing_files(c));
+    if (answers.states)
+        draw_state_figures(c, data_file, answers);
     shown.clear();
     if (const std::optional<std::string> boxes = plots::figures_warning())
         err << "Tarsel: " << *boxes << "\n";
@@ -303,16 +382,18 @@ bool answer_set(const CommandLine& c, const Outputs& o, OpenOutputs& files, cons
             unanswered_row(set.data_file, set.site, read.data.size(), why.value_or("") + "; no answer"));
         return false;
     }
-    const std::optional<kinematics::Kinematics> kinematics = kinematics_for(c, answers.first, shown);
+    const AllKinematics kinematics = all_kinematics(c, answers, shown);
     const answer::ReportSource source{set.data_file, o.result,           c.weight_number, c.misfit_limit,
                                       set.warnings,  set.warnings_shown, set.site};
     shown.clear();
     write_reports(c, ends.record, files, source, answers, kinematics, read.data, ends.out);
     ends.rows.push_back(summary_row(set.data_file, set.site, answers.first));
+    if (answers.states)
+        ends.rows.back().states = int(answers.states->states.size());
     // After the result and the report, which stay whatever becomes of the
     // figures.
     if (!c.plots.empty())
-        draw_figures(c, o.data, answers.first, shown, ends.err);
+        draw_figures(c, o.data, answers, shown, ends.err);
     return true;
 }
 
