@@ -132,10 +132,10 @@ std::string with_states_json(const std::string& json, const answer::ReportSource
     ordered_json data = ordered_json::array();
     for (std::size_t j = 0; j < s.data.size(); ++j) {
         const states::DatumState& d = s.data[j];
-        data.push_back({{"line", lines[j]},
-                        {"state", d.state},
-                        {"membership", d.membership ? ordered_json(answer::rounded(*d.membership, 3))
-                                                    : ordered_json(nullptr)}});
+        data.push_back(
+            {{"line", lines[j]},
+             {"state", d.state},
+             {"membership", d.membership ? ordered_json(answer::rounded(*d.membership, 3)) : ordered_json(nullptr)}});
     }
     for (const std::size_t j : s.not_explained)
         unexplained.push_back(lines[j]);

@@ -64,8 +64,8 @@ void draw_state_axes(cairo_t* cr, const Net& net, const answer::Answer& state, C
         const Point p = net.at(axes[i]);
         state_symbol(cr, i, p, 4.5, c);
         set_colour(cr, black);
-        text(cr, {p.x + 6.0, p.y - 4.0}, std::to_string(number) + ":" + std::string(1, char('1' + i)),
-             label_size - 0.5, 0.0, false, true);
+        text(cr, {p.x + 6.0, p.y - 4.0}, std::to_string(number) + ":" + std::string(1, char('1' + i)), label_size - 0.5,
+             0.0, false, true);
     }
 }
 
@@ -111,8 +111,7 @@ void draw_states(cairo_t* cr, const PlotSource& source, const StatesFigure& stat
     const double width = 300.0;
     text(cr, {width / 2.0, 14.0},
          (source.label.empty() ? std::filesystem::path(source.data_file).filename().string() : source.label) + ": " +
-             std::to_string(states.state_count) +
-             (states.state_count == 1 ? " stress state" : " stress states"),
+             std::to_string(states.state_count) + (states.state_count == 1 ? " stress state" : " stress states"),
          title_size, 0.5, false, true);
     text(cr, {width / 2.0, 26.0},
          std::to_string(count) + " data, " + weight_text(source.weight_number) + ", misfit limit " +
