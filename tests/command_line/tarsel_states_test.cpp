@@ -174,8 +174,7 @@ TEST_F(TarselStates, TwoStatesInTheJsonAndTheCsv)
 // the states' net and each state's six are made.
 TEST_F(TarselStates, AutoChoosesTwoAndDrawsEachState)
 {
-    const Outcome r =
-        run({"--bootstrap", "100", "--states", "auto", "--json", "r.json", "--plots", "figs", "mix.fdt"});
+    const Outcome r = run({"--bootstrap", "100", "--states", "auto", "--json", "r.json", "--plots", "figs", "mix.fdt"});
     ASSERT_EQ(r.status, 0) << r.err;
     const json j = json_of("r.json");
     EXPECT_EQ(j["options"]["states"], "auto");
