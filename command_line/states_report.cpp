@@ -167,8 +167,9 @@ void write_states_text(std::ostream& out, const answer::ReportSource& source, co
     std::vector<std::int64_t> unexplained;
     for (const std::size_t j : s.not_explained)
         unexplained.push_back(lines[j]);
-    out << "No state explains " << unexplained.size() << " data"
-        << (unexplained.empty() ? "" : ": lines " + lines_text(unexplained)) << "\n";
+    out << "Data no state explains: "
+        << (unexplained.empty() ? "none" : std::to_string(unexplained.size()) + ", lines " + lines_text(unexplained))
+        << "\n";
     for (std::size_t k = 0; k < count; ++k) {
         out << "\nState " << k + 1 << " of " << count << " (" << s.states[k].data.size() << " data):\n";
         answer::ReportSource own = source;

@@ -184,6 +184,7 @@ TEST_F(TarselStates, AutoChoosesTwoAndDrawsEachState)
     EXPECT_FALSE(j["state_tests"][1]["passed"]);
     EXPECT_EQ(r.out.rfind("Stress states: 2, chosen by the data: a second state gains ", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("kept; a third state "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nData no state explains: "), std::string::npos);
     for (const char* state : {"\nState 1 of 2 (", "\nState 2 of 2 ("})
         EXPECT_NE(r.out.find(state), std::string::npos) << state;
     // The check belongs to the one-state report alone.
@@ -228,7 +229,7 @@ TEST_F(TarselStates, TheTwoStateCheckLine)
     EXPECT_EQ(one.out.find("--states"), std::string::npos);
 }
 
-// Refused before anything is read or written.
+// Counts out of range are refused before anything is read or written.
 TEST_F(TarselStates, CountsOutOfRangeAreRefused)
 {
     for (const char* word : {"0", "6", "x"}) {
@@ -239,6 +240,16 @@ TEST_F(TarselStates, CountsOutOfRangeAreRefused)
         EXPECT_FALSE(fs::exists(folder / "mix.cdm"));
         EXPECT_FALSE(fs::exists(folder / "r.json"));
     }
+    // A count the data cannot hold: the result file of all the data stays,
+    // one line says why, no report is written, and the run failed.
+    std::ofstream(folder / "few.fdt") << "137 61 117 59.5 N\n128 59 146.9 57.6 N\n315 65 357.2 57.8 N\n"
+                                         "10 50 20 40 R\n200 30 180 25 N\n";
+    const Outcome r = run({"--states", "2", "--json", "few.json", "few.fdt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Tarsel: few.fdt: --states 2: 2 states cannot each explain 4 data or more\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(fs::exists(folder / "few.cdm"));
+    EXPECT_FALSE(fs::exists(folder / "few.json"));
 }
 
 // Site by site, each site separated apart: the summary's row per site
