@@ -88,7 +88,7 @@ void add_options(CLI::App& app, CommandLine& c, Given& given)
     app.add_option(
            "--plots", c.plots,
            "the folder of the figures DATA_net, DATA_poles, DATA_mohr, DATA_misfit, DATA_pt and DATA_dihedra (made if "
-           "missing)")
+           "missing; with --states also DATA_states and each state's, DATA_state1_net and the others)")
         ->type_name("DIR");
     app.add_option("--plot-format", c.plot_format, "the figures' format: png, svg or pdf")
         ->type_name("FORMAT")
