@@ -84,7 +84,7 @@ int main(int argc, char** argv)
                 "misfit s", "pt s", "dihedra s", "all s", "bytes");
     for (const std::string& size : sizes) {
         const answer::Answer a = made_answer(std::atoi(size.c_str()));
-        const plots::PlotSource source{"generated_" + size + ".fdt", 2, 30.0};
+        const plots::PlotSource source{"generated_" + size + ".fdt", 2, 30.0, ""};
         for (const std::string& word : formats) {
             const std::optional<plots::Format> format = plots::format_named(word);
             if (!format)

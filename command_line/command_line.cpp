@@ -31,7 +31,7 @@ const char* const exit_statuses = "Exit status: 0 when every data file gave its 
 // past a range).
 struct Given {
     std::string weight, bootstrap, seed, confidence, misfit_limit, declination;
-    std::string columns, sense;
+    std::string columns, sense, states;
 };
 
 constexpr int most_resamples = 1000000;
@@ -101,7 +101,7 @@ void add_options(CLI::App& app, CommandLine& c, Given& given)
     app.add_option(
            "--plots", c.plots,
            "the folder of the figures DATA_net, DATA_poles, DATA_mohr, DATA_misfit, DATA_pt and DATA_dihedra (made if "
-           "missing)")
+           "missing; with --states also DATA_states and each state's, DATA_state1_net and the others)")
         ->type_name("DIR");
     app.add_option("--plot-format", c.plot_format, "the figures' format: png, svg or pdf")
         ->type_name("FORMAT")
@@ -114,6 +114,10 @@ void add_options(CLI::App& app, CommandLine& c, Given& given)
                    "quality and data not explained")
         ->type_name("FILE");
     app.add_option("--summary-json", c.summary_json, "the same summary as JSON")->type_name("FILE");
+    app.add_option("--states", given.states,
+                   "separate the data into several stress states: auto (the number chosen by the data) or 1 to 5; "
+                   "each state is reported, and each datum gets its state")
+        ->type_name("auto|K");
 }
 
 // Decimal digits alone: no sign, no base prefix, nothing after them, and
@@ -207,6 +211,22 @@ std::optional<std::string> checked_reals(const CLI::App& app, const Given& given
     return std::nullopt;
 }
 
+// Why --states cannot be, or nothing; the count given becomes the run's.
+std::optional<std::string> checked_states(const CLI::App& app, const Given& given, CommandLine& c)
+{
+    if (app.count("--states") == 0)
+        return std::nullopt;
+    if (given.states == "auto") {
+        c.states = 0;
+        return std::nullopt;
+    }
+    const std::optional<std::uint64_t> v = decimal(given.states);
+    if (!v || *v < 1 || *v > 5)
+        return not_a("--states", given.states, "auto or a whole number from 1 to 5");
+    c.states = int(*v);
+    return std::nullopt;
+}
+
 // Why a name or a format given cannot be, or nothing.
 std::optional<std::string> checked_names(const CLI::App& app, const CommandLine& c)
 {
@@ -293,6 +313,8 @@ std::optional<std::string> checked_values(const CLI::App& app, const Given& give
     if (auto why = checked_wholes(app, given, c))
         return why;
     if (auto why = checked_reals(app, given, c))
+        return why;
+    if (auto why = checked_states(app, given, c))
         return why;
     if (auto why = checked_names(app, c))
         return why;

@@ -41,6 +41,11 @@ struct CommandLine {
     bool by_site = false;            // each site of a data file inverted apart
     std::string summary;             // a CSV row per site (or data file); empty: none
     std::string summary_json;        // the same as JSON; empty: none
+    // --states: the stress states the data are separated into; no_states
+    // without the option (one answer, and the two-state check), 0 for auto
+    // (the number chosen by the data), or 1 to 5.
+    int states = no_states;
+    static constexpr int no_states = -1;
 };
 
 // The program's name and version, as --version and the JSON reports give them.

@@ -12,6 +12,7 @@
 #include "command_line/progress.h"
 #include "command_line/run_record.h"
 #include "command_line/sites.h"
+#include "command_line/states_report.h"
 #include "command_line/summary.h"
 #include "common/atomic_file.h"
 #include "common/error.h"
@@ -20,6 +21,8 @@
 #include "kinematics/kinematics_report.h"
 #include "notations/notations.h"
 #include "plots/figure_files.h"
+#include "states/states.h"
+#include "states/two_state_check.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -86,11 +89,14 @@ FaultSlipData explained_only(const answer::Answer& a)
 
 // The answer of all the data and, with --drop-not-explained, the one
 // without the data the first leaves unexplained (when some are, not all);
-// or, for too few data, why there is none.
+// or, for too few data, why there is none. With --states the data
+// separated; without it, for the printed report, the two-state check.
 struct Answers {
     answer::Answer first;
     std::optional<answer::Answer> second;
     std::optional<std::string> none;
+    std::optional<states::StatesAnswer> states;
+    std::optional<states::TwoStateCheck> check;
 };
 
 // Why an answer's data are too few for it, as the line's text; none when
@@ -101,6 +107,22 @@ std::optional<std::string> no_answer(const answer::Answer& a, const std::string&
     if (!why)
         return std::nullopt;
     return *why + "; no answer, the results are in " + result_file;
+}
+
+// The data separated into states; the library's refusal of a count its
+// data cannot hold told as the option's.
+states::StatesAnswer separated(const answer::Inversion& inversion, const answer::Options& options,
+                               const states::StatesOptions& separation)
+{
+    try {
+        return states::answer_states(inversion, options, separation);
+    } catch (const Error& e) {
+        const std::string library = "answer_states: ";
+        if (e.message.rfind(library, 0) != 0)
+            throw;
+        const std::string asked = separation.states == 0 ? "auto" : std::to_string(separation.states);
+        throw Error("--states " + asked + ": " + e.message.substr(library.size()));
+    }
 }
 
 // The data inverted into the result file, and answered. Too few data for
@@ -116,10 +138,20 @@ Answers invert_and_answer(const CommandLine& c, const notations::DataSet& read, 
     const RankedRun run = CDM_inversion(notations::fault_slip_data(read.data), result, inversion);
     shown.stage("answering");
     const answer::Options options = answer_options(c);
+    const answer::LeadingCandidates leading = answer::leading_of_run(run, options);
+    const answer::Inversion answered{&run.data, run.ranked, &leading};
     // The answer counts the distinct data; with too few it is not told.
-    Answers answers{answer::answer_of_run(run, options), std::nullopt, std::nullopt};
+    Answers answers{answer::answer_question(answered, options), std::nullopt, std::nullopt, std::nullopt, std::nullopt};
     if ((answers.none = no_answer(answers.first, result_file)))
         return answers;
+    if (c.states != CommandLine::no_states) {
+        shown.stage("separating the stress states");
+        states::StatesOptions separation;
+        separation.states = c.states;
+        answers.states = separated(answered, options, separation);
+    } else if (!c.quiet) {
+        answers.check = states::two_state_check(answers.first, run.data, *run.ranked, options);
+    }
     if (c.drop_not_explained) {
         FaultSlipData kept = explained_only(answers.first);
         if (!kept.empty() && kept.size() < answers.first.data.size()) {
@@ -137,11 +169,15 @@ Answers invert_and_answer(const CommandLine& c, const notations::DataSet& read, 
 
 // The kinematics of the answer's data, beside its refined state and from
 // the same resamples, when a report or an output shows them.
-std::optional<kinematics::Kinematics> kinematics_for(const CommandLine& c, const answer::Answer& a, Progress& shown)
+bool kinematics_shown(const CommandLine& c)
 {
-    if (c.quiet && c.json.empty() && c.faults.empty() && c.dihedra.empty())
+    return !c.quiet || !c.json.empty() || !c.faults.empty() || !c.dihedra.empty();
+}
+
+std::optional<kinematics::Kinematics> kinematics_for(const CommandLine& c, const answer::Answer& a)
+{
+    if (!kinematics_shown(c))
         return std::nullopt;
-    shown.stage("the faults' kinematics");
     kinematics::Options options;
     options.resamples = c.bootstrap;
     options.seed = c.seed;
@@ -178,45 +214,109 @@ void write_text(AtomicFile& file, const std::string& text)
     file.commit();
 }
 
+// The kinematics of the data and, with --states, of each state's, when a
+// report or an output shows them.
+struct AllKinematics {
+    std::optional<kinematics::Kinematics> whole;
+    std::vector<kinematics::Kinematics> states;
+};
+
+AllKinematics all_kinematics(const CommandLine& c, const Answers& answers, Progress& shown)
+{
+    if (!kinematics_shown(c))
+        return {};
+    shown.stage("the faults' kinematics");
+    AllKinematics k{kinematics_for(c, answers.first), {}};
+    if (answers.states)
+        for (const answer::Answer& state : answers.states->states)
+            k.states.push_back(*kinematics_for(c, state));
+    return k;
+}
+
 // The JSON report, the CSV, the converted data, the right dihedra, in that
 // order, then the text report on out; each with the kinematics, which are
 // there whenever one of them is asked for.
 void write_reports(const CommandLine& c, const RunRecord& record, OpenOutputs& files,
-                   const answer::ReportSource& source, const Answers& answers,
-                   const std::optional<kinematics::Kinematics>& kinematics, const std::vector<notations::Datum>& data,
-                   std::ostream& out)
+                   const answer::ReportSource& source, const Answers& answers, const AllKinematics& kinematics,
+                   const std::vector<notations::Datum>& data, std::ostream& out)
 {
     const answer::Answer* without = answers.second ? &*answers.second : nullptr;
     if (files.json) {
         std::string json =
-            kinematics::json_with_kinematics(answer::json_report(source, answers.first, without), *kinematics);
+            kinematics::json_with_kinematics(answer::json_report(source, answers.first, without), *kinematics.whole);
+        if (answers.states)
+            json = with_states_json(json, source, answers.first, *answers.states, kinematics.states);
         json = answer::with_member(answer::with_member(json, "program", record.program), "options", record.options);
         write_text(*files.json, json);
     }
     if (files.faults) {
-        const std::string csv = kinematics::csv_with_axes(answer::csv_of_data(answers.first), *kinematics);
-        write_text(*files.faults, answer::joined_csv(csv, answer::data_columns(data)));
+        std::string csv = kinematics::csv_with_axes(answer::csv_of_data(answers.first), *kinematics.whole);
+        csv = answer::joined_csv(csv, answer::data_columns(data));
+        if (answers.states)
+            csv = answer::joined_csv(csv, state_columns(*answers.states));
+        write_text(*files.faults, csv);
     }
     if (files.converted)
         write_text(*files.converted, notations::fdt_text(data));
     if (files.dihedra)
-        write_text(*files.dihedra, kinematics::dihedra_csv(*kinematics));
-    if (!c.quiet) {
-        answer::write_text_report(out, source, answers.first, without);
-        kinematics::write_kinematics_text(out, *kinematics);
+        write_text(*files.dihedra, kinematics::dihedra_csv(*kinematics.whole));
+    if (c.quiet)
+        return;
+    if (answers.states) {
+        write_states_text(out, source, answers.first, *answers.states, kinematics.states);
+        return;
     }
+    answer::write_text_report(out, source, answers.first, without);
+    kinematics::write_kinematics_text(out, *kinematics.whole);
+    if (answers.check && answers.check->two_better)
+        out << two_state_line(*answers.check) << "\n";
 }
 
-void draw_figures(const CommandLine& c, const std::string& data_file, const answer::Answer& first, Progress& shown,
-                  std::ostream& err)
+// The folder of the figures, made when missing.
+void make_figures_folder(const CommandLine& c)
 {
-    shown.stage("drawing the figures");
     std::error_code ec;
     if (!fs::is_directory(c.plots, ec) && !fs::create_directories(c.plots, ec))
         throw Error("the folder " + c.plots + " for the figures cannot be made: " +
                     (ec ? ec.message() : std::string("a file of that name exists")));
-    plots::write_figures(c.plots, *plots::format_named(c.plot_format), {data_file, c.weight_number, c.misfit_limit},
-                         first, plots::module_drawing(), existing_files(c));
+}
+
+// The data no state explains, for the states' net.
+FaultSlipData not_explained_by_states(const states::StatesAnswer& s, const answer::Answer& first)
+{
+    FaultSlipData data;
+    for (const std::size_t j : s.not_explained)
+        data.push_back(first.data[j].datum);
+    return data;
+}
+
+// With --states, the net of every state and each state's own figures
+// (DATA_stateK_net and the others), titled "DATA, state K".
+void draw_state_figures(const CommandLine& c, const std::string& data_file, const Answers& answers)
+{
+    const plots::Format format = *plots::format_named(c.plot_format);
+    const states::StatesAnswer& s = *answers.states;
+    const FaultSlipData unexplained = not_explained_by_states(s, answers.first);
+    const plots::StatesFigure figure{s.states.data(), s.states.size(), unexplained.data(), unexplained.size()};
+    plots::write_states_figure(c.plots, format, {data_file, c.weight_number, c.misfit_limit, ""}, figure,
+                               existing_files(c));
+    const std::string name = fs::path(data_file).filename().string();
+    for (std::size_t k = 0; k < s.states.size(); ++k) {
+        const plots::PlotSource source{state_data_name(data_file, k + 1), c.weight_number, c.misfit_limit,
+                                       name + ", state " + std::to_string(k + 1)};
+        plots::write_figures(c.plots, format, source, s.states[k], plots::module_drawing(), existing_files(c));
+    }
+}
+
+void draw_figures(const CommandLine& c, const std::string& data_file, const Answers& answers, Progress& shown,
+                  std::ostream& err)
+{
+    shown.stage("drawing the figures");
+    make_figures_folder(c);
+    plots::write_figures(c.plots, *plots::format_named(c.plot_format), {data_file, c.weight_number, c.misfit_limit, ""},
+                         answers.first, plots::module_drawing(), existing_files(c));
+    if (answers.states)
+        draw_state_figures(c, data_file, answers);
     shown.clear();
     if (const std::optional<std::string> boxes = plots::figures_warning())
         err << "Tarsel: " << *boxes << "\n";
@@ -260,16 +360,18 @@ bool answer_set(const CommandLine& c, const Outputs& o, OpenOutputs& files, cons
             unanswered_row(set.data_file, set.site, read.data.size(), why.value_or("") + "; no answer"));
         return false;
     }
-    const std::optional<kinematics::Kinematics> kinematics = kinematics_for(c, answers.first, shown);
+    const AllKinematics kinematics = all_kinematics(c, answers, shown);
     const answer::ReportSource source{set.data_file, o.result,           c.weight_number, c.misfit_limit,
                                       set.warnings,  set.warnings_shown, set.site};
     shown.clear();
     write_reports(c, ends.record, files, source, answers, kinematics, read.data, ends.out);
     ends.rows.push_back(summary_row(set.data_file, set.site, answers.first));
+    if (answers.states)
+        ends.rows.back().states = int(answers.states->states.size());
     // After the result and the report, which stay whatever becomes of the
     // figures.
     if (!c.plots.empty())
-        draw_figures(c, o.data, answers.first, shown, ends.err);
+        draw_figures(c, o.data, answers, shown, ends.err);
     return true;
 }
 

@@ -47,6 +47,10 @@ Outputs outputs_of(const CommandLine& c, const std::string& data, bool several)
     if (!c.plots.empty())
         for (plots::Figure figure : plots::all_figures)
             o.figures.push_back(plots::figure_path(c.plots, data, figure, *plots::format_named(c.plot_format)));
+    // Each state's own figures are named once the states are known; the
+    // net of them all is named now.
+    if (!c.plots.empty() && c.states != CommandLine::no_states)
+        o.figures.push_back(plots::states_figure_path(c.plots, data, *plots::format_named(c.plot_format)));
     if (!c.json.empty())
         o.json = several ? in_folder(c.json, data, ".json") : c.json;
     if (!c.faults.empty())

@@ -24,7 +24,7 @@ std::string program_json(int indent)
 
 std::string options_json(const CommandLine& c, int indent)
 {
-    const ordered_json j = {
+    ordered_json j = {
         {"notation", c.format.empty() ? std::string("dipdir") : c.format},
         {"declination", c.declination},
         {"weight", c.weight_number},
@@ -46,6 +46,9 @@ std::string options_json(const CommandLine& c, int indent)
         {"force", c.force},
         {"quiet", c.quiet},
     };
+    // Recorded only when asked for: a run without it records what it did.
+    if (c.states != CommandLine::no_states)
+        j["states"] = c.states == 0 ? ordered_json("auto") : ordered_json(c.states);
     return answer::json_text(j, indent);
 }
 

@@ -66,23 +66,32 @@ ordered_json axis_json(const geometry::Vector& v)
     return j;
 }
 
+// Whether the rows were separated into states (--states).
+bool with_states(const std::vector<SummaryRow>& rows)
+{
+    return std::any_of(rows.begin(), rows.end(), [](const SummaryRow& row) { return row.states.has_value(); });
+}
+
 } // namespace
 
 SummaryRow summary_row(const std::string& data_file, const std::string& site, const answer::Answer& a)
 {
-    return {data_file, site, a.data.size(), a, a.quality ? std::string() : a.quality_note};
+    return {data_file, site, a.data.size(), a, a.quality ? std::string() : a.quality_note, std::nullopt};
 }
 
 SummaryRow unanswered_row(const std::string& data_file, const std::string& site, std::size_t data,
                           const std::string& why)
 {
-    return {data_file, site, data, std::nullopt, why};
+    return {data_file, site, data, std::nullopt, why, std::nullopt};
 }
 
 void write_summary_text(std::ostream& out, const std::string& data_file, const std::vector<SummaryRow>& rows)
 {
     std::vector<std::vector<std::string>> table{{"site", "data", "sigma1", "sigma2", "sigma3", "Phi", "R'", "regime",
                                                  "SHmax (interval)", "quality", "not explained"}};
+    const bool states = with_states(rows);
+    if (states)
+        table[0].push_back("states");
     for (const SummaryRow& row : rows) {
         std::vector<std::string> cells{printable(row.site), std::to_string(row.data)};
         if (row.answer) {
@@ -91,6 +100,8 @@ void write_summary_text(std::ostream& out, const std::string& data_file, const s
                                        answer::axis_text(a.best.state.sigma3), answer::fixed(a.best.state.phi, 2),
                                        answer::fixed(a.r_prime, answer::r_prime_places(a.r_prime, 2)), a.regime,
                                        shmax_text(a), quality_text(row), std::to_string(not_explained_count(a))});
+            if (states)
+                cells.push_back(row.states ? std::to_string(*row.states) : std::string());
         } else {
             cells.push_back(row.note);
         }
@@ -116,7 +127,9 @@ void write_summary_text(std::ostream& out, const std::string& data_file, const s
 std::string summary_csv(const std::vector<SummaryRow>& rows)
 {
     std::string csv = "data_file,site,data,sigma1_trend,sigma1_plunge,sigma2_trend,sigma2_plunge,sigma3_trend,"
-                      "sigma3_plunge,phi,r_prime,regime,shmax,shmax_low,shmax_high,quality,not_explained,note\n";
+                      "sigma3_plunge,phi,r_prime,regime,shmax,shmax_low,shmax_high,quality,not_explained,note";
+    const bool states = with_states(rows);
+    csv += states ? ",states\n" : "\n";
     for (const SummaryRow& row : rows) {
         std::vector<std::string> cells{answer::csv_field(row.data_file), answer::csv_field(row.site),
                                        std::to_string(row.data)};
@@ -138,6 +151,8 @@ std::string summary_csv(const std::vector<SummaryRow>& rows)
             cells.resize(cells.size() + 14);
         }
         cells.push_back(answer::csv_field(row.note));
+        if (states)
+            cells.push_back(row.states ? std::to_string(*row.states) : std::string());
         for (std::size_t k = 0; k < cells.size(); ++k)
             csv.append(k ? "," : "").append(cells[k]);
         csv.push_back('\n');
@@ -148,6 +163,7 @@ std::string summary_csv(const std::vector<SummaryRow>& rows)
 std::string summary_json(const std::vector<SummaryRow>& rows, const std::string& program, const std::string& options)
 {
     ordered_json sites = ordered_json::array();
+    const bool states = with_states(rows);
     for (const SummaryRow& row : rows) {
         ordered_json j;
         j["data_file"] = row.data_file;
@@ -175,6 +191,8 @@ std::string summary_json(const std::vector<SummaryRow>& rows, const std::string&
                 j[key] = nullptr;
         }
         j["note"] = row.note.empty() ? ordered_json(nullptr) : ordered_json(row.note);
+        if (states)
+            j["states"] = row.states ? ordered_json(*row.states) : ordered_json(nullptr);
         sites.push_back(std::move(j));
     }
     return "{\n  \"program\": " + program + ",\n  \"options\": " + options +

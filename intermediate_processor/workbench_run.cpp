@@ -453,7 +453,7 @@ WorkbenchResult run_workbench(const WorkbenchData& data, const std::vector<bool>
         r.answer = std::move(a);
         r.report = text_report(r);
         tell(progress, "drawing the figures");
-        const plots::PlotSource source{r.data_file, options.weight_number, options.misfit_limit};
+        const plots::PlotSource source{r.data_file, options.weight_number, options.misfit_limit, ""};
         for (plots::Figure f : plots::all_figures) {
             stop_if_asked(stop);
             r.figures.push_back(plots::draw_figure(f, plots::Format::png, source, *r.answer));
@@ -567,7 +567,7 @@ void save_results(const SavePlan& plan, const WorkbenchResult& result, const std
         const std::string json = json_of(result, cdm), csv = csv_of(result);
         write_file_atomically(in_folder(plan, ".json"), json.data(), json.size(), existing);
         write_file_atomically(in_folder(plan, ".csv"), csv.data(), csv.size(), existing);
-        const plots::PlotSource source{result.data_file, result.options.weight_number, result.options.misfit_limit};
+        const plots::PlotSource source{result.data_file, result.options.weight_number, result.options.misfit_limit, ""};
         for (plots::Figure f : plots::all_figures) {
             stop_if_asked(stop);
             const std::vector<std::uint8_t> bytes = plots::draw_figure(f, plan.format, source, *result.answer);

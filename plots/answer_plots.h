@@ -58,6 +58,15 @@ std::size_t cloud_stride(std::size_t resamples);
 std::vector<std::uint8_t> draw_figure(Figure figure, Format format, const PlotSource& source,
                                       const answer::Answer& answer);
 
+// The net of several states (states_figure.cpp): every datum's great
+// circle and slip in its state's colour (the data no state explains grey
+// and dashed), each state's refined axes as the sigma symbols in its
+// colour, and a key of the states. Throws Error when cairo fails.
+std::vector<std::uint8_t> draw_states_figure(Format format, const PlotSource& source, const StatesFigure& states);
+// The states' colours, state 1 first.
+inline constexpr Colour state_colours[5] = {
+    {0.84, 0.15, 0.16}, {0.12, 0.47, 0.71}, {0.17, 0.63, 0.17}, {0.58, 0.40, 0.74}, {1.0, 0.50, 0.05}};
+
 // Where things are drawn, for the figures' readers and tests (points).
 struct FigureSize {
     double width, height;

@@ -64,6 +64,12 @@ std::string figure_path(const std::string& folder, const std::string& data_file,
     return (fs::path(folder) / (stem + suffix_of(figure) + extension_of(format))).string();
 }
 
+std::string states_figure_path(const std::string& folder, const std::string& data_file, Format format)
+{
+    const std::string stem = fs::path(data_file).stem().string();
+    return (fs::path(folder) / (stem + "_states" + extension_of(format))).string();
+}
+
 namespace {
 
 // The folders the module may be in: beside the program, and the program's
@@ -83,42 +89,54 @@ std::vector<fs::path> module_candidates()
 // The figures module, loaded once and kept for the life of the program.
 const FiguresModule* loaded = nullptr;
 
-// A figure drawn by the loaded module, its bytes or its failure passed back
-// through the program's own functions.
-std::vector<std::uint8_t> draw_with_module(Figure figure, Format format, const PlotSource& source,
-                                           const answer::Answer& answer)
+// A figure's bytes, or the reason it could not be drawn, passed back from
+// the module through the program's own functions.
+struct DrawnOutcome {
+    std::vector<std::uint8_t> bytes;
+    std::string failure;
+    bool failed = false, out_of_memory = false;
+};
+
+// Nothing may be thrown back into the module: a copy that fails for want
+// of memory is noted and told here.
+FigureSink sink_into(DrawnOutcome& outcome)
 {
-    // Nothing may be thrown back into the module: a copy that fails for
-    // want of memory is noted and told here.
-    struct Outcome {
-        std::vector<std::uint8_t> bytes;
-        std::string failure;
-        bool failed = false, out_of_memory = false;
-    } outcome;
-    const FigureSink sink{&outcome,
-                          [](void* context, const std::uint8_t* bytes, std::size_t size) {
-                              auto& o = *static_cast<Outcome*>(context);
-                              try {
-                                  o.bytes.assign(bytes, bytes + size);
-                              } catch (const std::bad_alloc&) {
-                                  o.out_of_memory = true;
-                              }
-                          },
-                          [](void* context, const char* reason) {
-                              auto& o = *static_cast<Outcome*>(context);
-                              o.failed = true;
-                              try {
-                                  o.failure = reason;
-                              } catch (const std::bad_alloc&) {
-                                  o.out_of_memory = true;
-                              }
-                          }};
-    loaded->draw(figure, format, source, answer, sink);
+    return {&outcome,
+            [](void* context, const std::uint8_t* bytes, std::size_t size) {
+                auto& o = *static_cast<DrawnOutcome*>(context);
+                try {
+                    o.bytes.assign(bytes, bytes + size);
+                } catch (const std::bad_alloc&) {
+                    o.out_of_memory = true;
+                }
+            },
+            [](void* context, const char* reason) {
+                auto& o = *static_cast<DrawnOutcome*>(context);
+                o.failed = true;
+                try {
+                    o.failure = reason;
+                } catch (const std::bad_alloc&) {
+                    o.out_of_memory = true;
+                }
+            }};
+}
+
+std::vector<std::uint8_t> bytes_of(DrawnOutcome& outcome)
+{
     if (outcome.out_of_memory)
         throw std::bad_alloc();
     if (outcome.failed)
         throw Error(outcome.failure);
     return std::move(outcome.bytes);
+}
+
+// A figure drawn by the loaded module.
+std::vector<std::uint8_t> draw_with_module(Figure figure, Format format, const PlotSource& source,
+                                           const answer::Answer& answer)
+{
+    DrawnOutcome outcome;
+    loaded->draw(figure, format, source, answer, sink_into(outcome));
+    return bytes_of(outcome);
 }
 
 std::string hex(std::uint64_t n)
@@ -203,6 +221,18 @@ void write_figures(const std::string& folder, Format format, const PlotSource& s
         write_file_atomically(figure_path(folder, source.data_file, figure, format), bytes.data(), bytes.size(),
                               existing);
     }
+}
+
+void write_states_figure(const std::string& folder, Format format, const PlotSource& source, const StatesFigure& states,
+                         Existing existing)
+{
+    module_drawing();
+    if (!loaded->draw_states)
+        throw Error("the figures module draws no net of several states");
+    DrawnOutcome outcome;
+    loaded->draw_states(format, source, states, sink_into(outcome));
+    const std::vector<std::uint8_t> bytes = bytes_of(outcome);
+    write_file_atomically(states_figure_path(folder, source.data_file, format), bytes.data(), bytes.size(), existing);
 }
 
 } // namespace tarsel::plots

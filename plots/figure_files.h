@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+namespace tarsel {
+struct FaultSlipDatum;
+}
 namespace tarsel::answer {
 struct Answer;
 }
@@ -37,7 +40,20 @@ struct PlotSource {
     std::string data_file; // its name titles the figures
     int weight_number = 2;
     double misfit_limit = 30.0; // degrees
+    std::string label;          // titles the figures instead, when not empty ("DATA, state 1")
 };
+
+// The data of several stress states on one net (NAME_states): each state's
+// answer on its own data, state 1 first, and the data no state explains.
+struct StatesFigure {
+    const answer::Answer* states = nullptr;
+    std::size_t state_count = 0;
+    const FaultSlipDatum* not_explained = nullptr;
+    std::size_t not_explained_count = 0;
+};
+
+// The file of the states' net of a data file in folder: FOLDER/STEM_states.png.
+std::string states_figure_path(const std::string& folder, const std::string& data_file, Format format);
 
 // The bytes of a figure's file (answer_plots.h: draw_figure). Throws Error
 // when cairo fails.
@@ -55,6 +71,8 @@ struct FigureSink {
 };
 using DrawFigureInto = void (*)(Figure figure, Format format, const PlotSource& source, const answer::Answer& answer,
                                 const FigureSink& sink) noexcept;
+using DrawStatesInto = void (*)(Format format, const PlotSource& source, const StatesFigure& states,
+                                const FigureSink& sink) noexcept;
 // What the figures module gives, from its one exported function
 // "tarsel_figures_entry". Its first field is the interface number of the
 // build (TARSEL_FIGURES_INTERFACE, a hash of the headers whose layouts
@@ -68,6 +86,7 @@ struct FiguresModule {
     // The line that tells which characters the module's fonts lack, once
     // a run (drawing.h: missing_glyphs_warning); null when there is none.
     const char* (*missing_glyphs)() noexcept;
+    DrawStatesInto draw_states;
 };
 // The figures module's drawing, loaded at the first call from beside the
 // program (a build) or from the program's library folder (an install), and
@@ -84,5 +103,11 @@ std::optional<std::string> figures_warning();
 // file stands in the place of when it is put there (those before it stay).
 void write_figures(const std::string& folder, Format format, const PlotSource& source, const answer::Answer& answer,
                    DrawFigure draw, Existing existing = Existing::replace);
+
+// The states' net drawn by the figures module (loaded as module_drawing
+// loads it) into its file in folder, whole or not at all. Throws as
+// write_figures does.
+void write_states_figure(const std::string& folder, Format format, const PlotSource& source, const StatesFigure& states,
+                         Existing existing = Existing::replace);
 
 } // namespace tarsel::plots

@@ -12,8 +12,6 @@ namespace tarsel::plots {
 
 using geometry::Vector;
 
-namespace {
-
 std::string axis_text(Vector v)
 {
     const geometry::TrendPlunge a = geometry::axis_of(v);
@@ -31,8 +29,6 @@ std::string weight_text(int number)
     return "weight function " + std::to_string(number) + " (" + name + ")";
 }
 
-} // namespace
-
 std::string printed(const char* pattern, double a, double b)
 {
     char text[256];
@@ -44,7 +40,8 @@ void draw_title(cairo_t* cr, const PlotSource& source, const answer::Answer& ans
                 const std::string& what)
 {
     set_colour(cr, black);
-    const std::string file = std::filesystem::path(source.data_file).filename().string();
+    const std::string file =
+        source.label.empty() ? std::filesystem::path(source.data_file).filename().string() : source.label;
     text(cr, {width / 2.0, 14.0}, file + ": " + what, title_size, 0.5, false, true);
     text(cr, {width / 2.0, 26.0},
          std::to_string(answer.data.size()) + " data, " + weight_text(source.weight_number) + ", misfit limit " +

@@ -23,6 +23,11 @@ inline constexpr double misfit_scale_end = 60.0; // degrees: the scale's last co
 // pattern (printf's) filled with a and b.
 std::string printed(const char* pattern, double a, double b = 0.0);
 
+// An axis as the figures write it, whole degrees (074/11).
+std::string axis_text(geometry::Vector v);
+// "weight function 2 (linear)".
+std::string weight_text(int number);
+
 // Three lines, centred across width: the file and what the figure shows,
 // the data and weight, the refined state.
 void draw_title(cairo_t* cr, const PlotSource& source, const answer::Answer& answer, double width,

@@ -33,6 +33,23 @@ void draw_into(Figure figure, Format format, const PlotSource& source, const tar
     }
 }
 
+void draw_states_into(Format format, const PlotSource& source, const StatesFigure& states,
+                      const FigureSink& sink) noexcept
+{
+    try {
+        const std::vector<std::uint8_t> bytes = draw_states_figure(format, source, states);
+        sink.append(sink.context, bytes.data(), bytes.size());
+    } catch (const tarsel::Error& error) {
+        sink.fail(sink.context, error.message.c_str());
+    } catch (const std::bad_alloc&) {
+        sink.fail(sink.context, "not enough memory to draw it");
+    } catch (const std::exception& error) {
+        sink.fail(sink.context, error.what());
+    } catch (...) {
+        sink.fail(sink.context, "it could not be drawn");
+    }
+}
+
 // The missing characters' line, kept here for the program to copy.
 const char* missing_glyphs() noexcept
 {
@@ -45,7 +62,7 @@ const char* missing_glyphs() noexcept
     return line.empty() ? nullptr : line.c_str();
 }
 
-const FiguresModule module{TARSEL_FIGURES_INTERFACE, &draw_into, &missing_glyphs};
+const FiguresModule module{TARSEL_FIGURES_INTERFACE, &draw_into, &missing_glyphs, &draw_states_into};
 
 } // namespace
 

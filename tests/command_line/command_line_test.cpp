@@ -55,6 +55,16 @@ TEST(CommandLine, DefaultsAndEveryOption)
     EXPECT_TRUE(p.run->drop_not_explained);
     EXPECT_TRUE(p.run->quiet);
 
+    // --states: none without it, auto as 0, a count as itself.
+    EXPECT_EQ(parse_command_line({"a.fdt"}).run->states, CommandLine::no_states);
+    for (const auto& [word, states] : {std::pair{"auto", 0}, {"1", 1}, {"5", 5}}) {
+        p = parse_command_line({"--states", word, "a.fdt"});
+        ASSERT_TRUE(p.run) << p.text;
+        EXPECT_EQ(p.run->states, states) << word;
+    }
+    EXPECT_EQ(parse_command_line({"--states", "6", "a.fdt"}).text,
+              "Tarsel: --states: '6' is not auto or a whole number from 1 to 5 (Tarsel --help tells more)\n");
+
     p = parse_command_line({"--weight=3", "a.fdt", "b.fdt", "--", "-odd.fdt"});
     ASSERT_TRUE(p.run) << p.text;
     EXPECT_EQ(p.run->weight_number, 3);
@@ -78,6 +88,14 @@ TEST(CommandLine, WrongCommandLines)
         {"-o"},
         // One result file cannot hold several sites'.
         {"--by-site", "-o", "out.cdm", "a.csv"},
+        // Several states: auto or 1 to 5, in decimal digits.
+        {"--states", "0", "a.fdt"},
+        {"--states", "6", "a.fdt"},
+        {"--states", "x", "a.fdt"},
+        {"--states", "-1", "a.fdt"},
+        {"--states", "Auto", "a.fdt"},
+        {"--states", "", "a.fdt"},
+        {"--states"},
         {"--summary", "", "a.fdt"},
         {"--summary-json=", "a.fdt"},
     };

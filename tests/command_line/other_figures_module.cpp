@@ -63,7 +63,7 @@ constexpr std::uint64_t interface = TARSEL_FIGURES_INTERFACE ^ 1u;
 
 extern "C" __attribute__((visibility("default"))) const FiguresModule* tarsel_figures_entry()
 {
-    static const FiguresModule module{interface, &draw, nullptr};
+    static const FiguresModule module{interface, &draw, nullptr, nullptr};
     return &module;
 }
 

@@ -104,7 +104,7 @@ protected:
     static answer::StressState known_;
     static answer::testing::Inverted* inverted_;
     static answer::Answer* answer_;
-    const PlotSource source{"/somewhere/site_7.fdt", 2, 30.0};
+    const PlotSource source{"/somewhere/site_7.fdt", 2, 30.0, ""};
 };
 answer::StressState Figures::known_;
 answer::testing::Inverted* Figures::inverted_ = nullptr;
@@ -372,8 +372,8 @@ TEST(DrawableText, UTF8AsItIsOtherBytesAsLatin1OrEscaped)
 
 TEST_F(Figures, ALatin1FileNameTitlesTheFiguresInItsCharacters)
 {
-    const PlotSource latin1{"/somewhere/d\xe9p\xf4t.fdt", 2, 30.0};
-    const PlotSource utf8{"/somewhere/d\u00e9p\u00f4t.fdt", 2, 30.0};
+    const PlotSource latin1{"/somewhere/d\xe9p\xf4t.fdt", 2, 30.0, ""};
+    const PlotSource utf8{"/somewhere/d\u00e9p\u00f4t.fdt", 2, 30.0, ""};
     for (Figure figure : all_figures)
         for (Format format : {Format::png, Format::svg, Format::pdf}) {
             std::vector<std::uint8_t> drawn;
