@@ -36,7 +36,10 @@ struct Given {
 
 constexpr int most_resamples = 1000000;
 
-void add_options(CLI::App& app, CommandLine& c, Given& given)
+// The options in the order --help lists them: the data and the answer's
+// outputs and options, how the data files are read, then the further
+// outputs and the separation.
+void add_answer_options(CLI::App& app, CommandLine& c, Given& given)
 {
     app.add_option("DATA_FILE", c.data_files,
                    "fault-slip data files, each inverted to results of its own (after --, a name may start with -)")
@@ -73,6 +76,10 @@ void add_options(CLI::App& app, CommandLine& c, Given& given)
         ->default_str("30");
     app.add_flag("--drop-not-explained", c.drop_not_explained, "invert again without the flagged data and report both");
     app.add_flag("-q,--quiet", c.quiet, "no report on standard output");
+}
+
+void add_reading_options(CLI::App& app, CommandLine& c, Given& given)
+{
     app.add_option("--format", c.format,
                    std::string("the notation of the data files: ") + notations::notation_names +
                        " [default: dipdir, the data file's own]")
@@ -94,6 +101,10 @@ void add_options(CLI::App& app, CommandLine& c, Given& given)
         ->type_name("NAME");
     app.add_option("--site-column", c.site_column, "the column of a table that holds the site, by its name")
         ->type_name("NAME");
+}
+
+void add_further_outputs(CLI::App& app, CommandLine& c, Given& given)
+{
     app.add_option("--convert", c.convert,
                    "a folder where each data file is written, after reading and checking, as NAME.fdt in the "
                    "data file's own notation")
@@ -118,6 +129,13 @@ void add_options(CLI::App& app, CommandLine& c, Given& given)
                    "separate the data into several stress states: auto (the number chosen by the data) or 1 to 5; "
                    "each state is reported, and each datum gets its state")
         ->type_name("auto|K");
+}
+
+void add_options(CLI::App& app, CommandLine& c, Given& given)
+{
+    add_answer_options(app, c, given);
+    add_reading_options(app, c, given);
+    add_further_outputs(app, c, given);
 }
 
 // Decimal digits alone: no sign, no base prefix, nothing after them, and

@@ -449,8 +449,45 @@ WorkbenchWindow::WorkbenchWindow(const QString& template_folder, QWidget* parent
     auto* top = new QSplitter(Qt::Horizontal, central);
     auto* panel = new QWidget(top);
     build_options(panel);
+    build_table(top);
+    top->addWidget(panel);
+    top->addWidget(table);
+    top->setStretchFactor(1, 1);
+
+    auto* bottom = new QSplitter(Qt::Horizontal, central);
+    tabs = new QTabWidget(bottom);
+    tabs->setObjectName("figure_tabs");
+    build_views();
+    build_report(bottom);
+    bottom->addWidget(tabs);
+    bottom->addWidget(report);
+    bottom->setSizes({540, 740});
+    central->addWidget(top);
+    central->addWidget(bottom);
+    central->setSizes({260, 640});
+    setCentralWidget(central);
+
+    build_status_bar();
+
+    build_menus();
+    load_settings();
+
+    install_dialogs();
+
+    poll_ = new QTimer(this);
+    poll_->setInterval(30);
+    connect(poll_, &QTimer::timeout, this, &WorkbenchWindow::poll_progress);
+    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &WorkbenchWindow::highlight_selected);
+    connect(tabs, &QTabWidget::currentChanged, this, &WorkbenchWindow::highlight_selected);
+    resize(1200, 860);
+    set_busy(false);
+}
+
+void WorkbenchWindow::build_table(QWidget* parent)
+{
     model = new DataTableModel(this);
-    table = new QTableView(top);
+    table = new QTableView(parent);
     table->setObjectName("data_table");
     table->setModel(model);
     table->setSortingEnabled(true);
@@ -464,29 +501,21 @@ WorkbenchWindow::WorkbenchWindow(const QString& template_folder, QWidget* parent
     table->setColumnWidth(int(DataColumn::use), 40);
     table->setColumnWidth(int(DataColumn::p_axis), 96);
     table->setColumnWidth(int(DataColumn::t_axis), 96);
-    top->addWidget(panel);
-    top->addWidget(table);
-    top->setStretchFactor(1, 1);
+}
 
-    auto* bottom = new QSplitter(Qt::Horizontal, central);
-    tabs = new QTabWidget(bottom);
-    tabs->setObjectName("figure_tabs");
-    build_views();
-    report = new QPlainTextEdit(bottom);
+void WorkbenchWindow::build_report(QWidget* parent)
+{
+    report = new QPlainTextEdit(parent);
     report->setObjectName("report");
     report->setReadOnly(true);
     report->setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setPointSizeF(fixed.pointSizeF() * 0.85);
     report->setFont(fixed);
-    bottom->addWidget(tabs);
-    bottom->addWidget(report);
-    bottom->setSizes({540, 740});
-    central->addWidget(top);
-    central->addWidget(bottom);
-    central->setSizes({260, 640});
-    setCentralWidget(central);
+}
 
+void WorkbenchWindow::build_status_bar()
+{
     stage = new QLabel(this);
     stage->setObjectName("stage");
     stage_bar = new QProgressBar(this);
@@ -503,10 +532,11 @@ WorkbenchWindow::WorkbenchWindow(const QString& template_folder, QWidget* parent
     statusBar()->addWidget(stage_bar);
     statusBar()->addWidget(fill_bar);
     statusBar()->addWidget(status, 1);
+}
 
-    build_menus();
-    load_settings();
-
+// The dialogs the window asks through; the tests put their own in place.
+void WorkbenchWindow::install_dialogs()
+{
     show_error = [this](const QString& text) { QMessageBox::warning(this, "TarselIP workbench", text); };
     ask_replace = [this](const QStringList& existing) {
         return QMessageBox::question(this, "TarselIP workbench",
@@ -531,15 +561,6 @@ WorkbenchWindow::WorkbenchWindow(const QString& template_folder, QWidget* parent
             return std::nullopt;
         return std::pair{dialog.file(), dialog.notation().name};
     };
-
-    poll_ = new QTimer(this);
-    poll_->setInterval(30);
-    connect(poll_, &QTimer::timeout, this, &WorkbenchWindow::poll_progress);
-    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &WorkbenchWindow::highlight_selected);
-    connect(tabs, &QTabWidget::currentChanged, this, &WorkbenchWindow::highlight_selected);
-    resize(1200, 860);
-    set_busy(false);
 }
 
 WorkbenchWindow::~WorkbenchWindow()
@@ -867,15 +888,21 @@ QString failure_text(const std::string& data_file, std::exception_ptr failure)
     }
 }
 
+// A seed as the command line takes it: decimal digits alone, within 64 bits.
+bool whole_seed(const QString& text)
+{
+    bool whole = false;
+    text.trimmed().toULongLong(&whole);
+    return whole && !text.trimmed().startsWith('+');
+}
+
 } // namespace
 
 bool WorkbenchWindow::run()
 {
     if (running() || !data_)
         return false;
-    bool whole = false;
-    seed_edit->text().trimmed().toULongLong(&whole);
-    if (!whole || seed_edit->text().trimmed().startsWith('+')) {
+    if (!whole_seed(seed_edit->text())) {
         tell("The seed must be a whole number from 0 to 18446744073709551615.");
         return false;
     }

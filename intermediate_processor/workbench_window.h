@@ -215,6 +215,10 @@ private:
     void build_menus();
     void build_options(QWidget* panel);
     void build_views();
+    void build_table(QWidget* parent);
+    void build_report(QWidget* parent);
+    void build_status_bar();
+    void install_dialogs();
     void load_settings();
     void store_settings() const;
     void add_recent(const QString& path);
