@@ -15,12 +15,13 @@ namespace {
 
 using namespace tarsel::plots;
 
-// Everything thrown stays here: the program is told the reason in words.
-void draw_into(Figure figure, Format format, const PlotSource& source, const tarsel::answer::Answer& answer,
-               const FigureSink& sink) noexcept
+// The bytes draw() makes given to the sink; everything thrown stays here:
+// the program is told the reason in words.
+template <class Draw>
+void drawn_into(const FigureSink& sink, const Draw& draw) noexcept
 {
     try {
-        const std::vector<std::uint8_t> bytes = draw_figure(figure, format, source, answer);
+        const std::vector<std::uint8_t> bytes = draw();
         sink.append(sink.context, bytes.data(), bytes.size());
     } catch (const tarsel::Error& error) {
         sink.fail(sink.context, error.message.c_str());
@@ -33,21 +34,16 @@ void draw_into(Figure figure, Format format, const PlotSource& source, const tar
     }
 }
 
+void draw_into(Figure figure, Format format, const PlotSource& source, const tarsel::answer::Answer& answer,
+               const FigureSink& sink) noexcept
+{
+    drawn_into(sink, [&] { return draw_figure(figure, format, source, answer); });
+}
+
 void draw_states_into(Format format, const PlotSource& source, const StatesFigure& states,
                       const FigureSink& sink) noexcept
 {
-    try {
-        const std::vector<std::uint8_t> bytes = draw_states_figure(format, source, states);
-        sink.append(sink.context, bytes.data(), bytes.size());
-    } catch (const tarsel::Error& error) {
-        sink.fail(sink.context, error.message.c_str());
-    } catch (const std::bad_alloc&) {
-        sink.fail(sink.context, "not enough memory to draw it");
-    } catch (const std::exception& error) {
-        sink.fail(sink.context, error.what());
-    } catch (...) {
-        sink.fail(sink.context, "it could not be drawn");
-    }
+    drawn_into(sink, [&] { return draw_states_figure(format, source, states); });
 }
 
 // The missing characters' line, kept here for the program to copy.

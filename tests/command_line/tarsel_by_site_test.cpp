@@ -1,6 +1,8 @@
 // The real Tarsel program site by site: each site's answer is that of its
 // rows alone; the summary; the refusals; and the reports that join back
 // to the data (the per-datum CSV's columns, the JSON's run record).
+#include "program_runs.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -17,37 +19,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace program_runs;
 using nlohmann::json;
-
-struct Outcome {
-    std::string out, err;
-    int status = -1;
-};
-
-std::string contents(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 class TarselBySite : public ::testing::Test {
 protected:
@@ -84,19 +57,7 @@ protected:
             out << row << "\n";
     }
 
-    Outcome run(const std::vector<std::string>& args) const
-    {
-        std::string command = "cd " + quote(folder.string()) + " && " + quote(TARSEL_EXECUTABLE);
-        for (const std::string& a : args)
-            command.append(" ").append(quote(a));
-        const fs::path out = folder / "out.txt", err = folder / "err.txt";
-        command += " < /dev/null > " + quote(out.string()) + " 2> " + quote(err.string());
-        const int raw = std::system(command.c_str());
-        Outcome r{contents(out), contents(err), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
-        fs::remove(out);
-        fs::remove(err);
-        return r;
-    }
+    Outcome run(const std::vector<std::string>& args) const { return run_program(folder, TARSEL_EXECUTABLE, args); }
 
     std::vector<std::string> names() const
     {

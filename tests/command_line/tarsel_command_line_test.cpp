@@ -1,5 +1,7 @@
 // The real Tarsel program run from its command line, as a script runs it:
 // its outputs, its one-line errors and its exit statuses.
+#include "program_runs.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -17,27 +19,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-    std::string out, err;
-    int status = -1;
-};
-
-std::string contents(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using namespace program_runs;
 
 class TarselCommandLine : public ::testing::Test {
 protected:
@@ -60,18 +42,7 @@ protected:
     Outcome run_in_shell(const std::string& before, const std::vector<std::string>& args,
                          const std::string& replies = "", const std::string& program = TARSEL_EXECUTABLE) const
     {
-        std::string command = "cd " + quote(folder.string()) + " && " + before + quote(program);
-        for (const std::string& a : args)
-            command.append(" ").append(quote(a));
-        const fs::path in = folder / "in.txt", out = folder / "out.txt", err = folder / "err.txt";
-        std::ofstream(in) << replies;
-        command += " < " + quote(in.string()) + " > " + quote(out.string()) + " 2> " + quote(err.string());
-        const int raw = std::system(command.c_str());
-        Outcome r{contents(out), contents(err), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
-        fs::remove(in);
-        fs::remove(out);
-        fs::remove(err);
-        return r;
+        return run_program(folder, program, args, replies, before);
     }
 
     std::vector<std::string> names() const

@@ -6,6 +6,8 @@
 #include "testing/several_states.h"
 #include "testing/synthetic_data.h"
 
+#include "program_runs.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -23,39 +25,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace program_runs;
 using nlohmann::json;
 using namespace tarsel::answer;
 using namespace tarsel::answer::testing;
-
-struct Outcome {
-    std::string out, err;
-    int status = -1;
-};
-
-std::string contents(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 // 42 data of normal faulting with sigma3 east-west, 28 of strike-slip
 // with sigma1 east-west, 5 degrees of noise: two states however they are
@@ -82,19 +55,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(folder); }
 
-    Outcome run(const std::vector<std::string>& args) const
-    {
-        std::string command = "cd " + quote(folder.string()) + " && " + quote(TARSEL_EXECUTABLE);
-        for (const std::string& a : args)
-            command.append(" ").append(quote(a));
-        const fs::path out = folder / "out.txt", err = folder / "err.txt";
-        command += " < /dev/null > " + quote(out.string()) + " 2> " + quote(err.string());
-        const int raw = std::system(command.c_str());
-        Outcome r{contents(out), contents(err), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
-        fs::remove(out);
-        fs::remove(err);
-        return r;
-    }
+    Outcome run(const std::vector<std::string>& args) const { return run_program(folder, TARSEL_EXECUTABLE, args); }
 
     json json_of(const std::string& name) const { return json::parse(contents(folder / name)); }
 
