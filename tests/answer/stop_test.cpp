@@ -27,6 +27,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A stop is told within a second; under the sanitizers, which slow every
+// stage about tenfold, within ten.
+#ifdef TARSEL_SANITIZED
+constexpr std::chrono::seconds stop_bound{10};
+#else
+constexpr std::chrono::seconds stop_bound{1};
+#endif
+
 FaultSlipData data_of(int count)
 {
     SyntheticData options;
@@ -98,7 +106,7 @@ TEST(StopFlag, AStageAskedToStopBeforeItStartsThrowsStopped)
     for (const StageCase& c : stages()) {
         const Clock::time_point start = Clock::now();
         EXPECT_THROW(c.stage(&stop), Stopped) << c.name;
-        EXPECT_LT(Clock::now() - start, std::chrono::seconds(1)) << c.name;
+        EXPECT_LT(Clock::now() - start, stop_bound) << c.name;
     }
 }
 
@@ -114,7 +122,7 @@ TEST(StopFlag, AStageAskedToStopWhileItWorksEndsWithinASecond)
         const Clock::time_point asked = Clock::now();
         stop = true;
         EXPECT_THROW(running.get(), Stopped) << c.name;
-        EXPECT_LT(Clock::now() - asked, std::chrono::seconds(1)) << c.name;
+        EXPECT_LT(Clock::now() - asked, stop_bound) << c.name;
     }
 }
 

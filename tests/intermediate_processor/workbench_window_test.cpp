@@ -42,6 +42,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The window's bounds in time (a stop within a second, the event loop
+// never blocked for more than 100 ms), widened tenfold under the
+// sanitizers, which slow every stage so.
+#ifdef TARSEL_SANITIZED
+constexpr qint64 slowdown = 10;
+#else
+constexpr qint64 slowdown = 1;
+#endif
+
 const std::string templates_folder = TARSEL_TEMPLATES_DIR;
 
 QString q(const std::string& s)
@@ -215,8 +224,8 @@ void WorkbenchWindowTest::whole_path()
     QElapsedTimer stopping;
     stopping.start();
     b.w.action_cancel->trigger();
-    QVERIFY(QTest::qWaitFor([&] { return b.finished > before; }, 5000));
-    QVERIFY2(stopping.elapsed() < 1000, qPrintable(QString::number(stopping.elapsed())));
+    QVERIFY(QTest::qWaitFor([&] { return b.finished > before; }, 5000 * slowdown));
+    QVERIFY2(stopping.elapsed() < 1000 * slowdown, qPrintable(QString::number(stopping.elapsed())));
     QCOMPARE(b.w.status->text(), QString("The run was stopped; nothing of it was kept."));
     QCOMPARE(b.w.report->toPlainText(), report);
     QVERIFY(b.errors.isEmpty());
@@ -397,7 +406,7 @@ void WorkbenchWindowTest::the_event_loop_stays_responsive_through_a_large_run()
     QCOMPARE(b.succeeded, 1);
     QVERIFY(!b.w.figure_views[0]->image().isNull());
     qInfo("longest time between two ticks of the event loop: %lld ms of a %lld ms run", longest, clock.elapsed());
-    QVERIFY2(longest <= 100, qPrintable(QString("the event loop was blocked for %1 ms").arg(longest)));
+    QVERIFY2(longest <= 100 * slowdown, qPrintable(QString("the event loop was blocked for %1 ms").arg(longest)));
 }
 
 } // namespace tarsel::ip
