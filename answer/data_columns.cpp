@@ -1,32 +1,17 @@
 #include "answer/data_columns.h"
 
 #include "answer/report.h"
+#include "common/decimal_number.h"
 
-#include <charconv>
-#include <cmath>
 #include <optional>
 
 namespace tarsel::answer {
 
 namespace {
 
-// A number written as a value of the data: its whole text a finite decimal.
-std::optional<double> plain_number(const std::string& text)
-{
-    const char* begin = text.data();
-    const char* const end = begin + text.size();
-    if (begin != end && *begin == '+')
-        ++begin;
-    double value = 0.0;
-    const auto [stop, error] = std::from_chars(begin, end, value);
-    if (begin == end || error != std::errc() || stop != end || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 std::string value_cell(const std::string& text)
 {
-    if (const std::optional<double> v = plain_number(text))
+    if (const std::optional<double> v = finite_double(text))
         return answer::fixed(*v, 2);
     return csv_field(text);
 }

@@ -1,5 +1,6 @@
 #include "command_line/command_line.h"
 
+#include "common/decimal_number.h"
 #include "common/error.h"
 #include "notations/notations.h"
 
@@ -151,21 +152,6 @@ std::optional<std::uint64_t> decimal(const std::string& text)
     return value;
 }
 
-// A finite number, written in decimal with nothing after it: not nan, not
-// inf, and not beyond a double (1e999).
-std::optional<double> real(const std::string& text)
-{
-    const char* begin = text.data();
-    const char* const end = begin + text.size();
-    if (begin != end && *begin == '+' && end - begin > 1 && begin[1] != '-')
-        ++begin;
-    double value = 0.0;
-    const auto [stop, error] = std::from_chars(begin, end, value);
-    if (begin == end || error != std::errc() || stop != end || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 std::string not_a(const char* option, const std::string& text, const std::string& range)
 {
     return std::string(option) + ": '" + printable(text) + "' is not " + range;
@@ -221,7 +207,7 @@ std::optional<std::string> checked_reals(const CLI::App& app, const Given& given
     for (const Real& r : reals) {
         if (app.count(r.option) == 0)
             continue;
-        const std::optional<double> v = real(r.text);
+        const std::optional<double> v = finite_double(r.text);
         if (!v || !(*v >= r.low && *v <= r.high))
             return not_a(r.option, r.text, r.range);
         *r.into = *v;

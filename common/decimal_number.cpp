@@ -81,4 +81,17 @@ std::string not_a_float_reason(std::string_view what, std::string_view text, Exp
     return value + " is no number";
 }
 
+std::optional<double> finite_double(std::string_view text)
+{
+    const char* begin = text.data();
+    const char* const end = begin + text.size();
+    if (begin != end && *begin == '+' && end - begin > 1 && begin[1] != '-')
+        ++begin;
+    double value = 0.0;
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    if (begin == end || error != std::errc() || stop != end || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
 } // namespace tarsel

@@ -30,4 +30,9 @@ std::optional<float> decimal_to_float(std::string_view text, ExponentLetters let
 // (larger than 3.4e38 in size)`. The text is shown with printable().
 std::string not_a_float_reason(std::string_view what, std::string_view text, ExponentLetters letters);
 
+// A finite double written in decimal with nothing after it (a leading +
+// allowed, not +-): not nan, not inf, not beyond a double (1e999). For
+// options and for values shown as written.
+std::optional<double> finite_double(std::string_view text);
+
 } // namespace tarsel
