@@ -1,5 +1,6 @@
 #include "plots/figure_parts.h"
 
+#include "answer/misfit.h"
 #include "plots/answer_plots.h"
 #include "weight_functions.h"
 
@@ -172,6 +173,30 @@ void set_dashed(cairo_t* cr, bool dashed)
     } else {
         cairo_set_dash(cr, nullptr, 0, 0.0);
     }
+}
+
+void draw_fault_slip(cairo_t* cr, const Net& net, const FaultSlipDatum& datum, Colour c, bool dashed)
+{
+    const answer::PlaneSlip ps = answer::plane_slip_of(datum);
+    set_dashed(cr, dashed);
+    set_colour(cr, c);
+    cairo_set_line_width(cr, 0.6);
+    great_circle_path(cr, net, ps.normal);
+    cairo_stroke(cr);
+    // The arrow starts at the lineation (the slip's lower end) and points
+    // the horizontal way the hanging wall moved; it is drawn whole even
+    // where the plane is dashed.
+    set_dashed(cr, false);
+    const Point at = net.at(ps.slip);
+    const double h = std::hypot(ps.slip.x, ps.slip.y);
+    if (h > 1e-9) {
+        const Point dir{ps.slip.x / h, -ps.slip.y / h};
+        arrow(cr, at, {at.x + dir.x * 10.0, at.y + dir.y * 10.0}, 3.5, 0.8, c);
+    }
+    cairo_new_path(cr);
+    cairo_arc(cr, at.x, at.y, 1.0, 0.0, 2.0 * M_PI);
+    set_colour(cr, c);
+    cairo_fill(cr);
 }
 
 void draw_contour(cairo_t* cr, const Net& net, const DensityGrid& grid, double level, Colour colour, double line_width)

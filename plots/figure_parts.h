@@ -55,6 +55,10 @@ void draw_axes(cairo_t* cr, const Net& net, const answer::Answer& answer);
 // The net's projection and hemisphere, at its upper left.
 void net_caption(cairo_t* cr, const Net& net);
 void set_dashed(cairo_t* cr, bool dashed);
+// A datum's great circle (dashed: beyond the misfit limit or in no state)
+// and its slip as an arrow from the lineation, the way the hanging wall
+// moved, in colour c.
+void draw_fault_slip(cairo_t* cr, const Net& net, const FaultSlipDatum& datum, Colour c, bool dashed);
 // A level's contour of a grid over the unit net, stroked.
 void draw_contour(cairo_t* cr, const Net& net, const DensityGrid& grid, double level, Colour colour, double line_width);
 // The answer's data, as the kinematics read them.

@@ -50,26 +50,7 @@ void draw_planes(cairo_t* cr, const Net& net, const answer::Answer& answer)
 {
     for (std::size_t j : worst_first(answer)) {
         const answer::DatumAnswer& d = answer.data[j];
-        const answer::PlaneSlip ps = answer::plane_slip_of(d.datum);
-        const Colour c = misfit_colour(d.fit.misfit);
-        set_dashed(cr, d.beyond_limit);
-        set_colour(cr, c);
-        cairo_set_line_width(cr, 0.6);
-        great_circle_path(cr, net, ps.normal);
-        cairo_stroke(cr);
-        // The arrow starts at the lineation (the slip's lower end) and
-        // points the horizontal way the hanging wall moved.
-        const Point at = net.at(ps.slip);
-        const double h = std::hypot(ps.slip.x, ps.slip.y);
-        if (h > 1e-9) {
-            const Point dir{ps.slip.x / h, -ps.slip.y / h};
-            arrow(cr, at, {at.x + dir.x * 10.0, at.y + dir.y * 10.0}, 3.5, 0.8, c);
-        }
-        set_dashed(cr, false);
-        cairo_new_path(cr);
-        cairo_arc(cr, at.x, at.y, 1.0, 0.0, 2.0 * M_PI);
-        set_colour(cr, c);
-        cairo_fill(cr);
+        draw_fault_slip(cr, net, d.datum, misfit_colour(d.fit.misfit), d.beyond_limit);
     }
 }
 

@@ -1,7 +1,6 @@
 // The net of several stress states: every datum in its state's colour, the
 // data no state explains grey and dashed, each state's refined axes in its
 // colour, and a key of the states under the net.
-#include "answer/misfit.h"
 #include "plots/answer_plots.h"
 #include "plots/figure_parts.h"
 
@@ -20,29 +19,6 @@ constexpr double key_line = 11.0;
 double figure_height(std::size_t states)
 {
     return 330.0 + key_line * double(states + 2);
-}
-
-// A datum's great circle and its slip as an arrow at the lineation, as the
-// net figure draws them.
-void draw_datum(cairo_t* cr, const Net& net, const FaultSlipDatum& datum, Colour c, bool dashed)
-{
-    const answer::PlaneSlip ps = answer::plane_slip_of(datum);
-    set_dashed(cr, dashed);
-    set_colour(cr, c);
-    cairo_set_line_width(cr, 0.6);
-    great_circle_path(cr, net, ps.normal);
-    cairo_stroke(cr);
-    const Point at = net.at(ps.slip);
-    const double h = std::hypot(ps.slip.x, ps.slip.y);
-    set_dashed(cr, false);
-    if (h > 1e-9) {
-        const Point dir{ps.slip.x / h, -ps.slip.y / h};
-        arrow(cr, at, {at.x + dir.x * 10.0, at.y + dir.y * 10.0}, 3.5, 0.8, c);
-    }
-    cairo_new_path(cr);
-    cairo_arc(cr, at.x, at.y, 1.0, 0.0, 2.0 * M_PI);
-    set_colour(cr, c);
-    cairo_fill(cr);
 }
 
 // Sigma i + 1's symbol (circle, triangle, square) in a state's colour.
@@ -121,10 +97,10 @@ void draw_states(cairo_t* cr, const PlotSource& source, const StatesFigure& stat
     // last on top, so that the largest state's data are not hidden under
     // the grey.
     for (std::size_t j = 0; j < states.not_explained_count; ++j)
-        draw_datum(cr, net, states.not_explained[j], unexplained_grey, true);
+        draw_fault_slip(cr, net, states.not_explained[j], unexplained_grey, true);
     for (std::size_t k = states.state_count; k-- > 0;)
         for (const answer::DatumAnswer& d : states.states[k].data)
-            draw_datum(cr, net, d.datum, state_colours[k % 5], false);
+            draw_fault_slip(cr, net, d.datum, state_colours[k % 5], false);
     draw_net_frame(cr, net, 1.0, label_size);
     net_caption(cr, net);
     for (std::size_t k = 0; k < states.state_count; ++k)
