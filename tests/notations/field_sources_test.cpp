@@ -4,15 +4,14 @@
 // a conversion made apart.
 #include "command_line/command_line_run.h"
 #include "notations/notations.h"
+#include "report_axes.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <numbers>
 #include <sstream>
 #include <unistd.h>
 
@@ -20,20 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double rad = std::numbers::pi / 180.0;
 const std::string sources = TARSEL_SOURCES_DATA;
 const std::string examples = TARSEL_EXAMPLES;
-
-double axis_angle(const nlohmann::json& a, const nlohmann::json& b)
-{
-    const auto v = [](const nlohmann::json& axis) {
-        const double t = double(axis["trend"]) * rad, p = double(axis["plunge"]) * rad;
-        return std::array<double, 3>{std::cos(p) * std::sin(t), std::cos(p) * std::cos(t), -std::sin(p)};
-    };
-    const auto x = v(a), y = v(b);
-    const double c = std::fabs(x[0] * y[0] + x[1] * y[1] + x[2] * y[2]);
-    return std::acos(std::min(1.0, c)) / rad;
-}
 
 class FieldSources : public ::testing::Test {
 protected:
@@ -81,7 +68,7 @@ protected:
         reference_grid.erase("fitness");
         EXPECT_EQ(grid, reference_grid);
         for (const char* axis : {"sigma1", "sigma2", "sigma3"})
-            EXPECT_LE(axis_angle(j["best"][axis], reference["best"][axis]), within) << axis;
+            EXPECT_LE(report_axes::axis_angle(j["best"][axis], reference["best"][axis]), within) << axis;
     }
 
     fs::path folder;
@@ -148,7 +135,7 @@ TEST_F(FieldSources, TheSpreadsheetsSiteGivesItsAnswer)
     const Run converted = run(tarsel::CommandLine{}, examples + "/AVB_angelier1990.fdt");
     ASSERT_EQ(converted.status, 0) << converted.err;
     for (const char* axis : {"sigma1", "sigma2", "sigma3"})
-        EXPECT_LE(axis_angle(r.json["best"][axis], converted.json["best"][axis]), 1.0) << axis;
+        EXPECT_LE(report_axes::axis_angle(r.json["best"][axis], converted.json["best"][axis]), 1.0) << axis;
 
     // The command line reads it as a table from its name alone.
     const Run whole = run(tarsel::CommandLine{}, sources + "/structr_inst_angelier_data.xlsx");

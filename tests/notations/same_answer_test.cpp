@@ -5,6 +5,7 @@
 // refined state within 0.5 degree.
 #include "command_line/command_line_run.h"
 #include "fault_data.h"
+#include "report_axes.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -95,17 +96,6 @@ protected:
     fs::path folder;
 };
 
-double axis_angle(const nlohmann::json& a, const nlohmann::json& b)
-{
-    const auto v = [](const nlohmann::json& axis) {
-        const double t = double(axis["trend"]) * rad, p = double(axis["plunge"]) * rad;
-        return std::array<double, 3>{std::cos(p) * std::sin(t), std::cos(p) * std::cos(t), -std::sin(p)};
-    };
-    const auto x = v(a), y = v(b);
-    const double c = std::fabs(x[0] * y[0] + x[1] * y[1] + x[2] * y[2]);
-    return std::acos(std::min(1.0, c)) / rad;
-}
-
 // The example in every notation, as text, with the format that reads it
 // ("" for the dialogue's own reader).
 std::vector<std::pair<std::string, std::string>> example_in_every_notation()
@@ -148,7 +138,7 @@ TEST_F(SameAnswer, EveryNotationGivesTheExamplesAnswer)
         EXPECT_EQ(j["data_count"], 38);
         EXPECT_EQ(j["best_grid"], reference["best_grid"]);
         for (const char* axis : {"sigma1", "sigma2", "sigma3"})
-            EXPECT_LE(axis_angle(j["best"][axis], reference["best"][axis]), 0.5) << axis;
+            EXPECT_LE(report_axes::axis_angle(j["best"][axis], reference["best"][axis]), 0.5) << axis;
         EXPECT_NEAR(double(j["best"]["phi"]), double(reference["best"]["phi"]), 0.02);
     }
 }
