@@ -54,6 +54,10 @@ struct StatesFigure {
 
 // The file of the states' net of a data file in folder: FOLDER/STEM_states.png.
 std::string states_figure_path(const std::string& folder, const std::string& data_file, Format format);
+// The name a state's figures are made from: DATA's stem and _stateK
+// (state 1 of mele.fdt: mele_state1.fdt), so that they sort beside the
+// figures of all the data.
+std::string state_data_name(const std::string& data_file, std::size_t state);
 
 // The bytes of a figure's file (answer_plots.h: draw_figure). Throws Error
 // when cairo fails.
