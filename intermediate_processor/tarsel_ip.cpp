@@ -40,6 +40,13 @@ const char window_usage[] = "Usage: TarselIP [FILE.cdm]\n"
                             "file, draws its two pictures and saves them beside it; Projection chooses\n"
                             "Schmidt (equal-area) or Wulff (equal-angle) nets. With FILE.cdm the window\n"
                             "opens that file at once.\n"
+                            "\n"
+                            "File > Open Data... (Ctrl+D) opens the workbench, from fault-slip data to\n"
+                            "the answer: it reads a data file in any of Tarsel's notations (with a\n"
+                            "preview), shows the data in a table, runs the inversion with the options\n"
+                            "of Tarsel's command line (the number of stress states among them), shows\n"
+                            "the report and the figures, and saves the CDM file, the JSON and CSV\n"
+                            "reports, the figures and the pictures (File > Save Results..., Ctrl+S).\n"
                             "\n";
 
 // Whether Qt has somewhere to show a window; without one it would abort.
