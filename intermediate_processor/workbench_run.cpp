@@ -450,23 +450,25 @@ FaultSlipData not_explained_by_states(const states::StatesAnswer& s, const answe
 }
 
 // How state k's figures are named and titled: DATA_stateK, "DATA, state K".
-plots::PlotSource state_source(const WorkbenchResult& r, std::size_t k)
+// The drawing looks at stop between blocks of data.
+plots::PlotSource state_source(const WorkbenchResult& r, std::size_t k, const std::atomic<bool>* stop)
 {
     return {plots::state_data_name(r.data_file, k + 1), r.options.weight_number, r.options.misfit_limit,
-            fs::path(r.data_file).filename().string() + ", state " + std::to_string(k + 1)};
+            fs::path(r.data_file).filename().string() + ", state " + std::to_string(k + 1), stop};
 }
 
-plots::PlotSource whole_source(const WorkbenchResult& r)
+plots::PlotSource whole_source(const WorkbenchResult& r, const std::atomic<bool>* stop)
 {
-    return {r.data_file, r.options.weight_number, r.options.misfit_limit, ""};
+    return {r.data_file, r.options.weight_number, r.options.misfit_limit, "", stop};
 }
 
-std::vector<std::uint8_t> states_figure_of(const WorkbenchResult& r, plots::Format format)
+std::vector<std::uint8_t> states_figure_of(const WorkbenchResult& r, plots::Format format,
+                                           const std::atomic<bool>* stop)
 {
     const states::StatesAnswer& s = *r.states;
     const FaultSlipData unexplained = not_explained_by_states(s, *r.answer);
     const plots::StatesFigure figure{s.states.data(), s.states.size(), unexplained.data(), unexplained.size()};
-    return plots::draw_states_figure(format, whole_source(r), figure);
+    return plots::draw_states_figure(format, whole_source(r, stop), figure);
 }
 
 // The answer's figures and, with the data separated, the states' net and
@@ -475,17 +477,17 @@ void draw_screen_figures(WorkbenchResult& r, const std::atomic<bool>* stop)
 {
     for (plots::Figure f : plots::all_figures) {
         stop_if_asked(stop);
-        r.figures.push_back(plots::draw_figure(f, plots::Format::png, whole_source(r), *r.answer));
+        r.figures.push_back(plots::draw_figure(f, plots::Format::png, whole_source(r, stop), *r.answer));
     }
     if (!r.states)
         return;
     stop_if_asked(stop);
-    r.states_figure = states_figure_of(r, plots::Format::png);
+    r.states_figure = states_figure_of(r, plots::Format::png, stop);
     for (std::size_t k = 0; k < r.states->states.size(); ++k) {
         std::vector<std::vector<std::uint8_t>> figures;
         for (plots::Figure f : plots::all_figures) {
             stop_if_asked(stop);
-            figures.push_back(plots::draw_figure(f, plots::Format::png, state_source(r, k), r.states->states[k]));
+            figures.push_back(plots::draw_figure(f, plots::Format::png, state_source(r, k, stop), r.states->states[k]));
         }
         r.state_figures.push_back(std::move(figures));
     }
@@ -723,18 +725,19 @@ void save_figures(const SavePlan& plan, const WorkbenchResult& result, const std
     for (plots::Figure f : plots::all_figures) {
         stop_if_asked(stop);
         write_saved(figure_file(plan, plan.stem, f),
-                    plots::draw_figure(f, plan.format, whole_source(result), *result.answer), replace);
+                    plots::draw_figure(f, plan.format, whole_source(result, stop), *result.answer), replace);
     }
     if (!result.states)
         return;
     stop_if_asked(stop);
     write_saved(in_folder(plan, std::string("_states") + plots::extension_of(plan.format)),
-                states_figure_of(result, plan.format), replace);
+                states_figure_of(result, plan.format, stop), replace);
     for (std::size_t k = 0; k < result.states->states.size(); ++k)
         for (plots::Figure f : plots::all_figures) {
             stop_if_asked(stop);
             write_saved(figure_file(plan, plots::state_data_name(plan.stem, k + 1), f),
-                        plots::draw_figure(f, plan.format, state_source(result, k), result.states->states[k]), replace);
+                        plots::draw_figure(f, plan.format, state_source(result, k, stop), result.states->states[k]),
+                        replace);
         }
 }
 
