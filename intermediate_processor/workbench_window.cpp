@@ -543,6 +543,7 @@ void WorkbenchWindow::build_table(QWidget* parent)
     table->horizontalHeader()->setStretchLastSection(true);
     table->horizontalHeader()->setDefaultSectionSize(72);
     table->setColumnWidth(int(DataColumn::use), 40);
+    table->setColumnWidth(int(DataColumn::membership), 92);
     table->setColumnWidth(int(DataColumn::p_axis), 96);
     table->setColumnWidth(int(DataColumn::t_axis), 96);
 }
