@@ -83,7 +83,7 @@ void add_confidence_and_quality(Answer& answer, const Inversion& inversion, cons
     // The resamples choose their bests by the same rule as the refined
     // state: the entries of planes with little shear count less, those
     // without none.
-    const LeadingCandidates scored = with_shear_rule(*inversion.leading, ranked, planes, options.threads);
+    const LeadingCandidates scored = with_shear_rule(*inversion.leading, ranked, planes, options.threads, options.stop);
     const std::vector<std::int32_t> bests =
         resampled_best_ranks(scored, options.resamples, options.seed, options.threads, options.stop);
     std::vector<StressState> grid_bests;

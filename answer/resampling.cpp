@@ -214,7 +214,7 @@ void apply_shear_rule(const geometry::Matrix& t, const Normals& n, std::size_t j
 } // namespace
 
 LeadingCandidates with_shear_rule(const LeadingCandidates& leading, const StressGrid& ranked,
-                                  const std::vector<PlaneSlip>& planes, int threads)
+                                  const std::vector<PlaneSlip>& planes, int threads, const std::atomic<bool>* stop)
 {
     const std::size_t n = leading.data_count, candidates = leading.rank.size();
     if (planes.size() != n || leading.entries.size() != candidates * leading.stride)
@@ -238,7 +238,8 @@ LeadingCandidates with_shear_rule(const LeadingCandidates& leading, const Stress
     run_on_threads(thread_count(threads, blocks), [&](int) {
         std::vector<geometry::Matrix> tensors(block);
         double squared[piece];
-        for (std::size_t b; (b = next.fetch_add(1)) < blocks;) {
+        // A block of 64 candidates over 32767 data takes a few milliseconds.
+        for (std::size_t b; !stop_asked(stop) && (b = next.fetch_add(1)) < blocks;) {
             const std::size_t c0 = b * block, c1 = std::min(candidates, c0 + block);
             for (std::size_t c = c0; c < c1; ++c) {
                 std::copy_n(leading.entries.data() + c * leading.stride, leading.stride,
@@ -251,6 +252,7 @@ LeadingCandidates with_shear_rule(const LeadingCandidates& leading, const Stress
                                      scored.entries.data() + c * leading.stride);
         }
     });
+    stop_if_asked(stop);
     return scored;
 }
 

@@ -66,9 +66,11 @@ LeadingCandidates score_leading_candidates(const StressGrid& ranked, const Fault
 // no_shear_limit, the table's own from full_shear on. A grid state is not
 // fitted to the data, yet on such a plane its entry rewards a direction
 // the state alone sets. The result file's ranking keeps the table; the
-// answer's resamples score this copy.
+// answer's resamples score this copy. stop, when set, ends it by Stopped
+// between blocks of candidates.
 LeadingCandidates with_shear_rule(const LeadingCandidates& leading, const StressGrid& ranked,
-                                  const std::vector<PlaneSlip>& planes, int threads = 0);
+                                  const std::vector<PlaneSlip>& planes, int threads = 0,
+                                  const std::atomic<bool>* stop = nullptr);
 
 // The draw counts of resample number resample of a seed: counts[j] is how
 // often datum j was drawn among data_count draws. The same on any machine.

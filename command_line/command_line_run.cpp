@@ -12,13 +12,13 @@
 #include "command_line/progress.h"
 #include "command_line/run_record.h"
 #include "command_line/sites.h"
-#include "command_line/states_report.h"
 #include "command_line/summary.h"
 #include "common/atomic_file.h"
 #include "common/error.h"
 #include "inversion.h"
 #include "kinematics/kinematics.h"
 #include "kinematics/kinematics_report.h"
+#include "kinematics/states_report.h"
 #include "notations/notations.h"
 #include "plots/figure_files.h"
 #include "states/states.h"
@@ -245,7 +245,7 @@ void write_reports(const CommandLine& c, const RunRecord& record, OpenOutputs& f
         std::string json =
             kinematics::json_with_kinematics(answer::json_report(source, answers.first, without), *kinematics.whole);
         if (answers.states)
-            json = with_states_json(json, source, answers.first, *answers.states, kinematics.states);
+            json = kinematics::with_states_json(json, source, answers.first, *answers.states, kinematics.states);
         json = answer::with_member(answer::with_member(json, "program", record.program), "options", record.options);
         write_text(*files.json, json);
     }
@@ -253,7 +253,7 @@ void write_reports(const CommandLine& c, const RunRecord& record, OpenOutputs& f
         std::string csv = kinematics::csv_with_axes(answer::csv_of_data(answers.first), *kinematics.whole);
         csv = answer::joined_csv(csv, answer::data_columns(data));
         if (answers.states)
-            csv = answer::joined_csv(csv, state_columns(*answers.states));
+            csv = answer::joined_csv(csv, kinematics::state_columns(*answers.states));
         write_text(*files.faults, csv);
     }
     if (files.converted)
@@ -263,13 +263,13 @@ void write_reports(const CommandLine& c, const RunRecord& record, OpenOutputs& f
     if (c.quiet)
         return;
     if (answers.states) {
-        write_states_text(out, source, answers.first, *answers.states, kinematics.states);
+        kinematics::write_states_text(out, source, answers.first, *answers.states, kinematics.states);
         return;
     }
     answer::write_text_report(out, source, answers.first, without);
     kinematics::write_kinematics_text(out, *kinematics.whole);
     if (answers.check && answers.check->two_better)
-        out << two_state_line(*answers.check) << "\n";
+        out << kinematics::two_state_line(*answers.check) << "\n";
 }
 
 // The folder of the figures, made when missing.
@@ -302,7 +302,7 @@ void draw_state_figures(const CommandLine& c, const std::string& data_file, cons
                                existing_files(c));
     const std::string name = fs::path(data_file).filename().string();
     for (std::size_t k = 0; k < s.states.size(); ++k) {
-        const plots::PlotSource source{state_data_name(data_file, k + 1), c.weight_number, c.misfit_limit,
+        const plots::PlotSource source{plots::state_data_name(data_file, k + 1), c.weight_number, c.misfit_limit,
                                        name + ", state " + std::to_string(k + 1)};
         plots::write_figures(c.plots, format, source, s.states[k], plots::module_drawing(), existing_files(c));
     }

@@ -13,6 +13,7 @@
 #ifdef TARSEL_IP_WITH_WINDOW
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -40,6 +41,13 @@ const char window_usage[] = "Usage: TarselIP [FILE.cdm]\n"
                             "file, draws its two pictures and saves them beside it; Projection chooses\n"
                             "Schmidt (equal-area) or Wulff (equal-angle) nets. With FILE.cdm the window\n"
                             "opens that file at once.\n"
+                            "\n"
+                            "File > Open Data... (Ctrl+D) opens the workbench, from fault-slip data to\n"
+                            "the answer: it reads a data file in any of Tarsel's notations (with a\n"
+                            "preview), shows the data in a table, runs the inversion with the options\n"
+                            "of Tarsel's command line (the number of stress states among them), shows\n"
+                            "the report and the figures, and saves the CDM file, the JSON and CSV\n"
+                            "reports, the figures and the pictures (File > Save Results..., Ctrl+S).\n"
                             "\n";
 
 // Whether Qt has somewhere to show a window; without one it would abort.
@@ -178,8 +186,11 @@ bool save_workbench_screenshot(WorkbenchWindow& workbench, const QString& path)
 // a folder), File > Open Data... is triggered and its dialog answered with
 // that file in the notation guessed for it, the workbench's Run > Run
 // triggered, and once the run ends each tab is shown and the screen around
-// the workbench saved as workbench-TAB.png in the folder. Errors go to
-// standard error; the exit status is 1 after any, else 0.
+// the workbench saved as workbench-TAB.png in the folder. With
+// TARSEL_IP_TEST_STATES (auto or a count) the data are separated, and the
+// states' tab and the net of state 1 are saved too (workbench-states.png,
+// workbench-state1-net.png). Errors go to standard error; the exit status
+// is 1 after any, else 0.
 void scripted_workbench_run(ProgramWindows& windows)
 {
     const QString data_file = qEnvironmentVariable("TARSEL_IP_TEST_OPEN_DATA");
@@ -193,9 +204,21 @@ void scripted_workbench_run(ProgramWindows& windows)
         static const char* const names[] = {"net", "poles", "mohr", "misfit", "pt", "dihedra", "pictures"};
         bool saved = ok;
         workbench.table->selectRow(18); // a datum chosen: ringed on the net and the Mohr diagram
-        for (int t = 0; ok && t < workbench.tabs->count() && t < int(std::size(names)); ++t) {
-            workbench.tabs->setCurrentIndex(t);
+        // The six figures' tabs and the grid's pictures, the last; the
+        // states' tab is hidden for one state.
+        std::vector<QWidget*> pages(workbench.figure_views.begin(), workbench.figure_views.end());
+        pages.push_back(workbench.tabs->widget(workbench.tabs->count() - 1));
+        for (std::size_t t = 0; ok && t < pages.size() && t < std::size(names); ++t) {
+            workbench.tabs->setCurrentWidget(pages[t]);
             saved = save_workbench_screenshot(workbench, folder + "/workbench-" + names[t] + ".png") && saved;
+        }
+        if (ok && workbench.figure_state_box->count() > 1) {
+            workbench.tabs->setCurrentWidget(workbench.states_view);
+            saved = save_workbench_screenshot(workbench, folder + "/workbench-states.png") && saved;
+            workbench.table->clearSelection();
+            workbench.figure_state_box->setCurrentIndex(1);
+            workbench.tabs->setCurrentWidget(workbench.figure_views[0]);
+            saved = save_workbench_screenshot(workbench, folder + "/workbench-state1-net.png") && saved;
         }
         QCoreApplication::exit(saved ? 0 : 1);
     };
@@ -206,6 +229,12 @@ void scripted_workbench_run(ProgramWindows& windows)
         if (!workbench.data()) {
             QCoreApplication::exit(1);
             return;
+        }
+        const QString states = qEnvironmentVariable("TARSEL_IP_TEST_STATES");
+        if (!states.isEmpty()) {
+            WorkbenchOptions o = workbench.options();
+            o.states = states == "auto" ? 0 : states.toInt();
+            workbench.set_options(o);
         }
         workbench.action_run->trigger();
     });

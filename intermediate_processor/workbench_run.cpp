@@ -12,6 +12,7 @@
 #include "common/version.h"
 #include "kinematics/kinematics_report.h"
 #include "kinematics/pt_axes.h"
+#include "kinematics/states_report.h"
 #include "open_command.h"
 #include "plots/answer_plots.h"
 
@@ -263,8 +264,8 @@ std::optional<std::string> options_refusal(const WorkbenchOptions& o)
         return "The misfit limit must be from 0 to 180 degrees.";
     if (!(o.declination >= -180.0 && o.declination <= 180.0))
         return "The declination must be from -180 to 180 degrees.";
-    if (o.states < 0 || o.states > 9)
-        return "The number of stress states must be auto or 1 to 9.";
+    if (o.states < 0 || o.states > states::most_states)
+        return "The number of stress states must be auto or 1 to " + std::to_string(states::most_states) + ".";
     return std::nullopt;
 }
 
@@ -329,11 +330,20 @@ answer::ReportSource report_source(const WorkbenchResult& r, const std::string& 
     return source;
 }
 
+// The text Tarsel prints: with several states, each state's report; with
+// one, the answer and the two-state check's line when two explain better.
 std::string text_report(const WorkbenchResult& r)
 {
     std::ostringstream out;
-    answer::write_text_report(out, report_source(r, proposed_result_file(r.data_file)), *r.answer);
+    const answer::ReportSource source = report_source(r, proposed_result_file(r.data_file));
+    if (r.states) {
+        kinematics::write_states_text(out, source, *r.answer, *r.states, r.state_kinematics);
+        return out.str();
+    }
+    answer::write_text_report(out, source, *r.answer);
     kinematics::write_kinematics_text(out, *r.kinematics);
+    if (r.check && r.check->two_better)
+        out << kinematics::two_state_line(*r.check) << "\n";
     return out.str();
 }
 
@@ -412,6 +422,77 @@ bool is_left_out(const std::vector<bool>& left_out, std::size_t i)
     return i < left_out.size() && left_out[i];
 }
 
+// The data separated as the command line separates them for the same
+// count; the library's refusal of a count its data cannot hold told as the
+// option's.
+states::StatesAnswer separated(const answer::Inversion& inversion, const answer::Options& options, int count)
+{
+    states::StatesOptions separation;
+    separation.states = count;
+    try {
+        return states::answer_states(inversion, options, separation);
+    } catch (const Error& e) {
+        const std::string library = "answer_states: ";
+        if (e.message.rfind(library, 0) != 0)
+            throw;
+        throw Error("stress states " + (count == 0 ? std::string("auto") : std::to_string(count)) + ": " +
+                    e.message.substr(library.size()));
+    }
+}
+
+// The data no state explains, for the states' net.
+FaultSlipData not_explained_by_states(const states::StatesAnswer& s, const answer::Answer& whole)
+{
+    FaultSlipData data;
+    for (const std::size_t j : s.not_explained)
+        data.push_back(whole.data[j].datum);
+    return data;
+}
+
+// How state k's figures are named and titled: DATA_stateK, "DATA, state K".
+// The drawing looks at stop between blocks of data.
+plots::PlotSource state_source(const WorkbenchResult& r, std::size_t k, const std::atomic<bool>* stop)
+{
+    return {plots::state_data_name(r.data_file, k + 1), r.options.weight_number, r.options.misfit_limit,
+            fs::path(r.data_file).filename().string() + ", state " + std::to_string(k + 1), stop};
+}
+
+plots::PlotSource whole_source(const WorkbenchResult& r, const std::atomic<bool>* stop)
+{
+    return {r.data_file, r.options.weight_number, r.options.misfit_limit, "", stop};
+}
+
+std::vector<std::uint8_t> states_figure_of(const WorkbenchResult& r, plots::Format format,
+                                           const std::atomic<bool>* stop)
+{
+    const states::StatesAnswer& s = *r.states;
+    const FaultSlipData unexplained = not_explained_by_states(s, *r.answer);
+    const plots::StatesFigure figure{s.states.data(), s.states.size(), unexplained.data(), unexplained.size()};
+    return plots::draw_states_figure(format, whole_source(r, stop), figure);
+}
+
+// The answer's figures and, with the data separated, the states' net and
+// each state's figures, as PNG for the screen.
+void draw_screen_figures(WorkbenchResult& r, const std::atomic<bool>* stop)
+{
+    for (plots::Figure f : plots::all_figures) {
+        stop_if_asked(stop);
+        r.figures.push_back(plots::draw_figure(f, plots::Format::png, whole_source(r, stop), *r.answer));
+    }
+    if (!r.states)
+        return;
+    stop_if_asked(stop);
+    r.states_figure = states_figure_of(r, plots::Format::png, stop);
+    for (std::size_t k = 0; k < r.states->states.size(); ++k) {
+        std::vector<std::vector<std::uint8_t>> figures;
+        for (plots::Figure f : plots::all_figures) {
+            stop_if_asked(stop);
+            figures.push_back(plots::draw_figure(f, plots::Format::png, state_source(r, k, stop), r.states->states[k]));
+        }
+        r.state_figures.push_back(std::move(figures));
+    }
+}
+
 } // namespace
 
 WorkbenchResult run_workbench(const WorkbenchData& data, const std::vector<bool>& left_out,
@@ -444,20 +525,30 @@ WorkbenchResult run_workbench(const WorkbenchData& data, const std::vector<bool>
     r.run = rank_data(notations::fault_slip_data(kept), inversion);
 
     tell(progress, "answering");
-    answer::Answer a = answer::answer_of_run(r.run, answer_options(options, stop));
+    const answer::Options answering = answer_options(options, stop);
+    const answer::LeadingCandidates leading = answer::leading_of_run(r.run, answering);
+    const answer::Inversion answered{&r.run.data, r.run.ranked, &leading};
+    answer::Answer a = answer::answer_question(answered, answering);
     if (const std::optional<std::string> why = answer::too_few_data(a.data.size(), a.distinct_data)) {
         r.none = *why + "; no answer, the result file can be saved";
     } else {
+        // As the command line: one state asked for is the one answer with
+        // the cheap check; any other count separates the data.
+        if (options.states == 1) {
+            r.check = states::two_state_check(a, r.run.data, *r.run.ranked, answering);
+        } else {
+            tell(progress, "separating the stress states");
+            r.states = separated(answered, answering, options.states);
+        }
         tell(progress, "the faults' kinematics");
         r.kinematics = kinematics_of_answer(a, options, stop);
+        if (r.states)
+            for (const answer::Answer& state : r.states->states)
+                r.state_kinematics.push_back(kinematics_of_answer(state, options, stop));
         r.answer = std::move(a);
         r.report = text_report(r);
         tell(progress, "drawing the figures");
-        const plots::PlotSource source{r.data_file, options.weight_number, options.misfit_limit, ""};
-        for (plots::Figure f : plots::all_figures) {
-            stop_if_asked(stop);
-            r.figures.push_back(plots::draw_figure(f, plots::Format::png, source, *r.answer));
-        }
+        draw_screen_figures(r, stop);
     }
     stop_if_asked(stop);
     tell(progress, "drawing the grid's pictures");
@@ -473,6 +564,15 @@ std::vector<DatumRow> datum_rows(const WorkbenchData& data, const WorkbenchResul
 {
     std::vector<DatumRow> rows;
     rows.reserve(data.read.data.size());
+    // Each inverted datum's place among its state's data.
+    const states::StatesAnswer* s = result && result->answer && result->states ? &*result->states : nullptr;
+    std::vector<std::size_t> in_state;
+    if (s) {
+        in_state.assign(s->data.size(), 0);
+        for (const std::vector<std::size_t>& members : s->members)
+            for (std::size_t i = 0; i < members.size(); ++i)
+                in_state[members[i]] = i;
+    }
     std::size_t answered = 0;
     for (std::size_t i = 0; i < data.read.data.size(); ++i) {
         DatumRow row;
@@ -482,6 +582,11 @@ std::vector<DatumRow> datum_rows(const WorkbenchData& data, const WorkbenchResul
             row.fit = result->answer->data[answered];
             if (result->kinematics && answered < result->kinematics->axes.size())
                 row.axes = result->kinematics->axes[answered];
+            if (s && answered < s->data.size()) {
+                row.state = s->data[answered];
+                if (row.state->state > 0)
+                    row.state_fit = s->states[std::size_t(row.state->state - 1)].data[in_state[answered]];
+            }
             ++answered;
         }
         for (const notations::Warning& w : data.read.warnings)
@@ -499,6 +604,14 @@ std::string in_folder(const SavePlan& plan, const std::string& suffix)
     return (fs::path(plan.folder) / (plan.stem + suffix)).string();
 }
 
+// A figure of the data (stem, the plan's) or of a state (STEM_stateK).
+std::string figure_file(const SavePlan& plan, const std::string& stem, plots::Figure figure)
+{
+    return (fs::path(plan.folder) / (stem + plots::suffix_of(figure) + plots::extension_of(plan.format))).string();
+}
+
+const char* const picture_suffixes[] = {"_hue.bmp", "_sat.bmp", "_hsv.png"};
+
 } // namespace
 
 std::vector<std::string> saved_files(const SavePlan& plan, const WorkbenchResult& result)
@@ -508,9 +621,15 @@ std::vector<std::string> saved_files(const SavePlan& plan, const WorkbenchResult
         files.push_back(in_folder(plan, ".json"));
         files.push_back(in_folder(plan, ".csv"));
         for (plots::Figure f : plots::all_figures)
-            files.push_back(in_folder(plan, std::string(plots::suffix_of(f)) + plots::extension_of(plan.format)));
+            files.push_back(figure_file(plan, plan.stem, f));
+        if (result.states) {
+            files.push_back(in_folder(plan, std::string("_states") + plots::extension_of(plan.format)));
+            for (std::size_t k = 0; k < result.states->states.size(); ++k)
+                for (plots::Figure f : plots::all_figures)
+                    files.push_back(figure_file(plan, plots::state_data_name(plan.stem, k + 1), f));
+        }
     }
-    for (const char* picture : {"_hue.bmp", "_sat.bmp", "_hsv.png"})
+    for (const char* picture : picture_suffixes)
         files.push_back(in_folder(plan, picture));
     return files;
 }
@@ -541,47 +660,142 @@ std::string options_json(const WorkbenchResult& r)
         {"misfit_limit", o.misfit_limit},
         {"left_out", std::count(r.left_out.begin(), r.left_out.end(), true)},
     };
-    return answer::json_text(j, 2);
+    if (o.states == 1)
+        return answer::json_text(j, 2);
+    // As the command line records --states: "auto" or the count.
+    nlohmann::ordered_json with_states = j;
+    with_states["states"] = o.states == 0 ? nlohmann::ordered_json("auto") : nlohmann::ordered_json(o.states);
+    return answer::json_text(with_states, 2);
 }
 
 std::string json_of(const WorkbenchResult& result, const std::string& result_file)
 {
-    const std::string json = kinematics::json_with_kinematics(
-        answer::json_report(report_source(result, result_file), *result.answer), *result.kinematics);
+    const answer::ReportSource source = report_source(result, result_file);
+    std::string json =
+        kinematics::json_with_kinematics(answer::json_report(source, *result.answer), *result.kinematics);
+    if (result.states)
+        json = kinematics::with_states_json(json, source, *result.answer, *result.states, result.state_kinematics);
     const std::string program = answer::json_text({{"name", "TarselIP"}, {"version", tarsel_version}}, 2);
     return answer::with_member(answer::with_member(json, "program", program), "options", options_json(result));
 }
 
 std::string csv_of(const WorkbenchResult& result)
 {
-    const std::string csv = kinematics::csv_with_axes(answer::csv_of_data(*result.answer), *result.kinematics);
-    return answer::joined_csv(csv, answer::data_columns(result.inverted));
+    std::string csv = kinematics::csv_with_axes(answer::csv_of_data(*result.answer), *result.kinematics);
+    csv = answer::joined_csv(csv, answer::data_columns(result.inverted));
+    if (result.states)
+        csv = answer::joined_csv(csv, kinematics::state_columns(*result.states));
+    return csv;
+}
+
+namespace {
+
+// Only a file the user agreed to replace may take another's place.
+Existing existing_for(const std::string& file, const std::vector<std::string>& replace)
+{
+    return std::find(replace.begin(), replace.end(), file) != replace.end() ? Existing::replace : Existing::keep;
+}
+
+void write_saved(const std::string& file, const std::vector<std::uint8_t>& bytes,
+                 const std::vector<std::string>& replace)
+{
+    write_file_atomically(file, bytes.data(), bytes.size(), existing_for(file, replace));
+}
+
+std::vector<std::uint8_t> bytes_of(const std::string& text)
+{
+    return {text.begin(), text.end()};
+}
+
+// A picture the open command drew, whole.
+std::vector<std::uint8_t> read_bytes_of(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw Error("The picture " + path + " could not be read back.");
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The figure files of the plan, in the plan's format: the data's, then,
+// with several states, the states' net and each state's, as the command
+// line writes them.
+void save_figures(const SavePlan& plan, const WorkbenchResult& result, const std::vector<std::string>& replace,
+                  const std::atomic<bool>* stop)
+{
+    for (plots::Figure f : plots::all_figures) {
+        stop_if_asked(stop);
+        write_saved(figure_file(plan, plan.stem, f),
+                    plots::draw_figure(f, plan.format, whole_source(result, stop), *result.answer), replace);
+    }
+    if (!result.states)
+        return;
+    stop_if_asked(stop);
+    write_saved(in_folder(plan, std::string("_states") + plots::extension_of(plan.format)),
+                states_figure_of(result, plan.format, stop), replace);
+    for (std::size_t k = 0; k < result.states->states.size(); ++k)
+        for (plots::Figure f : plots::all_figures) {
+            stop_if_asked(stop);
+            write_saved(figure_file(plan, plots::state_data_name(plan.stem, k + 1), f),
+                        plots::draw_figure(f, plan.format, state_source(result, k, stop), result.states->states[k]),
+                        replace);
+        }
+}
+
+// The grid's pictures as TarselIP --batch draws them from a result file of
+// the plan's name, drawn in a folder of their own and then put in place as
+// the other files are: the open command replaces its pictures, which here
+// must not replace a file that came to be in the way.
+void save_pictures(const SavePlan& plan, const WorkbenchResult& result, const std::string& template_folder,
+                   const std::vector<std::string>& replace)
+{
+    const ScratchFolder scratch;
+    const std::string cdm = (scratch.path() / (plan.stem + ".cdm")).string();
+    write_result_file(cdm, result, Existing::replace);
+    draw_pictures(cdm, template_folder);
+    for (const char* picture : picture_suffixes) {
+        const std::string drawn = (scratch.path() / (plan.stem + picture)).string();
+        write_saved(in_folder(plan, picture), read_bytes_of(drawn), replace);
+    }
+}
+
+} // namespace
+
+void save_results(const SavePlan& plan, const WorkbenchResult& result, const std::string& template_folder,
+                  const std::vector<std::string>& replace, const std::atomic<bool>* stop)
+{
+    const std::string cdm = in_folder(plan, ".cdm");
+    write_result_file(cdm, result, existing_for(cdm, replace));
+    if (result.answer) {
+        write_saved(in_folder(plan, ".json"), bytes_of(json_of(result, cdm)), replace);
+        write_saved(in_folder(plan, ".csv"), bytes_of(csv_of(result)), replace);
+        save_figures(plan, result, replace, stop);
+    }
+    stop_if_asked(stop);
+    save_pictures(plan, result, template_folder, replace);
 }
 
 void save_results(const SavePlan& plan, const WorkbenchResult& result, const std::string& template_folder,
                   Existing existing, const std::atomic<bool>* stop)
 {
-    const std::string cdm = in_folder(plan, ".cdm");
-    write_result_file(cdm, result, existing);
-    if (result.answer) {
-        const std::string json = json_of(result, cdm), csv = csv_of(result);
-        write_file_atomically(in_folder(plan, ".json"), json.data(), json.size(), existing);
-        write_file_atomically(in_folder(plan, ".csv"), csv.data(), csv.size(), existing);
-        const plots::PlotSource source{result.data_file, result.options.weight_number, result.options.misfit_limit, ""};
-        for (plots::Figure f : plots::all_figures) {
-            stop_if_asked(stop);
-            const std::vector<std::uint8_t> bytes = plots::draw_figure(f, plan.format, source, *result.answer);
-            write_file_atomically(in_folder(plan, std::string(plots::suffix_of(f)) + plots::extension_of(plan.format)),
-                                  bytes.data(), bytes.size(), existing);
-        }
-    }
-    stop_if_asked(stop);
-    draw_pictures(cdm, template_folder);
+    const std::vector<std::string> replace =
+        existing == Existing::replace ? saved_files(plan, result) : std::vector<std::string>{};
+    save_results(plan, result, template_folder, replace, stop);
 }
 
 } // namespace tarsel::ip
 
 namespace tarsel::ip {
+
+std::optional<std::pair<double, double>> datum_pixel(plots::Figure figure, const DatumRow& row, int state)
+{
+    if (state == 0)
+        return datum_pixel(figure, row);
+    if (!row.state || row.state->state != state || !row.state_fit)
+        return std::nullopt;
+    DatumRow in_state = row;
+    in_state.fit = row.state_fit;
+    return datum_pixel(figure, in_state);
+}
 
 std::optional<std::pair<double, double>> datum_pixel(plots::Figure figure, const DatumRow& row)
 {

@@ -14,6 +14,8 @@
 #include "palette_canvas.h"
 #include "plots/figure_files.h"
 #include "plots/format.h"
+#include "states/states.h"
+#include "states/two_state_check.h"
 
 #include <atomic>
 #include <cstdint>
@@ -63,9 +65,11 @@ struct WorkbenchOptions {
     double confidence = 95.0;
     double misfit_limit = 30.0;
     double declination = 0.0;
-    // The number of stress states: 0 to find it, else that many. Only one
-    // state is inverted so far; the choice is kept for when several are.
-    int states = 0;
+    // The number of stress states, as the command line's --states: 1 the
+    // one answer of all the data with the check whether two states explain
+    // them better (as without --states); 0 the number chosen by the data
+    // (--states auto); 2 to states::most_states that many.
+    int states = 1;
 };
 // Why an option is out of the command line's range; nothing when all are in.
 std::optional<std::string> options_refusal(const WorkbenchOptions& options);
@@ -95,6 +99,10 @@ struct DatumRow {
     std::optional<answer::DatumAnswer> fit; // with an answer and not left out
     std::optional<kinematics::PtAxes> axes;
     std::vector<std::string> warnings;
+    // With the data separated: its state (0: none explains it) and
+    // membership, and its fit under its own state's refined tensor.
+    std::optional<states::DatumState> state;
+    std::optional<answer::DatumAnswer> state_fit;
 };
 
 // The three pictures of the run's grid, as TarselIP draws them from its
@@ -121,6 +129,15 @@ struct WorkbenchResult {
     // The figures as PNG (plots::all_figures' order), drawn for the screen.
     std::vector<std::vector<std::uint8_t>> figures;
     GridPictures pictures;
+    // With states 1, the two-state check of the one answer. Otherwise the
+    // data separated as Tarsel --states separates them: each state's answer
+    // and kinematics, the states' net (NAME_states) and each state's
+    // figures as PNG, drawn for the screen.
+    std::optional<states::TwoStateCheck> check;
+    std::optional<states::StatesAnswer> states;
+    std::vector<kinematics::Kinematics> state_kinematics;
+    std::vector<std::uint8_t> states_figure;
+    std::vector<std::vector<std::vector<std::uint8_t>>> state_figures;
 };
 
 // The data inverted but for those left out (left_out per datum, or empty),
@@ -135,8 +152,10 @@ WorkbenchResult run_workbench(const WorkbenchData& data, const std::vector<bool>
 std::vector<DatumRow> datum_rows(const WorkbenchData& data, const WorkbenchResult* result);
 
 // Where Save Results puts a run's files: folder/STEM.cdm, .json, .csv,
-// the three pictures STEM_hue.bmp, STEM_sat.bmp, STEM_hsv.png, and the
-// figures STEM_net.png and the like in their format.
+// the figures STEM_net.png and the like in their format, with several
+// states STEM_states.png and each state's STEM_state1_net.png and the
+// like (the names Tarsel --plots gives them), and the three pictures
+// STEM_hue.bmp, STEM_sat.bmp, STEM_hsv.png.
 struct SavePlan {
     std::string folder;
     std::string stem;
@@ -148,10 +167,15 @@ std::vector<std::string> existing_files(const SavePlan& plan, const WorkbenchRes
 // Writes every file of the plan, each whole or not at all; the JSON and the
 // report name the data file and the saved result file. The figures are
 // drawn by the figures library in the plan's format, the pictures from the
-// saved result file as TarselIP --batch draws them. Throws Error naming
-// the file that could not be written (those before it stay), with
-// Existing::keep TargetExists for one that came to be in the way, or
-// Stopped.
+// saved result file as TarselIP --batch draws them. Only the files named
+// in replace (those the user agreed to replace) may take the place of a
+// file; any other is put only where no file is, so that one that came to
+// be in the way while the save went on is kept. Throws Error naming the
+// file that could not be written (those before it stay), TargetExists for
+// one in the way, or Stopped.
+void save_results(const SavePlan& plan, const WorkbenchResult& result, const std::string& template_folder,
+                  const std::vector<std::string>& replace, const std::atomic<bool>* stop = nullptr);
+// The same, replacing every file of the plan (Existing::replace) or none.
 void save_results(const SavePlan& plan, const WorkbenchResult& result, const std::string& template_folder,
                   Existing existing, const std::atomic<bool>* stop = nullptr);
 
@@ -170,5 +194,9 @@ inline constexpr double figure_pixels_per_point = 3.0;
 // diagram (its normal and shear stress), in pixels of the PNG figure;
 // nothing for the other figures or a datum without an answer.
 std::optional<std::pair<double, double>> datum_pixel(plots::Figure figure, const DatumRow& row);
+// The same on the figures of state (1 to K; 0: those of all the data),
+// where the Mohr diagram is of that state's tensor; nothing for a datum
+// of another state.
+std::optional<std::pair<double, double>> datum_pixel(plots::Figure figure, const DatumRow& row, int state);
 
 } // namespace tarsel::ip

@@ -1,5 +1,6 @@
 #include "workbench_window.h"
 
+#include "answer/report.h"
 #include "common/stop.h"
 #include "net.h"
 
@@ -73,8 +74,8 @@ constexpr int most_recent_files = 8;
 const char* const figure_titles[] = {"Net", "Poles", "Mohr", "Misfit", "P/T", "Right dihedra"};
 
 // The stages of a run, in order, for the stage bar.
-const char* const run_stages[] = {"ranking the grid", "answering", "the faults' kinematics", "drawing the figures",
-                                  "drawing the grid's pictures"};
+const char* const run_stages[] = {"ranking the grid",       "answering",           "separating the stress states",
+                                  "the faults' kinematics", "drawing the figures", "drawing the grid's pictures"};
 constexpr int run_stage_count = int(std::size(run_stages));
 
 int stage_number(const std::string& stage)
@@ -104,6 +105,24 @@ void DataTableModel::set_rows(std::vector<DatumRow> rows)
 
 namespace {
 
+// The fit the table shows: under its own state's tensor when a state
+// explains the datum, else under the answer of all the data.
+const answer::DatumAnswer* shown_fit(const DatumRow& r)
+{
+    if (r.state_fit)
+        return &*r.state_fit;
+    return r.fit ? &*r.fit : nullptr;
+}
+
+// A datum none explains: with the data separated, no state's; else over
+// the answer's misfit limit, or without shear.
+bool not_explained_row(const DatumRow& r)
+{
+    if (r.state)
+        return r.state->state == 0;
+    return r.fit && (r.fit->beyond_limit || r.fit->fit.no_shear);
+}
+
 // What a row sorts by in a column: numbers as numbers, a datum without an
 // answer first.
 double sort_key(DataColumn column, const DatumRow& r, bool out)
@@ -124,11 +143,13 @@ double sort_key(DataColumn column, const DatumRow& r, bool out)
     case DataColumn::sense:
         return double(r.datum.sense);
     case DataColumn::misfit:
-        return !r.fit ? -1.0 : r.fit->fit.no_shear ? 1000.0 : r.fit->fit.misfit;
+        return !shown_fit(r) ? -1.0 : shown_fit(r)->fit.no_shear ? 1000.0 : shown_fit(r)->fit.misfit;
     case DataColumn::weight:
-        return r.fit ? r.fit->fit.weight : -1.0;
+        return shown_fit(r) ? shown_fit(r)->fit.weight : -1.0;
     case DataColumn::state:
-        return r.fit ? 1.0 : 0.0;
+        return r.state ? double(r.state->state) : r.fit ? 1.0 : -1.0;
+    case DataColumn::membership:
+        return r.state && r.state->membership ? *r.state->membership : -1.0;
     case DataColumn::p_axis:
         return r.axes ? geometry::axis_of(r.axes->p).trend : -1.0;
     case DataColumn::t_axis:
@@ -209,8 +230,9 @@ QVariant DataTableModel::headerData(int section, Qt::Orientation orientation, in
 {
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
         return {};
-    static const char* const names[] = {"Use",    "Line",   "Dip dir.", "Dip",    "Slip az.", "Slip pl.", "Sense",
-                                        "Misfit", "Weight", "State",    "P axis", "T axis",   "Warnings"};
+    static const char* const names[] = {"Use",        "Line",   "Dip dir.", "Dip",     "Slip az.",
+                                        "Slip pl.",   "Sense",  "Misfit",   "Weight",  "State",
+                                        "Membership", "P axis", "T axis",   "Warnings"};
     return section >= 0 && section < int(DataColumn::count) ? QVariant(names[section]) : QVariant();
 }
 
@@ -238,7 +260,8 @@ QVariant DataTableModel::data(const QModelIndex& index, int role) const
     const DatumRow& r = rows_[datum];
     const auto column = DataColumn(index.column());
     const bool out = out_[datum];
-    const bool not_explained = r.fit && (r.fit->beyond_limit || r.fit->fit.no_shear);
+    const bool not_explained = not_explained_row(r);
+    const answer::DatumAnswer* fit = shown_fit(r);
     if (role == Qt::CheckStateRole && column == DataColumn::use)
         return out ? Qt::Unchecked : Qt::Checked;
     if (role == Qt::BackgroundRole) {
@@ -248,8 +271,11 @@ QVariant DataTableModel::data(const QModelIndex& index, int role) const
             return QColor(255, 215, 205);
         return {};
     }
-    if (role == Qt::ToolTipRole && not_explained && !out)
+    if (role == Qt::ToolTipRole && not_explained && !out) {
+        if (r.state)
+            return "Not explained: no stress state fits it within the misfit limit";
         return r.fit->fit.no_shear ? "No shear stress on its plane: no fit" : "Not explained: misfit over the limit";
+    }
     if (role != Qt::DisplayRole)
         return {};
     switch (column) {
@@ -268,14 +294,20 @@ QVariant DataTableModel::data(const QModelIndex& index, int role) const
     case DataColumn::sense:
         return QString(QChar(r.datum.sense));
     case DataColumn::misfit:
-        if (!r.fit)
+        if (!fit)
             return {};
-        return r.fit->fit.no_shear ? QString("no shear") : degrees(r.fit->fit.misfit);
+        return fit->fit.no_shear ? QString("no shear") : degrees(fit->fit.misfit);
     case DataColumn::weight:
-        return r.fit ? QVariant(degrees(r.fit->fit.weight, 3)) : QVariant();
+        return fit ? QVariant(degrees(fit->fit.weight, 3)) : QVariant();
     case DataColumn::state:
-        // One stress state so far: every datum answered is of state 1.
+        // Separated: its state, 0 for none, as the CSV has it; else every
+        // datum answered is of the one state.
+        if (r.state)
+            return r.state->state;
         return r.fit ? QVariant(1) : QVariant();
+    case DataColumn::membership:
+        // To three places, as the CSV; none without resamples.
+        return r.state && r.state->membership ? QVariant(q(answer::fixed(*r.state->membership, 3))) : QVariant();
     case DataColumn::p_axis:
         return r.axes ? QVariant(axis_text(r.axes->p)) : QVariant();
     case DataColumn::t_axis:
@@ -455,11 +487,22 @@ WorkbenchWindow::WorkbenchWindow(const QString& template_folder, QWidget* parent
     top->setStretchFactor(1, 1);
 
     auto* bottom = new QSplitter(Qt::Horizontal, central);
-    tabs = new QTabWidget(bottom);
+    auto* figures = new QWidget(bottom);
+    auto* figures_layout = new QVBoxLayout(figures);
+    figures_layout->setContentsMargins(0, 0, 0, 0);
+    auto* chooser = new QHBoxLayout;
+    figure_state_box = new QComboBox(figures);
+    figure_state_box->setObjectName("figure_state_box");
+    figure_state_box->setToolTip("With the data separated into stress states: all the data's figures or a state's");
+    chooser->addWidget(new QLabel("Figures of:", figures));
+    chooser->addWidget(figure_state_box, 1);
+    figures_layout->addLayout(chooser);
+    tabs = new QTabWidget(figures);
     tabs->setObjectName("figure_tabs");
+    figures_layout->addWidget(tabs, 1);
     build_views();
     build_report(bottom);
-    bottom->addWidget(tabs);
+    bottom->addWidget(figures);
     bottom->addWidget(report);
     bottom->setSizes({540, 740});
     central->addWidget(top);
@@ -480,6 +523,7 @@ WorkbenchWindow::WorkbenchWindow(const QString& template_folder, QWidget* parent
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &WorkbenchWindow::highlight_selected);
     connect(tabs, &QTabWidget::currentChanged, this, &WorkbenchWindow::highlight_selected);
+    connect(figure_state_box, &QComboBox::currentIndexChanged, this, &WorkbenchWindow::show_figure_set);
     resize(1200, 860);
     set_busy(false);
 }
@@ -499,6 +543,7 @@ void WorkbenchWindow::build_table(QWidget* parent)
     table->horizontalHeader()->setStretchLastSection(true);
     table->horizontalHeader()->setDefaultSectionSize(72);
     table->setColumnWidth(int(DataColumn::use), 40);
+    table->setColumnWidth(int(DataColumn::membership), 92);
     table->setColumnWidth(int(DataColumn::p_axis), 96);
     table->setColumnWidth(int(DataColumn::t_axis), 96);
 }
@@ -611,14 +656,19 @@ void WorkbenchWindow::build_options(QWidget* panel)
     misfit_limit_box->setDecimals(1);
     misfit_limit_box->setSuffix(" deg");
     states_box = new QComboBox(panel);
-    states_box->addItem("auto", 0);
-    for (int k = 1; k <= 9; ++k)
+    states_box->addItem("1, with the two-state check", 1);
+    states_box->addItem("auto, chosen by the data", 0);
+    for (int k = 2; k <= states::most_states; ++k)
         states_box->addItem(QString::number(k), k);
-    states_box->setToolTip("Only one stress state is inverted so far");
+    states_box->setToolTip("1: one answer of all the data, and a line when two states explain them better;\n"
+                           "auto or 2 to " +
+                           QString::number(states::most_states) +
+                           ": the data separated into that many stress states, each answered on its own data");
     declination_box = new QDoubleSpinBox(panel);
     declination_box->setRange(-180.0, 180.0);
     declination_box->setDecimals(2);
     declination_box->setSuffix(" deg");
+    declination_box->setToolTip("Turns the data as read; a change applies at the next Run, which reads the file again");
     format_box = new QComboBox(panel);
     format_box->addItems({"png", "svg", "pdf"});
     form->addRow("Weight function", weight_box);
@@ -639,6 +689,10 @@ void WorkbenchWindow::build_views()
         figure_views.push_back(view);
         tabs->addTab(view, figure_titles[i]);
     }
+    states_view = new FigureView(tabs);
+    states_view->setObjectName("figure_states");
+    tabs->addTab(states_view, "States");
+    tabs->setTabVisible(tabs->indexOf(states_view), false);
     auto* page = new QWidget(tabs);
     auto* layout = new QVBoxLayout(page);
     picture_box = new QComboBox(page);
@@ -692,6 +746,10 @@ void WorkbenchWindow::load_settings()
     o.misfit_limit = settings.value("misfit_limit", o.misfit_limit).toDouble();
     o.states = settings.value("states", o.states).toInt();
     o.declination = settings.value("declination", o.declination).toDouble();
+    // A count the separation cannot make (the first workbench offered up
+    // to 9, inverting one state) falls back to one state alone.
+    if (o.states < 0 || o.states > states::most_states)
+        o.states = WorkbenchOptions{}.states;
     if (options_refusal(o))
         o = WorkbenchOptions{};
     set_options(o);
@@ -782,8 +840,7 @@ bool WorkbenchWindow::open_data(const QString& path, const std::string& notation
     result_.reset();
     model->set_rows(datum_rows(*data_, nullptr));
     report->clear();
-    for (FigureView* v : figure_views)
-        v->set_image({});
+    clear_figures();
     pictures_.clear();
     pictures_view->set_image({});
     setWindowTitle("TarselIP workbench - " + QFileInfo(path).fileName());
@@ -872,6 +929,16 @@ QImage png_image(const std::vector<std::uint8_t>& bytes)
     return image;
 }
 
+std::vector<QImage> png_images(const std::vector<std::vector<std::uint8_t>>& pngs, const std::atomic<bool>* stop)
+{
+    std::vector<QImage> images;
+    for (const std::vector<std::uint8_t>& png : pngs) {
+        stop_if_asked(stop);
+        images.push_back(png_image(png));
+    }
+    return images;
+}
+
 // Whatever ended a run or a save, in one line.
 QString failure_text(const std::string& data_file, std::exception_ptr failure)
 {
@@ -913,16 +980,27 @@ bool WorkbenchWindow::run()
     }
     store_settings();
     struct Pending {
+        std::unique_ptr<WorkbenchData> data; // read again, turned by another declination
         std::unique_ptr<WorkbenchResult> result;
         std::vector<DatumRow> rows;
-        std::vector<QImage> figures, pictures;
+        std::vector<std::vector<QImage>> figure_sets;
+        QImage states_figure;
+        std::vector<QImage> pictures;
     };
     auto pending = std::make_shared<Pending>();
     const std::vector<bool> left_out = model->left_out();
-    const WorkbenchData* data = data_.get();
+    const WorkbenchData* opened = data_.get();
     const std::string folder = core(template_folder_);
     start(
-        [this, pending, left_out, data, o, folder] {
+        [this, pending, left_out, opened, o, folder] {
+            // The declination turns the data as read: a changed one reads
+            // the file again, in the same notation.
+            const WorkbenchData* data = opened;
+            if (o.declination != opened->declination) {
+                pending->data =
+                    std::make_unique<WorkbenchData>(read_workbench_data(opened->file, opened->notation, o.declination));
+                data = pending->data.get();
+            }
             RunProgress progress;
             progress.stage = [this](const std::string& s) {
                 const std::lock_guard<std::mutex> lock(told_mutex_);
@@ -933,10 +1011,12 @@ bool WorkbenchWindow::run()
             pending->result =
                 std::make_unique<WorkbenchResult>(run_workbench(*data, left_out, o, folder, progress, &stop_));
             // Every picture is made here, not on the window's thread.
-            for (const std::vector<std::uint8_t>& png : pending->result->figures) {
-                stop_if_asked(&stop_);
-                pending->figures.push_back(png_image(png));
-            }
+            const WorkbenchResult& r = *pending->result;
+            pending->figure_sets.push_back(png_images(r.figures, &stop_));
+            for (const std::vector<std::vector<std::uint8_t>>& state : r.state_figures)
+                pending->figure_sets.push_back(png_images(state, &stop_));
+            if (!r.states_figure.empty())
+                pending->states_figure = png_image(r.states_figure);
             const GridPictures& p = pending->result->pictures;
             pending->pictures = {to_qimage(p.combined), to_qimage(p.hue), to_qimage(p.sat)};
             pending->rows = datum_rows(*data, pending->result.get());
@@ -951,8 +1031,10 @@ bool WorkbenchWindow::run()
                     on_finished(false);
                 return;
             }
-            show_result(std::move(pending->result), std::move(pending->rows), std::move(pending->figures),
-                        std::move(pending->pictures));
+            if (pending->data)
+                data_ = std::move(pending->data);
+            show_result(std::move(pending->result), std::move(pending->rows), std::move(pending->figure_sets),
+                        std::move(pending->states_figure), std::move(pending->pictures));
             if (on_finished)
                 on_finished(true);
         });
@@ -961,18 +1043,59 @@ bool WorkbenchWindow::run()
 }
 
 void WorkbenchWindow::show_result(std::unique_ptr<WorkbenchResult> r, std::vector<DatumRow> rows,
-                                  std::vector<QImage> figures, std::vector<QImage> pictures)
+                                  std::vector<std::vector<QImage>> figure_sets, QImage states_figure,
+                                  std::vector<QImage> pictures)
 {
     result_ = std::move(r);
     // The rows carry the boxes of the run, made on the worker's thread.
     model->set_rows(std::move(rows));
     report->setPlainText(result_->answer ? q(result_->report) : q(result_->none));
-    for (std::size_t i = 0; i < figure_views.size(); ++i)
-        figure_views[i]->set_image(i < figures.size() ? figures[i] : QImage());
+    figure_sets_ = std::move(figure_sets);
+    states_figure_ = std::move(states_figure);
+    {
+        const QSignalBlocker quiet(figure_state_box);
+        figure_state_box->clear();
+        figure_state_box->addItem("All the data");
+        if (result_->states)
+            for (std::size_t k = 0; k < result_->states->states.size(); ++k)
+                figure_state_box->addItem(QString("State %1 of %2 (%3 data)")
+                                              .arg(k + 1)
+                                              .arg(result_->states->states.size())
+                                              .arg(result_->states->states[k].data.size()));
+        figure_state_box->setEnabled(figure_state_box->count() > 1);
+    }
+    states_view->set_image(states_figure_);
+    tabs->setTabVisible(tabs->indexOf(states_view), !states_figure_.isNull());
     pictures_ = std::move(pictures);
     show_picture_choice();
-    status->setText(result_->answer ? QString("Inverted %1 data").arg(result_->answer->data.size()) : q(result_->none));
+    show_figure_set();
+    QString told = result_->answer ? QString("Inverted %1 data").arg(result_->answer->data.size()) : q(result_->none);
+    if (result_->states)
+        told += QString(", %1 stress states").arg(result_->states->states.size());
+    status->setText(told);
     set_busy(false);
+}
+
+void WorkbenchWindow::clear_figures()
+{
+    figure_sets_.clear();
+    states_figure_ = QImage();
+    const QSignalBlocker quiet(figure_state_box);
+    figure_state_box->clear();
+    figure_state_box->setEnabled(false);
+    for (FigureView* v : figure_views)
+        v->set_image({});
+    states_view->set_image({});
+    tabs->setTabVisible(tabs->indexOf(states_view), false);
+}
+
+// The figures of the set chosen: all the data's, or a state's.
+void WorkbenchWindow::show_figure_set()
+{
+    const int at = std::max(0, figure_state_box->currentIndex());
+    const std::vector<QImage>* set = std::size_t(at) < figure_sets_.size() ? &figure_sets_[std::size_t(at)] : nullptr;
+    for (std::size_t i = 0; i < figure_views.size(); ++i)
+        figure_views[i]->set_image(set && i < set->size() ? (*set)[i] : QImage());
     highlight_selected();
 }
 
@@ -985,17 +1108,30 @@ void WorkbenchWindow::show_picture_choice()
 void WorkbenchWindow::highlight_selected()
 {
     const QModelIndexList chosen = table->selectionModel()->selectedRows();
-    std::optional<int> row;
-    if (!chosen.isEmpty())
-        row = model->datum_index(chosen.front().row());
+    const DatumRow* row = nullptr;
+    if (!chosen.isEmpty() && result_)
+        row = &model->rows()[std::size_t(model->datum_index(chosen.front().row()))];
+    // A state's figures shown and a datum of another state chosen: its
+    // own state's figures instead, where its ring is.
+    const int shown = std::max(0, figure_state_box->currentIndex());
+    if (row && shown > 0 && row->state && row->state->state > 0 && row->state->state != shown) {
+        figure_state_box->setCurrentIndex(row->state->state); // shows that set, and comes back here
+        return;
+    }
     for (std::size_t i = 0; i < figure_views.size(); ++i) {
         std::optional<QPointF> at;
-        if (row && result_) {
-            if (const auto p = datum_pixel(plots::all_figures[i], model->rows()[std::size_t(*row)]))
+        if (row) {
+            if (const auto p = datum_pixel(plots::all_figures[i], *row, shown))
                 at = QPointF(p->first, p->second);
         }
         figure_views[i]->set_highlight(at);
     }
+    // The states' net draws every datum at its lineation, as the net does.
+    std::optional<QPointF> on_states;
+    if (row && row->state)
+        if (const auto p = datum_pixel(plots::Figure::net, *row))
+            on_states = QPointF(p->first, p->second);
+    states_view->set_highlight(on_states);
 }
 
 void WorkbenchWindow::save_results_dialog()
@@ -1016,7 +1152,11 @@ bool WorkbenchWindow::save_results(const SavePlan& plan)
     if (!existing.isEmpty() && !ask_replace(existing))
         return false;
     store_settings();
-    const Existing replace = existing.isEmpty() ? Existing::keep : Existing::replace;
+    // Only the files asked about may be replaced: one that comes to be in
+    // the way while the save goes on is kept, and the save fails on it.
+    std::vector<std::string> replace;
+    for (const QString& f : existing)
+        replace.push_back(core(f));
     const WorkbenchResult* r = result_.get();
     const std::string folder = core(template_folder_);
     start([this, plan, r, folder, replace] { tarsel::ip::save_results(plan, *r, folder, replace, &stop_); },

@@ -52,6 +52,7 @@ enum class DataColumn {
     misfit,
     weight,
     state,
+    membership,
     p_axis,
     t_axis,
     warnings,
@@ -194,7 +195,11 @@ public:
     DataTableModel* model = nullptr;
     QPlainTextEdit* report = nullptr;
     QTabWidget* tabs = nullptr;
+    // Whose figures the tabs show: all the data's (0) or state K's (K);
+    // enabled when the data were separated.
+    QComboBox* figure_state_box = nullptr;
     std::vector<FigureView*> figure_views; // plots::all_figures' order
+    FigureView* states_view = nullptr;     // the states' net, its tab shown with the data separated
     FigureView* pictures_view = nullptr;   // the grid's combined picture, hue, sat below
     QComboBox* picture_box = nullptr;      // which of the three
     QLabel* stage = nullptr;
@@ -226,9 +231,11 @@ private:
     void start(std::function<void()> work, std::function<void(std::exception_ptr)> done);
     void finish_work();
     void poll_progress();
-    void show_result(std::unique_ptr<WorkbenchResult> r, std::vector<DatumRow> rows, std::vector<QImage> figures,
-                     std::vector<QImage> pictures);
+    void show_result(std::unique_ptr<WorkbenchResult> r, std::vector<DatumRow> rows,
+                     std::vector<std::vector<QImage>> figure_sets, QImage states_figure, std::vector<QImage> pictures);
     void show_picture_choice();
+    void show_figure_set();
+    void clear_figures();
     void highlight_selected();
     void set_busy(bool busy);
     void tell(const QString& text);
@@ -237,6 +244,10 @@ private:
     std::unique_ptr<WorkbenchData> data_;
     std::unique_ptr<WorkbenchResult> result_;
     std::vector<QImage> pictures_; // combined, hue, sat
+    // The figures of all the data, then of each state (plots::all_figures'
+    // order each); the states' net.
+    std::vector<std::vector<QImage>> figure_sets_;
+    QImage states_figure_;
 
     std::thread worker_;
     std::atomic<bool> stop_{false};

@@ -70,6 +70,14 @@ std::string states_figure_path(const std::string& folder, const std::string& dat
     return (fs::path(folder) / (stem + "_states" + extension_of(format))).string();
 }
 
+std::string state_data_name(const std::string& data_file, std::size_t state)
+{
+    const fs::path p(data_file);
+    return p.parent_path()
+        .append(p.stem().string() + "_state" + std::to_string(state) + p.extension().string())
+        .string();
+}
+
 namespace {
 
 // The folders the module may be in: beside the program, and the program's

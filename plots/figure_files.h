@@ -8,6 +8,7 @@
 #include "common/atomic_file.h"
 #include "plots/format.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,6 +42,10 @@ struct PlotSource {
     int weight_number = 2;
     double misfit_limit = 30.0; // degrees
     std::string label;          // titles the figures instead, when not empty ("DATA, state 1")
+    // Looked at between blocks of the drawing (a figure of 32767 data takes
+    // up to two seconds): once set, the figure ends by Stopped
+    // (common/stop.h). None from the figures module's callers.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // The data of several stress states on one net (NAME_states): each state's
@@ -54,6 +59,10 @@ struct StatesFigure {
 
 // The file of the states' net of a data file in folder: FOLDER/STEM_states.png.
 std::string states_figure_path(const std::string& folder, const std::string& data_file, Format format);
+// The name a state's figures are made from: DATA's stem and _stateK
+// (state 1 of mele.fdt: mele_state1.fdt), so that they sort beside the
+// figures of all the data.
+std::string state_data_name(const std::string& data_file, std::size_t state);
 
 // The bytes of a figure's file (answer_plots.h: draw_figure). Throws Error
 // when cairo fails.

@@ -1,6 +1,7 @@
 #include "plots/figure_parts.h"
 
 #include "answer/misfit.h"
+#include "common/stop.h"
 #include "plots/answer_plots.h"
 #include "weight_functions.h"
 
@@ -10,6 +11,12 @@
 #include <filesystem>
 
 namespace tarsel::plots {
+
+void stop_at_block(const PlotSource& source, std::size_t j)
+{
+    if (j % data_block == 0)
+        stop_if_asked(source.stop);
+}
 
 using geometry::Vector;
 

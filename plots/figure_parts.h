@@ -20,6 +20,11 @@ inline constexpr double label_size = 7.5;
 inline constexpr double thin = 0.5;
 inline constexpr double misfit_scale_end = 60.0; // degrees: the scale's last colour and beyond
 
+// Throws Stopped when source's stop is set, at every data_block-th datum j
+// (0 too): a datum's drawing takes microseconds.
+inline constexpr std::size_t data_block = 1024;
+void stop_at_block(const PlotSource& source, std::size_t j);
+
 // pattern (printf's) filled with a and b.
 std::string printed(const char* pattern, double a, double b = 0.0);
 

@@ -86,10 +86,12 @@ void draw_principal_names(cairo_t* cr, double phi)
 }
 
 // Each datum at its normal and shear stress.
-void draw_mohr_data(cairo_t* cr, const answer::Answer& answer)
+void draw_mohr_data(cairo_t* cr, const answer::Answer& answer, const PlotSource& source)
 {
     const double r = answer.data.size() > dense_data_count ? 1.0 : 1.8;
-    for (const answer::DatumAnswer& d : answer.data) {
+    for (std::size_t j = 0; j < answer.data.size(); ++j) {
+        stop_at_block(source, j);
+        const answer::DatumAnswer& d = answer.data[j];
         const Point p = mohr_point(d.fit.normal_stress, d.fit.shear_stress);
         cairo_new_path(cr);
         cairo_arc(cr, p.x, p.y, r, 0.0, 2.0 * M_PI);
@@ -113,7 +115,7 @@ void draw_mohr_figure(cairo_t* cr, const PlotSource& source, const answer::Answe
     draw_mohr_circles(cr, phi);
     draw_mohr_ticks(cr);
     draw_principal_names(cr, phi);
-    draw_mohr_data(cr, answer);
+    draw_mohr_data(cr, answer, source);
     draw_misfit_scale(cr, {45.0, size_of(Figure::mohr).height - 30.0}, 140.0);
 }
 

@@ -1,5 +1,6 @@
 #include "plots/net.h"
 
+#include "common/stop.h"
 #include "common/threads.h"
 
 #include <algorithm>
@@ -95,7 +96,8 @@ void great_circle_path(cairo_t* cr, const Net& net, Vector normal)
     }
 }
 
-DensityGrid line_density(Projection projection, const std::vector<Vector>& lines, int size, double k)
+DensityGrid line_density(Projection projection, const std::vector<Vector>& lines, int size, double k,
+                         const std::atomic<bool>* stop)
 {
     DensityGrid grid;
     grid.size = size;
@@ -111,7 +113,9 @@ DensityGrid line_density(Projection projection, const std::vector<Vector>& lines
     // order whatever thread makes it, so the figure's bytes stay the same.
     std::atomic<int> next{0};
     run_on_threads(thread_count(0, std::size_t(std::max(size, 0))), [&](int) {
-        for (int j; (j = next.fetch_add(1)) < size;)
+        // stop looked at a row a time: a row of 32767 lines takes a few
+        // milliseconds.
+        for (int j; !stop_asked(stop) && (j = next.fetch_add(1)) < size;)
             for (int i = 0; i < size; ++i) {
                 const Point p{-1.0 + 2.0 * i / (size - 1), -1.0 + 2.0 * j / (size - 1)};
                 if (std::hypot(p.x, p.y) > 1.0)
@@ -126,6 +130,7 @@ DensityGrid line_density(Projection projection, const std::vector<Vector>& lines
                 grid.value[std::size_t(j) * std::size_t(size) + std::size_t(i)] = sum * scale;
             }
     });
+    stop_if_asked(stop);
     return grid;
 }
 

@@ -13,6 +13,7 @@
 #include "common/geometry.h"
 #include "plots/drawing.h"
 
+#include <atomic>
 #include <vector>
 
 namespace tarsel::plots {
@@ -60,7 +61,8 @@ struct DensityGrid {
 // exp(k (|cos(angle to g)| - 1)) (an exponential kernel of about 1/sqrt(k)
 // radians), times k / n, which is about 1 for lines uniform over the
 // hemisphere (and exact as k grows).
-DensityGrid line_density(Projection projection, const std::vector<geometry::Vector>& lines, int size, double k);
+DensityGrid line_density(Projection projection, const std::vector<geometry::Vector>& lines, int size, double k,
+                         const std::atomic<bool>* stop = nullptr);
 
 // A level's contour by marching squares: segments between points of the
 // unit net.

@@ -46,28 +46,30 @@ std::vector<std::size_t> worst_first(const answer::Answer& answer)
 }
 
 // The worst first, so the best fits lie on top.
-void draw_planes(cairo_t* cr, const Net& net, const answer::Answer& answer)
+void draw_planes(cairo_t* cr, const Net& net, const answer::Answer& answer, const PlotSource& source)
 {
-    for (std::size_t j : worst_first(answer)) {
-        const answer::DatumAnswer& d = answer.data[j];
+    const std::vector<std::size_t> order = worst_first(answer);
+    for (std::size_t n = 0; n < order.size(); ++n) {
+        stop_at_block(source, n);
+        const answer::DatumAnswer& d = answer.data[order[n]];
         draw_fault_slip(cr, net, d.datum, misfit_colour(d.fit.misfit), d.beyond_limit);
     }
 }
 
 // The poles' density on the net's grid, in multiples of the uniform one.
-DensityGrid pole_density(const Net& net, const answer::Answer& answer)
+DensityGrid pole_density(const Net& net, const answer::Answer& answer, const std::atomic<bool>* stop)
 {
     std::vector<Vector> poles;
     poles.reserve(answer.data.size());
     for (const answer::DatumAnswer& d : answer.data)
         poles.push_back(answer::plane_slip_of(d.datum).normal);
     constexpr double k = 100.0; // a kernel of about 6 degrees
-    return line_density(net.projection, poles, 81, k);
+    return line_density(net.projection, poles, 81, k, stop);
 }
 
-void draw_pole_density(cairo_t* cr, const Net& net, const answer::Answer& answer)
+void draw_pole_density(cairo_t* cr, const Net& net, const answer::Answer& answer, const std::atomic<bool>* stop)
 {
-    const DensityGrid grid = pole_density(net, answer);
+    const DensityGrid grid = pole_density(net, answer, stop);
     double highest = 0.0;
     for (double v : grid.value)
         if (!std::isnan(v))
@@ -103,9 +105,9 @@ void draw_net_figure(cairo_t* cr, const PlotSource& source, const answer::Answer
     const bool dense = answer.data.size() > dense_data_count;
     draw_title(cr, source, answer, size_of(Figure::net).width, dense ? "pole density" : "faults and slip");
     if (dense)
-        draw_pole_density(cr, net, answer);
+        draw_pole_density(cr, net, answer, source.stop);
     else
-        draw_planes(cr, net, answer);
+        draw_planes(cr, net, answer, source);
     draw_net_frame(cr, net, 1.0, label_size);
     net_caption(cr, net);
     draw_shmax(cr, net, answer);

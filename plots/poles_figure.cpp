@@ -32,7 +32,9 @@ void draw_poles_figure(cairo_t* cr, const PlotSource& source, const answer::Answ
     const Net net = figure_net();
     draw_title(cr, source, answer, size_of(Figure::poles).width, "poles and slip");
     const double length = answer.data.size() > dense_data_count ? 5.0 : 9.0;
-    for (const answer::DatumAnswer& d : answer.data) {
+    for (std::size_t j = 0; j < answer.data.size(); ++j) {
+        stop_at_block(source, j);
+        const answer::DatumAnswer& d = answer.data[j];
         const answer::PlaneSlip ps = answer::plane_slip_of(d.datum);
         const Point p = net.at(ps.normal);
         const Point dir = direction_at(net, ps.normal.z <= 0.0 ? ps.normal : -ps.normal, ps.slip);

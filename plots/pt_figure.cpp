@@ -22,9 +22,10 @@ constexpr double kernel_k = 100.0; // about 6 degrees, as the net's pole density
 
 // Contours at whole multiples of the uniform density, at most five; the
 // levels drawn, as text.
-std::string draw_density(cairo_t* cr, const Net& net, const std::vector<Vector>& axes, Colour colour)
+std::string draw_density(cairo_t* cr, const Net& net, const std::vector<Vector>& axes, Colour colour,
+                         const std::atomic<bool>* stop)
 {
-    const DensityGrid grid = line_density(net.projection, axes, 81, kernel_k);
+    const DensityGrid grid = line_density(net.projection, axes, 81, kernel_k, stop);
     double highest = 0.0;
     for (double v : grid.value)
         if (!std::isnan(v))
@@ -82,8 +83,8 @@ void draw_pt_figure(cairo_t* cr, const PlotSource& source, const answer::Answer&
         p.push_back(axes.p);
         t.push_back(axes.t);
     }
-    const std::string p_levels = draw_density(cr, net, p, sigma_colours[0]);
-    const std::string t_levels = draw_density(cr, net, t, sigma_colours[2]);
+    const std::string p_levels = draw_density(cr, net, p, sigma_colours[0], source.stop);
+    const std::string t_levels = draw_density(cr, net, t, sigma_colours[2], source.stop);
     if (answer.data.size() <= dense_data_count) {
         draw_dots(cr, net, p, sigma_colours[0], true);
         draw_dots(cr, net, t, sigma_colours[2], false);

@@ -96,11 +96,15 @@ void draw_states(cairo_t* cr, const PlotSource& source, const StatesFigure& stat
     // The data no state explains first, beneath; then the states, the
     // last on top, so that the largest state's data are not hidden under
     // the grey.
-    for (std::size_t j = 0; j < states.not_explained_count; ++j)
+    for (std::size_t j = 0; j < states.not_explained_count; ++j) {
+        stop_at_block(source, j);
         draw_fault_slip(cr, net, states.not_explained[j], unexplained_grey, true);
+    }
     for (std::size_t k = states.state_count; k-- > 0;)
-        for (const answer::DatumAnswer& d : states.states[k].data)
-            draw_fault_slip(cr, net, d.datum, state_colours[k % 5], false);
+        for (std::size_t j = 0; j < states.states[k].data.size(); ++j) {
+            stop_at_block(source, j);
+            draw_fault_slip(cr, net, states.states[k].data[j].datum, state_colours[k % 5], false);
+        }
     draw_net_frame(cr, net, 1.0, label_size);
     net_caption(cr, net);
     for (std::size_t k = 0; k < states.state_count; ++k)

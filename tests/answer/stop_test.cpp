@@ -78,6 +78,10 @@ std::vector<StageCase> stages()
              score_leading_candidates(*large().run.ranked, large().run.data, 2,
                                       leading_candidate_count(large().data.size()), 0, stop);
          }},
+        {"the shear rule on the leading candidates",
+         [](const std::atomic<bool>* stop) {
+             with_shear_rule(large().leading, *large().run.ranked, plane_slips_of(large().run.data), 1, stop);
+         }},
         {"the resampling",
          [](const std::atomic<bool>* stop) { resampled_best_ranks(large().leading, 20000, 1, 0, stop); }},
         {"the refinement",

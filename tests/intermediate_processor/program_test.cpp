@@ -114,11 +114,13 @@ TEST(TarselIPCommandLine, HelpUsageAndTheWindow)
 #ifdef TARSEL_IP_WITH_WINDOW
     const char* no_window = "there is no display to show the window on";
     const char* help = "Usage: TarselIP [FILE.cdm]";
+    const char* workbench = "File > Open Data... (Ctrl+D) opens the workbench";
     const int two_files_status = 2;
     const char* two_files = "the window opens one CDM file";
 #else
     const char* no_window = "this build has no window";
     const char* help = "TarselIP --batch [--wulff] FILE.cdm";
+    const char* workbench = help; // no window, no workbench
     const int two_files_status = 1;
     const char* two_files = no_window;
 #endif
@@ -130,6 +132,7 @@ TEST(TarselIPCommandLine, HelpUsageAndTheWindow)
     } cases[] = {
         {{"--help"}, 0, "TarselIP --batch [--wulff] FILE.cdm", ""},
         {{"-h"}, 0, help, ""},
+        {{"--help"}, 0, workbench, ""},
         {{}, 1, "", no_window},
         {{"run.cdm"}, 1, "", no_window},
         {{"a.cdm", "b.cdm"}, two_files_status, "", two_files},

@@ -3,7 +3,9 @@
 # example opened through File > Open Data... (the dialog answered by the
 # program's scripted-run hook), run, and each tab of figures saved as a PNG
 # screenshot into SHOT_FOLDER (workbench-net.png and the like; the README's
-# docs/workbench-*.png are these).
+# docs/workbench-*.png are these). With TARSEL_IP_TEST_STATES=auto in the
+# environment the data are separated and the states' tab is saved too
+# (docs/workbench-states.png is that of examples/MELE_apsg.fdt).
 #
 # Usage: workbench_smoke.sh TARSELIP DATA_FILE SHOT_FOLDER
 # Exit status 77 (skipped) when Xvfb is not installed or does not start.

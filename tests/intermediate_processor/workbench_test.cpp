@@ -1,12 +1,17 @@
 // The workbench's work without its window: the notation guessed and the
 // preview, and a run saved against the command line's outputs for the same
 // data and options (the CDM bytes, the JSON but for its file names, the CSV,
-// the figures) and against TarselIP --batch for the pictures.
+// the figures, the report), with one state and with the data separated, and
+// against TarselIP --batch for the pictures.
 #include "workbench_run.h"
 
+#include "answer/report.h"
 #include "common/atomic_file.h"
 #include "common/stop.h"
+#include "plots/answer_plots.h"
 #include "test_support.h"
+#include "testing/known_states.h"
+#include "testing/several_states.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -15,7 +20,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <stdlib.h>
 #include <string>
 #include <vector>
 
@@ -287,6 +294,242 @@ TEST(WorkbenchRun, AStopAskedEndsTheRunWithNothingKept)
     WorkbenchOptions wrong;
     wrong.confidence = 100.0;
     EXPECT_THROW(run_workbench(data, {}, wrong, TARSEL_TEMPLATES_DIR, {}, nullptr), Error);
+}
+
+// 42 data of normal faulting with sigma3 east-west and 28 of strike-slip
+// with sigma1 east-west, 5 degrees of noise: two states however they are
+// counted, as the command line's tests of --states have them.
+std::string mixture_text()
+{
+    const answer::testing::Mixture m = answer::testing::two_state_mixtures()[1];
+    return answer::testing::several_states_text({m.first, m.second}, {42, 28}, 5.0, 11);
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The last two fields of a CSV row.
+std::string last_two(const std::string& row)
+{
+    const std::size_t second = row.rfind(','), first = row.rfind(',', second - 1);
+    return row.substr(first + 1);
+}
+
+// The JSON without the names of files, the states' own too.
+nlohmann::json without_any_names(const std::string& text)
+{
+    nlohmann::json j = without_names(text);
+    if (j.contains("states"))
+        for (nlohmann::json& state : j["states"])
+            for (const char* key : {"data_file", "result_file"})
+                state.erase(key);
+    return j;
+}
+
+std::set<std::string> files_in(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+struct StatesCase {
+    int states;
+    const char* words; // the command line's for the same count
+    std::size_t state_count;
+};
+
+// The data separated in the workbench as Tarsel --states separates them
+// (two asked for, and chosen by the data), and one state as Tarsel without
+// --states: the same report, the same rows' states and memberships as the
+// CSV's columns, the same JSON but for names, the same figure files by
+// name and bytes.
+TEST(WorkbenchStates, SeparatedAsTheCommandLineSeparatesThem)
+{
+    const StatesCase cases[] = {{2, "--states 2", 2}, {0, "--states auto", 2}, {1, "", 0}};
+    for (const StatesCase& c : cases) {
+        SCOPED_TRACE(c.words);
+        ScratchFolder folder;
+        const std::string data_file = folder / "mix.fdt";
+        write_text_file(data_file, mixture_text());
+        const WorkbenchData data = read_workbench_data(data_file, *notation_choice("own"), 0.0);
+        WorkbenchOptions options;
+        options.resamples = 100;
+        options.states = c.states;
+        const WorkbenchResult r = run_workbench(data, {}, options, TARSEL_TEMPLATES_DIR, {}, nullptr);
+        ASSERT_TRUE(r.answer);
+        EXPECT_EQ(r.states.has_value(), c.state_count > 0);
+        EXPECT_EQ(r.state_figures.size(), c.state_count);
+        const std::string saved = folder / "wb";
+        fs::create_directory(saved);
+        save_results({saved, "mix", plots::Format::png}, r, TARSEL_TEMPLATES_DIR, Existing::keep);
+
+        const std::string cli = folder / "cli";
+        fs::create_directory(cli);
+        ASSERT_EQ(std::system((std::string(TARSEL_EXECUTABLE) + " " + quoted(data_file) + " --bootstrap 100 " +
+                               c.words + " --json " + quoted(cli + "/c.json") + " --faults " + quoted(cli + "/c.csv") +
+                               " --plots " + quoted(cli) + " >" + quoted(folder / "out.txt") + " 2>&1")
+                                  .c_str()),
+                  0);
+        // The report names the result file beside the data, as Tarsel's.
+        EXPECT_EQ(r.report, read_text(folder / "out.txt"));
+        EXPECT_TRUE(read_text(saved + "/mix.cdm") == read_text(folder / "mix.cdm"));
+        EXPECT_EQ(without_any_names(read_text(saved + "/mix.json")), without_any_names(read_text(cli + "/c.json")));
+        EXPECT_EQ(read_text(saved + "/mix.csv"), read_text(cli + "/c.csv"));
+        const nlohmann::json options_saved = nlohmann::json::parse(read_text(saved + "/mix.json"))["options"];
+        if (c.states == 1)
+            EXPECT_FALSE(options_saved.contains("states"));
+        else
+            EXPECT_EQ(options_saved["states"], nlohmann::json::parse(read_text(cli + "/c.json"))["options"]["states"]);
+
+        // The rows' states and memberships are the CSV's last two columns.
+        const std::vector<DatumRow> rows = datum_rows(data, &r);
+        const std::vector<std::string> csv = lines_of(read_text(cli + "/c.csv"));
+        ASSERT_EQ(csv.size(), rows.size() + 1);
+        if (c.state_count > 0) {
+            EXPECT_EQ(last_two(csv[0]), "state,membership");
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                ASSERT_TRUE(rows[i].state) << i;
+                EXPECT_EQ(std::to_string(rows[i].state->state) + "," + answer::fixed(*rows[i].state->membership, 3),
+                          last_two(csv[i + 1]))
+                    << "line " << rows[i].datum.line;
+                // Its fit in its own state is that state's answer's.
+                EXPECT_EQ(rows[i].state_fit.has_value(), rows[i].state->state > 0);
+                if (rows[i].state_fit) {
+                    EXPECT_EQ(rows[i].state_fit->datum.line, rows[i].datum.line);
+                }
+            }
+        } else {
+            EXPECT_NE(last_two(csv[0]), "state,membership");
+            EXPECT_FALSE(rows[0].state);
+            // Two phases: the one-state report ends with the check's line.
+            ASSERT_TRUE(r.check && r.check->two_better);
+            EXPECT_NE(r.report.find("\nTwo states explain these data better than one: a second state explains "),
+                      std::string::npos)
+                << r.report;
+        }
+
+        // The figures by the names Tarsel gives them, byte for byte.
+        std::set<std::string> figures = files_in(saved);
+        for (const char* other : {"mix.cdm", "mix.json", "mix.csv", "mix_hue.bmp", "mix_sat.bmp", "mix_hsv.png"})
+            EXPECT_EQ(figures.erase(other), 1u) << other;
+        std::set<std::string> theirs = files_in(cli);
+        theirs.erase("c.json");
+        theirs.erase("c.csv");
+        EXPECT_EQ(figures, theirs);
+        EXPECT_EQ(figures.size(), 6 + (c.state_count ? 1 + 6 * c.state_count : 0));
+        for (const std::string& f : figures)
+            EXPECT_TRUE(read_bytes(saved + "/" + f) == read_bytes(cli + "/" + f)) << f;
+        std::vector<std::string> named;
+        for (const std::string& f : saved_files({saved, "mix", plots::Format::png}, r))
+            named.push_back(fs::path(f).filename().string());
+        EXPECT_EQ(std::set<std::string>(named.begin(), named.end()), files_in(saved));
+    }
+}
+
+// A datum is ringed on the figures of its own state, at its place under
+// that state's tensor on the Mohr diagram, and on no other state's.
+TEST(WorkbenchStates, ADatumIsDrawnOnTheFiguresOfItsState)
+{
+    ScratchFolder folder;
+    write_text_file(folder / "mix.fdt", mixture_text());
+    const WorkbenchData data = read_workbench_data(folder / "mix.fdt", *notation_choice("own"), 0.0);
+    WorkbenchOptions options;
+    options.resamples = 0;
+    options.states = 2;
+    const WorkbenchResult r = run_workbench(data, {}, options, TARSEL_TEMPLATES_DIR, {}, nullptr);
+    const std::vector<DatumRow> rows = datum_rows(data, &r);
+    int seen[3] = {};
+    for (const DatumRow& row : rows) {
+        ASSERT_TRUE(row.state);
+        const int k = row.state->state;
+        ++seen[k];
+        EXPECT_FALSE(row.state->membership); // no resamples, no share
+        EXPECT_EQ(datum_pixel(plots::Figure::net, row, 0), datum_pixel(plots::Figure::net, row));
+        for (int other = 1; other <= 2; ++other)
+            if (other != k) {
+                EXPECT_FALSE(datum_pixel(plots::Figure::mohr, row, other)) << row.datum.line;
+            }
+        if (k == 0)
+            continue;
+        EXPECT_EQ(datum_pixel(plots::Figure::net, row, k), datum_pixel(plots::Figure::net, row));
+        const auto mohr = datum_pixel(plots::Figure::mohr, row, k);
+        ASSERT_TRUE(mohr);
+        const plots::Point at = plots::mohr_point(row.state_fit->fit.normal_stress, row.state_fit->fit.shear_stress);
+        EXPECT_EQ(*mohr, std::pair(at.x * figure_pixels_per_point, at.y * figure_pixels_per_point));
+    }
+    EXPECT_GT(seen[1], 30);
+    EXPECT_GT(seen[2], 20);
+    EXPECT_FALSE(r.states_figure.empty());
+}
+
+// Two states the data cannot hold: one line, naming the count asked for.
+TEST(WorkbenchStates, ACountTheDataCannotHoldIsOneLine)
+{
+    ScratchFolder folder;
+    write_text_file(folder / "few.fdt", "137 61 117 59.5 N\n128 59 146.9 57.6 N\n315 65 357.2 57.8 N\n"
+                                        "10 50 20 40 R\n200 30 180 25 N\n");
+    const WorkbenchData data = read_workbench_data(folder / "few.fdt", *notation_choice("own"), 0.0);
+    WorkbenchOptions options;
+    options.states = 2;
+    try {
+        run_workbench(data, {}, options, TARSEL_TEMPLATES_DIR, {}, nullptr);
+        FAIL() << "two states of five data";
+    } catch (...) {
+        EXPECT_EQ(data_error_text("few.fdt", std::current_exception()),
+                  "few.fdt: stress states 2: 2 states cannot each explain 4 data or more");
+    }
+    options.states = states::most_states + 1;
+    EXPECT_TRUE(options_refusal(options));
+}
+
+// A file that comes to be where the save will put a figure or a picture,
+// while the save goes on, is kept and the save fails on it, though other
+// files were agreed to be replaced: the file was never asked about.
+const char* in_the_way = nullptr;
+
+int make_and_put_in_the_way(char* name_template)
+{
+    const int fd = ::mkstemp(name_template);
+    if (in_the_way) {
+        std::ofstream(in_the_way) << "mine";
+        in_the_way = nullptr;
+    }
+    return fd;
+}
+
+TEST(WorkbenchSave, AFileThatComesToBeInTheWayDuringTheSaveIsKept)
+{
+    ScratchFolder folder;
+    const WorkbenchData data = read_workbench_data(TARSEL_EXAMPLE_DATA, *notation_choice("own"), 0.0);
+    WorkbenchOptions options;
+    options.resamples = 0;
+    const WorkbenchResult r = run_workbench(data, {}, options, TARSEL_TEMPLATES_DIR, {}, nullptr);
+    const SavePlan plan{folder.path().string(), "tym", plots::Format::png};
+    for (const char* late : {"tym_mohr.png", "tym_sat.bmp"}) {
+        SCOPED_TRACE(late);
+        for (const fs::directory_entry& e : fs::directory_iterator(folder.path()))
+            fs::remove(e.path());
+        write_text_file(folder / "tym.json", "old");
+        const std::string path = folder / late;
+        FileSystemCalls calls = system_file_calls();
+        calls.make_temporary = make_and_put_in_the_way;
+        {
+            const FileSystemCallsOverride seam(calls);
+            in_the_way = path.c_str(); // at the first file the save writes, the result file
+            EXPECT_THROW(save_results(plan, r, TARSEL_TEMPLATES_DIR, std::vector<std::string>{folder / "tym.json"}),
+                         TargetExists);
+        }
+        EXPECT_TRUE(read_text(path) == "mine") << "replaced";
+        EXPECT_TRUE(read_text(folder / "tym.json") != "old") << "not replaced though agreed";
+    }
 }
 
 } // namespace

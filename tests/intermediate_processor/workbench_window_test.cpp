@@ -7,6 +7,7 @@
 #include "main.h"
 #include "test_support.h"
 #include "testing/known_states.h"
+#include "testing/several_states.h"
 #include "testing/synthetic_data.h"
 #include "workbench_window.h"
 
@@ -33,6 +34,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -136,6 +138,23 @@ int run(const std::string& command)
     return std::system((command + " >/dev/null 2>&1").c_str());
 }
 
+// 42 data of normal faulting and 28 of strike-slip, 5 degrees of noise:
+// two states, as the command line's tests of --states have them.
+std::string mixture_text()
+{
+    const answer::testing::Mixture m = answer::testing::two_state_mixtures()[1];
+    return answer::testing::several_states_text({m.first, m.second}, {42, 28}, 5.0, 11);
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 nlohmann::json without_names(const std::string& text)
 {
     nlohmann::json j = nlohmann::json::parse(text);
@@ -161,6 +180,8 @@ private slots:
     void a_file_that_cannot_be_read_keeps_what_the_window_showed();
     void options_and_recent_files_are_remembered();
     void a_datum_chosen_is_ringed_on_the_net_and_the_mohr_diagram();
+    void the_data_separated_into_states();
+    void a_changed_declination_applies_at_the_next_run();
     void the_event_loop_stays_responsive_through_a_large_run();
 };
 
@@ -345,6 +366,17 @@ void WorkbenchWindowTest::options_and_recent_files_are_remembered()
     QCOMPARE(again.w.menu_recent->actions().size(), 1);
     again.w.menu_recent->actions()[0]->trigger();
     QCOMPARE(again.w.model->rowCount(), 38);
+
+    // A count of states the first workbench stored (it offered 1 to 9) and
+    // the separation cannot make: one state, the other options kept.
+    QSettings().setValue("workbench/states", 9);
+    Bench third;
+    QCOMPARE(third.w.options().states, 1);
+    QCOMPARE(third.w.options().weight_number, 4);
+    // Without any stored: the one answer, as Tarsel without --states.
+    QSettings().clear();
+    Bench fresh;
+    QCOMPARE(fresh.w.options().states, 1);
 }
 
 void WorkbenchWindowTest::a_datum_chosen_is_ringed_on_the_net_and_the_mohr_diagram()
@@ -369,6 +401,119 @@ void WorkbenchWindowTest::a_datum_chosen_is_ringed_on_the_net_and_the_mohr_diagr
     QVERIFY(QRectF(QPointF(0, 0), b.w.figure_views[0]->image().size()).contains(*b.w.figure_views[0]->highlight()));
     b.w.table->clearSelection();
     QVERIFY(!b.w.figure_views[0]->highlight());
+}
+
+// The mixture of two phases run with two states asked for and with the
+// number chosen by the data: the table's State and Membership columns are
+// Tarsel's CSV columns for the same options; the states' figures chosen
+// beside the tabs, a datum ringed on its own state's; the files saved by
+// Tarsel's names. With one state the report ends with the check's line.
+void WorkbenchWindowTest::the_data_separated_into_states()
+{
+    test::ScratchFolder folder;
+    const std::string data_file = folder / "mix.fdt";
+    test::write_text_file(data_file, mixture_text());
+    Bench b;
+    b.open(data_file, "own");
+    QCOMPARE(b.w.model->rowCount(), 70);
+    QVERIFY(!b.w.figure_state_box->isEnabled());
+    WorkbenchOptions o;
+    o.resamples = 100;
+    for (const auto& [count, words] : {std::pair{2, "2"}, std::pair{0, "auto"}}) {
+        o.states = count;
+        b.w.set_options(o);
+        QVERIFY(b.run_to_end());
+        const std::string csv = folder / (std::string("c_") + words + ".csv");
+        QCOMPARE(run(std::string(TARSEL_EXECUTABLE) + " '" + data_file + "' -q -f --bootstrap 100 --states " + words +
+                     " --faults '" + csv + "'"),
+                 0);
+        const std::vector<std::string> rows = lines_of(read_text(csv));
+        QCOMPARE(rows.size(), std::size_t(71));
+        for (int i = 0; i < 70; ++i) {
+            const QString row = q(rows[std::size_t(i) + 1]);
+            const QString state = row.section(',', -2, -2), membership = row.section(',', -1);
+            QCOMPARE(b.w.model->index(i, int(DataColumn::state)).data().toString(), state);
+            QCOMPARE(b.w.model->index(i, int(DataColumn::membership)).data().toString(), membership);
+        }
+        QVERIFY2(b.w.report->toPlainText().startsWith("Stress states: 2, "), qPrintable(b.w.report->toPlainText()));
+    }
+
+    // All the data's figures, then each state's, chosen beside the tabs;
+    // the states' net in a tab of its own.
+    QCOMPARE(b.w.figure_state_box->count(), 3);
+    QVERIFY(b.w.figure_state_box->isEnabled());
+    QVERIFY(b.w.tabs->isTabVisible(b.w.tabs->indexOf(b.w.states_view)));
+    QVERIFY(!b.w.states_view->image().isNull());
+    const QImage whole = b.w.figure_views[0]->image();
+    b.w.figure_state_box->setCurrentIndex(1);
+    const QImage first = b.w.figure_views[0]->image();
+    QVERIFY(!first.isNull() && first != whole);
+    for (FigureView* v : b.w.figure_views)
+        QVERIFY(!v->image().isNull());
+
+    // A datum of state 2 chosen while state 1's figures show: state 2's
+    // figures come, the datum ringed on its net and Mohr diagram there.
+    int second = -1;
+    for (int i = 0; i < 70 && second < 0; ++i)
+        if (b.w.model->index(i, int(DataColumn::state)).data().toInt() == 2)
+            second = i;
+    QVERIFY(second >= 0);
+    b.w.table->selectRow(second);
+    QCOMPARE(b.w.figure_state_box->currentIndex(), 2);
+    const DatumRow& row = b.w.model->rows()[std::size_t(b.w.model->datum_index(second))];
+    const auto mohr = datum_pixel(plots::Figure::mohr, row, 2);
+    QVERIFY(mohr);
+    QCOMPARE(b.w.figure_views[2]->highlight(), std::optional<QPointF>(QPointF(mohr->first, mohr->second)));
+    QVERIFY(b.w.figure_views[0]->highlight());
+    QVERIFY(b.w.states_view->highlight());
+
+    // Saved: the files Tarsel --states --plots writes, by their names.
+    const std::string saved = folder / "saved";
+    b.save_answer = SavePlan{saved, "mix", plots::Format::svg};
+    fs::create_directory(saved);
+    const int saved_before = b.finished;
+    b.w.action_save->trigger();
+    QVERIFY(QTest::qWaitFor([&] { return b.finished > saved_before; }, 60000));
+    QVERIFY2(b.errors.isEmpty(), qPrintable(b.errors.join("; ")));
+    std::set<std::string> written,
+        expected{"mix.cdm", "mix.json", "mix.csv", "mix_hue.bmp", "mix_sat.bmp", "mix_hsv.png", "mix_states.svg"};
+    for (const fs::directory_entry& e : fs::directory_iterator(saved))
+        written.insert(e.path().filename().string());
+    for (const std::string stem : {"mix", "mix_state1", "mix_state2"})
+        for (const char* figure : {"_net", "_poles", "_mohr", "_misfit", "_pt", "_dihedra"})
+            expected.insert(stem + figure + ".svg");
+    QVERIFY(written == expected);
+    QCOMPARE(nlohmann::json::parse(read_text(saved + "/mix.json"))["states"].size(), std::size_t(2));
+
+    // One state: the answer of all the data, and the check's line.
+    o.states = 1;
+    b.w.set_options(o);
+    QVERIFY(b.run_to_end());
+    const QString report = b.w.report->toPlainText();
+    QVERIFY2(report.contains("\nTwo states explain these data better than one: a second state explains "),
+             qPrintable(report));
+    QCOMPARE(b.w.figure_state_box->count(), 1);
+    QVERIFY(!b.w.tabs->isTabVisible(b.w.tabs->indexOf(b.w.states_view)));
+    QCOMPARE(b.w.model->index(0, int(DataColumn::membership)).data().toString(), QString());
+}
+
+// The declination turns the data as read: changed after the file was
+// opened, it applies at the next Run, which reads the file again.
+void WorkbenchWindowTest::a_changed_declination_applies_at_the_next_run()
+{
+    Bench b;
+    b.open(TARSEL_EXAMPLE_DATA, "own");
+    const double before = b.w.data()->read.data[0].dip_direction; // 137
+    WorkbenchOptions o;
+    o.resamples = 0;
+    o.declination = 10.0;
+    b.w.set_options(o);
+    QVERIFY(b.run_to_end());
+    QCOMPARE(b.w.data()->declination, 10.0);
+    QCOMPARE(b.w.data()->read.data[0].dip_direction, before + 10.0);
+    QCOMPARE(b.w.model->rows()[0].datum.dip_direction, before + 10.0);
+    QCOMPARE(b.w.result()->answer->data[0].datum.dip_direction, before + 10.0);
+    QVERIFY(b.w.report->toPlainText().contains("38 data"));
 }
 
 void WorkbenchWindowTest::the_event_loop_stays_responsive_through_a_large_run()

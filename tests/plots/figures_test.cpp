@@ -5,6 +5,7 @@
 
 #include "answer/regime.h"
 #include "common/error.h"
+#include "common/stop.h"
 #include "testing/answer_testing.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +13,14 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <memory>
 
 namespace tarsel::plots {
@@ -286,6 +291,50 @@ TEST_F(Figures, TheSameAnswerDrawsTheSameBytesInEveryFormat)
     EXPECT_NE(text.find("/CreationDate (20000101000000"), std::string::npos);
     const std::vector<std::uint8_t> svg = draw_figure(Figure::mohr, Format::svg, source, *answer_);
     EXPECT_NE(std::string(svg.begin(), svg.end()).find("<svg"), std::string::npos);
+}
+
+// A stop asked: before a figure of 32767 data, it ends at once; while it
+// is drawn (up to two seconds), within a second; the states' net alike.
+TEST_F(Figures, AStopEndsTheDrawingOfALargeFigure)
+{
+#ifdef TARSEL_SANITIZED
+    constexpr std::chrono::seconds bound{10};
+#else
+    constexpr std::chrono::seconds bound{1};
+#endif
+    using Clock = std::chrono::steady_clock;
+    answer::Answer large = *answer_;
+    large.data.clear();
+    while (large.data.size() < 32767)
+        large.data.push_back(answer_->data[large.data.size() % answer_->data.size()]);
+    std::atomic<bool> stop{false};
+    PlotSource stopped = source;
+    stopped.stop = &stop;
+    const StatesFigure states{&large, 1, nullptr, 0};
+    struct Case {
+        const char* name;
+        std::function<void()> draw;
+    } cases[] = {
+        {"net", [&] { draw_figure(Figure::net, Format::pdf, stopped, large); }},
+        {"poles", [&] { draw_figure(Figure::poles, Format::pdf, stopped, large); }},
+        {"mohr", [&] { draw_figure(Figure::mohr, Format::pdf, stopped, large); }},
+        {"pt", [&] { draw_figure(Figure::pt, Format::pdf, stopped, large); }},
+        {"states", [&] { draw_states_figure(Format::pdf, stopped, states); }},
+    };
+    for (const Case& c : cases) {
+        stop = true;
+        Clock::time_point start = Clock::now();
+        EXPECT_THROW(c.draw(), Stopped) << c.name;
+        EXPECT_LT(Clock::now() - start, bound) << c.name;
+        stop = false;
+        std::future<void> drawing = std::async(std::launch::async, c.draw);
+        ASSERT_EQ(drawing.wait_for(std::chrono::milliseconds(30)), std::future_status::timeout)
+            << c.name << " was drawn before it could be stopped: the fixture no longer shows the flag";
+        start = Clock::now();
+        stop = true;
+        EXPECT_THROW(drawing.get(), Stopped) << c.name;
+        EXPECT_LT(Clock::now() - start, bound) << c.name;
+    }
 }
 
 TEST_F(Figures, AllSixFilesOrAnErrorNamingTheOneThatCouldNotBeWritten)

@@ -1,6 +1,6 @@
-// The reports of a data set separated into several stress states
-// (--states): each state's text, JSON and figures, each datum's state in
-// the CSV, and the one line of the two-state check in the one-state report.
+// The reports of a data set separated into several stress states, as both
+// programs give them: each state's text and JSON, each datum's state in the
+// CSV, and the one line of the two-state check in the one-state report.
 #pragma once
 
 #include "answer/report.h"
@@ -12,11 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace tarsel {
-
-// The JSON report with one more member, last: the report is one object,
-// its text ending in "\n}\n". Throws Error for any other text.
-std::string with_member(const std::string& json, const std::string& key, const std::string& value);
+namespace tarsel::kinematics {
 
 // The report (of whole, the answer of all the data) with the members of
 // the separation after its own: "states"
@@ -25,7 +21,7 @@ std::string with_member(const std::string& json, const std::string& key, const s
 // or none), "states_not_explained" (lines), "state_tests" and "data" (each
 // datum's line, state and membership).
 std::string with_states_json(const std::string& json, const answer::ReportSource& source, const answer::Answer& whole,
-                             const states::StatesAnswer& s, const std::vector<kinematics::Kinematics>& kinematics);
+                             const states::StatesAnswer& s, const std::vector<Kinematics>& kinematics);
 
 // The CSV's last two columns: "state,membership", then a row a datum (its
 // state, 0 for none; its membership to three places, empty without
@@ -35,14 +31,10 @@ std::vector<std::string> state_columns(const states::StatesAnswer& s);
 // How many states, why, and each state's report and kinematics in turn
 // (whole: the answer of all the data).
 void write_states_text(std::ostream& out, const answer::ReportSource& source, const answer::Answer& whole,
-                       const states::StatesAnswer& s, const std::vector<kinematics::Kinematics>& kinematics);
+                       const states::StatesAnswer& s, const std::vector<Kinematics>& kinematics);
 
 // The one-state report's line when two states explain the data better;
 // empty otherwise.
 std::string two_state_line(const states::TwoStateCheck& check);
 
-// The name a state's figures are made from: DATA's stem and _stateK
-// (state 1 of mele.fdt: mele_state1.fdt).
-std::string state_data_name(const std::string& data_file, std::size_t state);
-
-} // namespace tarsel
+} // namespace tarsel::kinematics

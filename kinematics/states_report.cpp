@@ -1,4 +1,4 @@
-#include "command_line/states_report.h"
+#include "kinematics/states_report.h"
 
 #include "common/error.h"
 #include "kinematics/kinematics_report.h"
@@ -6,10 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <filesystem>
 #include <ostream>
 
-namespace tarsel {
+namespace tarsel::kinematics {
 
 namespace {
 
@@ -38,15 +37,15 @@ std::vector<std::int64_t> lines_of(const answer::Answer& a)
 }
 
 std::string state_json(const answer::ReportSource& source, const answer::Answer& a, std::size_t number,
-                       const kinematics::Kinematics* k)
+                       const Kinematics* k)
 {
     // The data's warnings are the report's own; a state repeats none.
     answer::ReportSource own = source;
     own.warnings.clear();
-    std::string json = with_member(answer::json_report(own, a), "state", std::to_string(number));
-    json = with_member(json, "lines", answer::json_text(ordered_json(lines_of(a)), 2));
+    std::string json = answer::with_member(answer::json_report(own, a), "state", std::to_string(number));
+    json = answer::with_member(json, "lines", answer::json_text(ordered_json(lines_of(a)), 2));
     if (k)
-        json = with_member(json, "kinematics", kinematics::kinematics_json(*k, 2));
+        json = answer::with_member(json, "kinematics", kinematics_json(*k, 2));
     return json;
 }
 
@@ -108,16 +107,8 @@ std::string lines_text(const std::vector<std::int64_t>& lines)
 
 } // namespace
 
-std::string with_member(const std::string& json, const std::string& key, const std::string& value)
-{
-    const std::string end = "\n}\n";
-    if (json.size() < end.size() || json.compare(json.size() - end.size(), end.size(), end) != 0)
-        throw Error("the JSON report does not end as one object");
-    return json.substr(0, json.size() - end.size()) + ",\n  " + answer::json_string(key) + ": " + value + end;
-}
-
 std::string with_states_json(const std::string& json, const answer::ReportSource& source, const answer::Answer& whole,
-                             const states::StatesAnswer& s, const std::vector<kinematics::Kinematics>& kinematics)
+                             const states::StatesAnswer& s, const std::vector<Kinematics>& kinematics)
 {
     std::string array = "[";
     for (std::size_t k = 0; k < s.states.size(); ++k) {
@@ -126,7 +117,7 @@ std::string with_states_json(const std::string& json, const answer::ReportSource
         array += (k ? ",\n    " : "\n    ") + indented(one, 4);
     }
     array += "\n  ]";
-    std::string out = with_member(json, "states", array);
+    std::string out = answer::with_member(json, "states", array);
     const std::vector<std::int64_t> lines = line_by_place(whole, s);
     std::vector<std::int64_t> unexplained;
     ordered_json data = ordered_json::array();
@@ -139,9 +130,9 @@ std::string with_states_json(const std::string& json, const answer::ReportSource
     }
     for (const std::size_t j : s.not_explained)
         unexplained.push_back(lines[j]);
-    out = with_member(out, "states_not_explained", answer::json_text(ordered_json(unexplained), 2));
-    out = with_member(out, "state_tests", answer::json_text(tests_json(s), 2));
-    return with_member(out, "data", answer::json_text(data, 2));
+    out = answer::with_member(out, "states_not_explained", answer::json_text(ordered_json(unexplained), 2));
+    out = answer::with_member(out, "state_tests", answer::json_text(tests_json(s), 2));
+    return answer::with_member(out, "data", answer::json_text(data, 2));
 }
 
 std::vector<std::string> state_columns(const states::StatesAnswer& s)
@@ -153,14 +144,14 @@ std::vector<std::string> state_columns(const states::StatesAnswer& s)
 }
 
 void write_states_text(std::ostream& out, const answer::ReportSource& source, const answer::Answer& whole,
-                       const states::StatesAnswer& s, const std::vector<kinematics::Kinematics>& kinematics)
+                       const states::StatesAnswer& s, const std::vector<Kinematics>& kinematics)
 {
     const std::size_t count = s.states.size();
     out << "Stress states: " << count << ", " << tests_text(s) << "\n";
     if (count == 1) {
         answer::write_text_report(out, source, s.states[0]);
         if (!kinematics.empty())
-            kinematics::write_kinematics_text(out, kinematics[0]);
+            write_kinematics_text(out, kinematics[0]);
         return;
     }
     const std::vector<std::int64_t> lines = line_by_place(whole, s);
@@ -178,7 +169,7 @@ void write_states_text(std::ostream& out, const answer::ReportSource& source, co
             own.warnings.clear();
         answer::write_text_report(out, own, s.states[k]);
         if (!kinematics.empty())
-            kinematics::write_kinematics_text(out, kinematics[k]);
+            write_kinematics_text(out, kinematics[k]);
     }
 }
 
@@ -193,12 +184,4 @@ std::string two_state_line(const states::TwoStateCheck& check)
            " (Tarsel --states auto separates them)";
 }
 
-std::string state_data_name(const std::string& data_file, std::size_t state)
-{
-    const std::filesystem::path p(data_file);
-    return p.parent_path()
-        .append(p.stem().string() + "_state" + std::to_string(state) + p.extension().string())
-        .string();
-}
-
-} // namespace tarsel
+} // namespace tarsel::kinematics
