@@ -13,26 +13,7 @@ set -euo pipefail
 program=$1
 shots=$2
 
-if ! command -v Xvfb >/dev/null; then
-  echo "Xvfb is not installed (Debian package xvfb); skipped."
-  exit 77
-fi
-
-work=$(mktemp -d)
-xvfb_pid=""
-cleanup() {
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
+source "$(dirname "$0")/xvfb_session.sh"
 
 # A result file shaped as Tarsel writes it: 59400 fixed-width lines ended by
 # CR LF, axes spread over the hemisphere, all eleven stress ratios, fitness
@@ -53,18 +34,7 @@ for projection in schmidt wulff; do
     fail "the batch mode did not draw the $projection pictures"
 done
 
-# Xvfb picks a free display number by itself (so parallel runs do not
-# collide) and writes it out once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -wr 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 300); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
-  sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb gave no display number"
-display=":$(tr -d '[:space:]' <"$work/display")"
-mkdir -m 700 "$work/runtime"
+start_xvfb 1280x1024 fail
 mkdir -p "$shots"
 
 # run_window NAME SCREENSHOT ACTIONS [ARGUMENT]: TarselIP in the folder NAME

@@ -15,41 +15,9 @@ program=$1
 data=$2
 shots=$3
 
-if ! command -v Xvfb >/dev/null; then
-  echo "Xvfb is not installed (Debian package xvfb); skipped."
-  exit 77
-fi
+source "$(dirname "$0")/xvfb_session.sh"
 
-work=$(mktemp -d)
-xvfb_pid=""
-cleanup() {
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
-
-Xvfb -displayfd 3 -screen 0 1400x1000x24 -nolisten tcp -wr 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 300); do
-  [ -s "$work/display" ] && break
-  if ! kill -0 "$xvfb_pid" 2>/dev/null; then
-    cat "$work/xvfb.log" >&2
-    echo "Xvfb did not start; skipped."
-    exit 77
-  fi
-  sleep 0.1
-done
-[ -s "$work/display" ] || { echo "Xvfb gave no display number; skipped."; exit 77; }
-display=":$(tr -d '[:space:]' <"$work/display")"
-mkdir -m 700 "$work/runtime"
+start_xvfb 1400x1000 skip
 mkdir -p "$shots"
 rm -f "$shots"/workbench-*.png
 
