@@ -16,18 +16,6 @@
 
 namespace {
 
-class QuietView : public tarsel::ip::OpenCommandView {
-public:
-    void set_stage(const std::string&) override {}
-    void set_progress1(int) override {}
-    void raise_progress1() override {}
-    void set_progress2_max(int) override {}
-    void set_progress2(int) override {}
-    void show_message(const std::string&) override {}
-    void ShowFileNames(const std::string&, const std::string&, const std::string&) override {}
-    void show_picture(const tarsel::ip::Picture&) override {}
-};
-
 std::string scratch_folder()
 {
     char name[] = "/tmp/tarsel-fuzz-cdm-XXXXXX";
@@ -55,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream(cdm, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data + (size > 0)), std::streamsize(size > 0 ? size - 1 : 0));
     const auto projection = size > 0 && (data[0] & 1) ? tarsel::ip::Projection::wulff : tarsel::ip::Projection::schmidt;
-    QuietView view;
+    tarsel::ip::QuietView view;
     try {
         tarsel::ip::run_open_command(*state, cdm, projection, view);
         tarsel::ip::Picture picture;

@@ -22,18 +22,11 @@ namespace {
 
 // The view of a run without a window: stages and progress are not shown,
 // messages are printed after the name of the file they concern.
-class BatchView : public OpenCommandView {
+class BatchView : public QuietView {
 public:
     explicit BatchView(std::ostream& err) : err_(err) {}
     void set_file(const std::string& file) { file_ = file; }
-    void set_stage(const std::string&) override {}
-    void set_progress1(int) override {}
-    void raise_progress1() override {}
-    void set_progress2_max(int) override {}
-    void set_progress2(int) override {}
     void show_message(const std::string& text) override { err_ << file_ << ": " << text << '\n'; }
-    void ShowFileNames(const std::string&, const std::string&, const std::string&) override {}
-    void show_picture(const Picture&) override {}
 
 private:
     std::ostream& err_;

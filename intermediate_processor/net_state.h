@@ -99,4 +99,18 @@ public:
     virtual void keep_pictures(const Picture& /*hue*/, const Picture& /*sat*/, const RgbPicture& /*combined*/) {}
 };
 
+// A view that shows nothing, for a run without a window; its users
+// override what they keep or tell.
+class QuietView : public OpenCommandView {
+public:
+    void set_stage(const std::string&) override {}
+    void set_progress1(int) override {}
+    void raise_progress1() override {}
+    void set_progress2_max(int) override {}
+    void set_progress2(int) override {}
+    void show_message(const std::string&) override {}
+    void ShowFileNames(const std::string&, const std::string&, const std::string&) override {}
+    void show_picture(const Picture&) override {}
+};
+
 } // namespace tarsel::ip

@@ -355,17 +355,9 @@ void write_result_file(const std::string& path, const WorkbenchResult& r, Existi
 }
 
 // What the open command shows, kept: its three pictures.
-class PictureKeeper : public OpenCommandView {
+class PictureKeeper : public QuietView {
 public:
     GridPictures pictures;
-    void set_stage(const std::string&) override {}
-    void set_progress1(int) override {}
-    void raise_progress1() override {}
-    void set_progress2_max(int) override {}
-    void set_progress2(int) override {}
-    void show_message(const std::string&) override {}
-    void ShowFileNames(const std::string&, const std::string&, const std::string&) override {}
-    void show_picture(const Picture&) override {}
     void keep_pictures(const Picture& hue, const Picture& sat, const RgbPicture& combined) override
     {
         pictures = {hue, sat, combined};
