@@ -12,6 +12,7 @@
 #include "test_support.h"
 #include "testing/known_states.h"
 #include "testing/several_states.h"
+#include "workbench_fixtures.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -30,36 +31,18 @@ namespace tarsel::ip {
 namespace {
 
 namespace fs = std::filesystem;
+using test::lines_of;
+using test::mixture_text;
 using test::read_bytes;
+using test::read_text;
+using test::run;
 using test::ScratchFolder;
+using test::without_names;
 using test::write_text_file;
-
-std::string read_text(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-int run(const std::string& command)
-{
-    return std::system((command + " >/dev/null 2>&1").c_str());
-}
 
 std::string quoted(const std::string& path)
 {
     return "'" + path + "'";
-}
-
-// The JSON without the names of the files, which differ by where each run
-// put them.
-nlohmann::json without_names(const std::string& text)
-{
-    nlohmann::json j = nlohmann::json::parse(text);
-    for (const char* key : {"data_file", "result_file", "program", "options"})
-        j.erase(key);
-    return j;
 }
 
 struct NotationCase {
@@ -294,24 +277,6 @@ TEST(WorkbenchRun, AStopAskedEndsTheRunWithNothingKept)
     WorkbenchOptions wrong;
     wrong.confidence = 100.0;
     EXPECT_THROW(run_workbench(data, {}, wrong, TARSEL_TEMPLATES_DIR, {}, nullptr), Error);
-}
-
-// 42 data of normal faulting with sigma3 east-west and 28 of strike-slip
-// with sigma1 east-west, 5 degrees of noise: two states however they are
-// counted, as the command line's tests of --states have them.
-std::string mixture_text()
-{
-    const answer::testing::Mixture m = answer::testing::two_state_mixtures()[1];
-    return answer::testing::several_states_text({m.first, m.second}, {42, 28}, 5.0, 11);
-}
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 // The last two fields of a CSV row.

@@ -9,6 +9,7 @@
 #include "testing/known_states.h"
 #include "testing/several_states.h"
 #include "testing/synthetic_data.h"
+#include "workbench_fixtures.h"
 #include "workbench_window.h"
 
 #include <QAction>
@@ -41,6 +42,11 @@
 namespace tarsel::ip {
 
 namespace fs = std::filesystem;
+using test::lines_of;
+using test::mixture_text;
+using test::read_text;
+using test::run;
+using test::without_names;
 
 namespace {
 
@@ -58,14 +64,6 @@ const std::string templates_folder = TARSEL_TEMPLATES_DIR;
 QString q(const std::string& s)
 {
     return QString::fromStdString(s);
-}
-
-std::string read_text(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // The example as a table with a header row, semicolons and decimal commas.
@@ -132,36 +130,6 @@ struct Bench {
         return succeeded > good;
     }
 };
-
-int run(const std::string& command)
-{
-    return std::system((command + " >/dev/null 2>&1").c_str());
-}
-
-// 42 data of normal faulting and 28 of strike-slip, 5 degrees of noise:
-// two states, as the command line's tests of --states have them.
-std::string mixture_text()
-{
-    const answer::testing::Mixture m = answer::testing::two_state_mixtures()[1];
-    return answer::testing::several_states_text({m.first, m.second}, {42, 28}, 5.0, 11);
-}
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-nlohmann::json without_names(const std::string& text)
-{
-    nlohmann::json j = nlohmann::json::parse(text);
-    for (const char* key : {"data_file", "result_file", "program", "options"})
-        j.erase(key);
-    return j;
-}
 
 } // namespace
 
