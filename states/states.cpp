@@ -7,6 +7,7 @@
 #include "common/threads.h"
 #include "inversion.h"
 #include "states/simulation.h"
+#include "states/subset_ranking.h"
 
 #include <algorithm>
 #include <atomic>
@@ -62,17 +63,36 @@ std::vector<StressGridPoint> grid_candidates(const StressGrid& ranked)
     return {ranked.begin(), ranked.end()};
 }
 
-// The state refined on its own data, as the answer refines one, from the
-// refinement's own count of starts (0) or from as many as given: the
-// rounds of the settling need only find where their data went.
-StressState refined_on(const FaultSlipData& data, int weight_number, int threads, int starts = 0)
+// Where a state's own ranking comes from: the separation's scores, when
+// they hold the data ranked and the whole grid, summed again for those data
+// (subset_ranking.h); otherwise a fill of their own. The two rank alike.
+struct Rankings {
+    const CandidateScores* scores = nullptr; // of the data places index
+    MadeGrid made;
+};
+
+Rankings rankings_of(const CandidateScores& scores)
 {
-    const RankedRun run = rank_data(data, weight_number, FitnessFill::fast, false);
+    return {&scores, made_grid_of(scores)};
+}
+
+// The state refined on the data at places, as the answer refines one, from
+// the refinement's own count of starts (0) or from as many as given: the
+// rounds of the settling need only find where their data went.
+StressState refined_on(const FaultSlipData& data, const std::vector<std::size_t>& places, const Rankings& rankings,
+                       int weight_number, int threads, int starts = 0)
+{
+    const FaultSlipData own = subset_of(data, places);
     answer::RefinementTolerances tolerances;
     tolerances.starts = starts;
-    return answer::refine(*run.ranked, answer::plane_slips_of(data), answer::double_weight_function(weight_number),
-                          threads, tolerances)
-        .state;
+    const auto refined = [&](const StressGrid& ranked) {
+        return answer::refine(ranked, answer::plane_slips_of(own), answer::double_weight_function(weight_number),
+                              threads, tolerances)
+            .state;
+    };
+    if (rankings.made.grid)
+        return refined(*ranked_for(*rankings.scores, rankings.made, places, threads).ranked);
+    return refined(*rank_data(own, weight_number, FitnessFill::fast, false).ranked);
 }
 
 std::vector<StressState> grid_states(const CandidateScores& scores, const GridSeparation& separation)
@@ -112,7 +132,8 @@ struct Settled {
     int rounds = 0;
 };
 
-Settled settled(const FaultSlipData& data, std::vector<StressState> states, const answer::Options& options)
+Settled settled(const FaultSlipData& data, std::vector<StressState> states, const Rankings& rankings,
+                const answer::Options& options)
 {
     Settled s;
     const std::vector<answer::PlaneSlip> planes = answer::plane_slips_of(data);
@@ -123,7 +144,7 @@ Settled settled(const FaultSlipData& data, std::vector<StressState> states, cons
         for (std::size_t i = 0; i < states.size(); ++i)
             if (members[i].size() >= 4)
                 refined.push_back(
-                    refined_on(subset_of(data, members[i]), options.weight_number, options.threads, settling_starts));
+                    refined_on(data, members[i], rankings, options.weight_number, options.threads, settling_starts));
         states = refined;
         const std::vector<int> moved = within_limit(planes, states, options.misfit_limit);
         const bool same = moved == owner;
@@ -139,16 +160,28 @@ Settled settled(const FaultSlipData& data, std::vector<StressState> states, cons
     return s;
 }
 
-// The answer of a state on its own data.
-answer::Answer answer_on(const FaultSlipData& data, const answer::Options& options)
+// The answer of a state on its own data, those at places.
+answer::Answer answer_on(const FaultSlipData& data, const std::vector<std::size_t>& places, const Rankings& rankings,
+                         const answer::Options& options)
 {
-    RankedRun run = rank_data(data, options.weight_number, FitnessFill::fast, options.resamples > 0);
+    const FaultSlipData own = subset_of(data, places);
+    const int leading_count = answer::leading_candidate_count(own.size());
     answer::LeadingCandidates leading;
+    const auto answered = [&](const StressGrid& ranked) {
+        const answer::Inversion inversion{&own, &ranked, options.resamples > 0 ? &leading : nullptr};
+        return answer::answer_question(inversion, options);
+    };
+    if (rankings.made.grid) {
+        const SubsetRanking r = ranked_for(*rankings.scores, rankings.made, places, options.threads);
+        if (options.resamples > 0)
+            leading = leading_of(*rankings.scores, rankings.made, r, places, leading_count);
+        return answered(*r.ranked);
+    }
+    RankedRun run = rank_data(own, options.weight_number, FitnessFill::fast, options.resamples > 0);
     if (options.resamples > 0)
-        leading = answer::leading_candidates(run.table.data(), data.size(), run.ranking.generation_of_rank,
-                                             answer::leading_candidate_count(data.size()), options.threads);
-    const answer::Inversion inversion{&run.data, run.ranked, options.resamples > 0 ? &leading : nullptr};
-    return answer::answer_question(inversion, options);
+        leading = answer::leading_candidates(run.table.data(), own.size(), run.ranking.generation_of_rank,
+                                             leading_count, options.threads);
+    return answered(*run.ranked);
 }
 
 // Candidate places of pool, from those of the grid (all in pool).
@@ -199,7 +232,7 @@ bool far_above(const FurtherStateTest& test)
 // The further state's gain on null sets made from the K states' answer,
 // until one gains as much as the data's (the test then fails).
 FurtherStateTest further_state_test(const FaultSlipData& searched, const CandidateScores& scores,
-                                    const GridSeparation& fewer, const GridSeparation& more,
+                                    const Rankings& rankings, const GridSeparation& fewer, const GridSeparation& more,
                                     const answer::Options& options, const StatesOptions& states_options)
 {
     FurtherStateTest test;
@@ -214,7 +247,7 @@ FurtherStateTest further_state_test(const FaultSlipData& searched, const Candida
     const std::vector<std::vector<std::size_t>> members = members_of(fewer.owner, fewer.states.size());
     const std::vector<StressState> on_grid = grid_states(scores, fewer);
     for (std::size_t i = 0; i < members.size(); ++i)
-        states.push_back(members[i].size() >= 4 ? refined_on(subset_of(searched, members[i]), options.weight_number,
+        states.push_back(members[i].size() >= 4 ? refined_on(searched, members[i], rankings, options.weight_number,
                                                              options.threads, settling_starts)
                                                 : on_grid[i]);
     const std::vector<int> nearest = nearest_states(searched, states);
@@ -272,7 +305,7 @@ GridSeparation with_further_state(const CandidateScores& scores, int count, cons
 }
 
 // The separation on the grid with K states, asked for or chosen by the data.
-GridSeparation grid_separation(const FaultSlipData& searched, const CandidateScores& scores,
+GridSeparation grid_separation(const FaultSlipData& searched, const CandidateScores& scores, const Rankings& rankings,
                                const answer::Options& options, const StatesOptions& states_options,
                                std::vector<FurtherStateTest>& tests)
 {
@@ -287,7 +320,7 @@ GridSeparation grid_separation(const FaultSlipData& searched, const CandidateSco
     for (int count = 2; count <= (asked ? asked : most_states); ++count) {
         GridSeparation more = with_further_state(scores, count, k, search);
         if (!asked) {
-            tests.push_back(further_state_test(searched, scores, k, more, options, states_options));
+            tests.push_back(further_state_test(searched, scores, rankings, k, more, options, states_options));
             if (!tests.back().passed)
                 break;
         }
@@ -386,17 +419,21 @@ StatesAnswer answer_states(const answer::Inversion& inversion, const answer::Opt
     const std::vector<std::size_t> places = searched_places(data.size(), states_options.most_searched_data);
     const FaultSlipData searched = subset_of(data, places);
     std::vector<FurtherStateTest> tests;
-    std::vector<StressState> on_grid;
-    {
-        // The scores of every candidate (59400 bytes a datum) go before the
-        // states are answered.
-        const CandidateScores scores = score_candidates(grid_candidates(*inversion.ranked), searched,
-                                                        options.weight_number, options.misfit_limit, options.threads);
-        on_grid = grid_states(scores, grid_separation(searched, scores, options, states_options, tests));
+    // The scores of every candidate (59400 bytes a datum): the states'
+    // rankings are summed from them while they hold all the data. Drawn
+    // from more, they go before the states are settled on all of them.
+    CandidateScores scores = score_candidates(grid_candidates(*inversion.ranked), searched, options.weight_number,
+                                              options.misfit_limit, options.threads);
+    Rankings rankings = rankings_of(scores);
+    const std::vector<StressState> on_grid =
+        grid_states(scores, grid_separation(searched, scores, rankings, options, states_options, tests));
+    if (places.size() < data.size()) {
+        rankings = Rankings{};
+        scores = CandidateScores{};
     }
     StatesAnswer a;
     if (on_grid.size() > 1) {
-        const Settled s = settled(data, on_grid, options);
+        const Settled s = settled(data, on_grid, rankings, options);
         a.members = s.members;
         a.rounds = s.rounds;
     }
@@ -407,7 +444,7 @@ StatesAnswer answer_states(const answer::Inversion& inversion, const answer::Opt
         a = one_state(inversion, options);
     } else {
         for (const std::vector<std::size_t>& m : a.members)
-            a.states.push_back(answer_on(subset_of(data, m), options));
+            a.states.push_back(answer_on(data, m, rankings, options));
         put_in_order(a);
     }
     a.tests = std::move(tests);

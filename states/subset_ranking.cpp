@@ -1,0 +1,149 @@
+#include "states/subset_ranking.h"
+
+#include "common/error.h"
+#include "common/threads.h"
+#include "ranking.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+#include <numeric>
+#include <sstream>
+
+namespace tarsel::states {
+
+namespace {
+
+// A point's place in the grid: its angles and ratio (the fitness aside).
+constexpr std::size_t key_bytes = offsetof(StressGridPoint, fitness);
+
+bool key_less(const StressGridPoint& a, const StressGridPoint& b)
+{
+    return std::memcmp(&a, &b, key_bytes) < 0;
+}
+
+bool same_key(const StressGridPoint& a, const StressGridPoint& b)
+{
+    return std::memcmp(&a, &b, key_bytes) == 0;
+}
+
+std::vector<int> by_key(const StressGridPoint* points, std::size_t count)
+{
+    std::vector<int> order(count);
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return key_less(points[std::size_t(a)], points[std::size_t(b)]); });
+    return order;
+}
+
+// The grid as made and its points in the order of their keys, made once:
+// the same in every run.
+struct GridAsMade {
+    StressGrid grid;
+    std::vector<int> by_key;
+};
+
+const GridAsMade& grid_as_made()
+{
+    static const std::unique_ptr<GridAsMade> made = [] {
+        auto m = std::make_unique<GridAsMade>();
+        std::ostringstream unused;
+        build_stress_grid(m->grid, unused);
+        fill_grid_tensors(m->grid);
+        m->by_key = by_key(m->grid.data(), m->grid.size());
+        return m;
+    }();
+    return *made;
+}
+
+// Candidates summed together over every datum: their sums stay in the
+// nearest caches while the rows stream by.
+constexpr std::size_t sum_block = 4096;
+
+} // namespace
+
+MadeGrid made_grid_of(const CandidateScores& scores)
+{
+    MadeGrid made;
+    if (scores.candidates.size() != std::size_t(grid_point_count) || scores.stored_offset != fill_entry_offset)
+        return made;
+    const GridAsMade& as_made = grid_as_made();
+    const std::vector<int> scored_order = by_key(scores.candidates.data(), scores.candidates.size());
+    std::vector<int> candidate_of_point(as_made.grid.size());
+    for (std::size_t i = 0; i < as_made.by_key.size(); ++i) {
+        const std::size_t g = std::size_t(as_made.by_key[i]), c = std::size_t(scored_order[i]);
+        if (!same_key(as_made.grid[g], scores.candidates[c]))
+            return made;
+        candidate_of_point[g] = int(c);
+    }
+    made.grid = std::make_unique<StressGrid>(as_made.grid);
+    made.candidate_of_point = std::move(candidate_of_point);
+    return made;
+}
+
+SubsetRanking ranked_for(const CandidateScores& scores, const MadeGrid& made, const std::vector<std::size_t>& places,
+                         int threads)
+{
+    if (!made.grid)
+        throw Error("ranked_for: the scores of the whole grid");
+    for (const std::size_t j : places)
+        if (j >= scores.data_count)
+            throw Error("ranked_for: a datum of the scores");
+    // The fill's sums: each candidate's entries over the data, in 32 bits.
+    const std::size_t count = scores.candidates.size();
+    std::vector<std::int32_t> sums(count, 0);
+    const std::size_t blocks = (count + sum_block - 1) / sum_block;
+    std::atomic<std::size_t> next{0};
+    run_on_threads(thread_count(threads, blocks), [&](int) {
+        for (std::size_t b; (b = next.fetch_add(1)) < blocks;) {
+            const std::size_t c0 = b * sum_block, c1 = std::min(count, c0 + sum_block);
+            std::int32_t* const s = sums.data();
+            for (const std::size_t j : places) {
+                const std::uint8_t* const e = scores.entries.data() + j * count;
+                for (std::size_t c = c0; c < c1; ++c)
+                    s[c] += std::int32_t(e[c]) - fill_entry_offset;
+            }
+        }
+    });
+    SubsetRanking r;
+    r.ranked = std::make_unique<StressGrid>(*made.grid);
+    for (std::size_t g = 0; g < r.ranked->size(); ++g)
+        (*r.ranked)[g].fitness = sums[std::size_t(made.candidate_of_point[g])];
+    r.generation_of_rank = rank_order(*r.ranked);
+    put_in_rank_order(*r.ranked, r.generation_of_rank);
+    shift_fitness(*r.ranked);
+    return r;
+}
+
+answer::LeadingCandidates leading_of(const CandidateScores& scores, const MadeGrid& made,
+                                     const SubsetRanking& ranking, const std::vector<std::size_t>& places, int count)
+{
+    if (count < 1 || count > grid_point_count)
+        throw Error("leading_of: 1 to 59400 candidates");
+    answer::LeadingCandidates leading;
+    leading.data_count = places.size();
+    leading.stride = answer::row_stride(places.size());
+    leading.rank.resize(std::size_t(count));
+    leading.entries.resize(std::size_t(count) * leading.stride);
+    const std::size_t columns = scores.candidates.size(), stride = leading.stride;
+    std::vector<std::size_t> candidate(std::size_t(count), 0);
+    for (int c = 0; c < count; ++c) {
+        const std::int32_t rank = grid_point_count - count + c;
+        leading.rank[std::size_t(c)] = rank;
+        candidate[std::size_t(c)] =
+            std::size_t(made.candidate_of_point[std::size_t(ranking.generation_of_rank[std::size_t(rank)])]);
+        std::fill_n(leading.entries.data() + std::size_t(c) * stride + places.size(), stride - places.size(),
+                    std::int8_t(0));
+    }
+    // A datum's row of the scores at a time, which the cache holds.
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const std::uint8_t* const e = scores.entries.data() + places[i] * columns;
+        std::int8_t* const column = leading.entries.data() + i;
+        for (std::size_t c = 0; c < candidate.size(); ++c)
+            column[c * stride] = std::int8_t(int(e[candidate[c]]) - fill_entry_offset);
+    }
+    return leading;
+}
+
+} // namespace tarsel::states
