@@ -95,6 +95,23 @@ StressState refined_on(const FaultSlipData& data, const std::vector<std::size_t>
     return refined(*rank_data(own, weight_number, FitnessFill::fast, false).ranked);
 }
 
+// Each state refined on its own data (members[i]) as refined_on refines
+// it, the states side by side: the refinement's last search runs on one
+// thread, so that two states refine in the time of one.
+std::vector<StressState> refined_each(const FaultSlipData& data, const std::vector<std::vector<std::size_t>>& members,
+                                      const Rankings& rankings, int weight_number, int threads, int starts)
+{
+    std::vector<StressState> refined(members.size());
+    const int side_by_side = thread_count(threads, members.size());
+    const int each = std::max(1, thread_count(threads) / side_by_side);
+    std::atomic<std::size_t> next{0};
+    run_on_threads(side_by_side, [&](int) {
+        for (std::size_t i; (i = next.fetch_add(1)) < members.size();)
+            refined[i] = refined_on(data, members[i], rankings, weight_number, each, starts);
+    });
+    return refined;
+}
+
 std::vector<StressState> grid_states(const CandidateScores& scores, const GridSeparation& separation)
 {
     std::vector<StressState> states;
@@ -140,12 +157,10 @@ Settled settled(const FaultSlipData& data, std::vector<StressState> states, cons
     std::vector<int> owner = within_limit(planes, states, options.misfit_limit);
     for (s.rounds = 1; s.rounds <= refinement_rounds; ++s.rounds) {
         std::vector<std::vector<std::size_t>> members = members_of(owner, states.size());
-        std::vector<StressState> refined;
-        for (std::size_t i = 0; i < states.size(); ++i)
-            if (members[i].size() >= 4)
-                refined.push_back(
-                    refined_on(data, members[i], rankings, options.weight_number, options.threads, settling_starts));
-        states = refined;
+        members.erase(std::remove_if(members.begin(), members.end(),
+                                     [](const std::vector<std::size_t>& m) { return m.size() < 4; }),
+                      members.end());
+        states = refined_each(data, members, rankings, options.weight_number, options.threads, settling_starts);
         const std::vector<int> moved = within_limit(planes, states, options.misfit_limit);
         const bool same = moved == owner;
         owner = moved;
@@ -243,13 +258,17 @@ FurtherStateTest further_state_test(const FaultSlipData& searched, const Candida
         return test;
     // The null model: the K grid states refined on their own data, from as
     // few starts as in the settling.
-    std::vector<StressState> states;
     const std::vector<std::vector<std::size_t>> members = members_of(fewer.owner, fewer.states.size());
-    const std::vector<StressState> on_grid = grid_states(scores, fewer);
-    for (std::size_t i = 0; i < members.size(); ++i)
-        states.push_back(members[i].size() >= 4 ? refined_on(searched, members[i], rankings, options.weight_number,
-                                                             options.threads, settling_starts)
-                                                : on_grid[i]);
+    std::vector<StressState> states = grid_states(scores, fewer);
+    std::vector<std::vector<std::size_t>> refined_members;
+    for (const std::vector<std::size_t>& m : members)
+        if (m.size() >= 4)
+            refined_members.push_back(m);
+    const std::vector<StressState> refined =
+        refined_each(searched, refined_members, rankings, options.weight_number, options.threads, settling_starts);
+    for (std::size_t i = 0, r = 0; i < members.size(); ++i)
+        if (members[i].size() >= 4)
+            states[i] = refined[r++];
     const std::vector<int> nearest = nearest_states(searched, states);
     // The data and the null sets searched alike: from the K states, and
     // from the leading candidate alone.

@@ -8,8 +8,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
-#include <numeric>
 #include <sstream>
+#include <unordered_map>
 
 namespace tarsel::states {
 
@@ -18,9 +18,16 @@ namespace {
 // A point's place in the grid: its angles and ratio (the fitness aside).
 constexpr std::size_t key_bytes = offsetof(StressGridPoint, fitness);
 
-bool key_less(const StressGridPoint& a, const StressGridPoint& b)
+// The key's bytes hashed (FNV-1a over its words): distinct for the grid's
+// points, and any two points matched by it are compared whole.
+std::uint64_t key_hash(const StressGridPoint& p)
 {
-    return std::memcmp(&a, &b, key_bytes) < 0;
+    std::uint32_t words[key_bytes / 4];
+    std::memcpy(words, &p, key_bytes);
+    std::uint64_t h = 14695981039346656037ull;
+    for (const std::uint32_t w : words)
+        h = (h ^ w) * 1099511628211ull;
+    return h;
 }
 
 bool same_key(const StressGridPoint& a, const StressGridPoint& b)
@@ -28,20 +35,11 @@ bool same_key(const StressGridPoint& a, const StressGridPoint& b)
     return std::memcmp(&a, &b, key_bytes) == 0;
 }
 
-std::vector<int> by_key(const StressGridPoint* points, std::size_t count)
-{
-    std::vector<int> order(count);
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(),
-              [&](int a, int b) { return key_less(points[std::size_t(a)], points[std::size_t(b)]); });
-    return order;
-}
-
-// The grid as made and its points in the order of their keys, made once:
-// the same in every run.
+// The grid as made and its points by their keys' hashes, made once: the
+// same in every run.
 struct GridAsMade {
     StressGrid grid;
-    std::vector<int> by_key;
+    std::unordered_map<std::uint64_t, int> by_key;
 };
 
 const GridAsMade& grid_as_made()
@@ -51,7 +49,9 @@ const GridAsMade& grid_as_made()
         std::ostringstream unused;
         build_stress_grid(m->grid, unused);
         fill_grid_tensors(m->grid);
-        m->by_key = by_key(m->grid.data(), m->grid.size());
+        m->by_key.reserve(m->grid.size());
+        for (std::size_t g = 0; g < m->grid.size(); ++g)
+            m->by_key.emplace(key_hash(m->grid[g]), int(g));
         return m;
     }();
     return *made;
@@ -69,13 +69,15 @@ MadeGrid made_grid_of(const CandidateScores& scores)
     if (scores.candidates.size() != std::size_t(grid_point_count) || scores.stored_offset != fill_entry_offset)
         return made;
     const GridAsMade& as_made = grid_as_made();
-    const std::vector<int> scored_order = by_key(scores.candidates.data(), scores.candidates.size());
-    std::vector<int> candidate_of_point(as_made.grid.size());
-    for (std::size_t i = 0; i < as_made.by_key.size(); ++i) {
-        const std::size_t g = std::size_t(as_made.by_key[i]), c = std::size_t(scored_order[i]);
-        if (!same_key(as_made.grid[g], scores.candidates[c]))
+    if (as_made.by_key.size() != as_made.grid.size())
+        return made;
+    std::vector<int> candidate_of_point(as_made.grid.size(), -1);
+    for (std::size_t c = 0; c < scores.candidates.size(); ++c) {
+        const auto g = as_made.by_key.find(key_hash(scores.candidates[c]));
+        if (g == as_made.by_key.end() || !same_key(as_made.grid[std::size_t(g->second)], scores.candidates[c]) ||
+            candidate_of_point[std::size_t(g->second)] >= 0)
             return made;
-        candidate_of_point[g] = int(c);
+        candidate_of_point[std::size_t(g->second)] = int(c);
     }
     made.grid = std::make_unique<StressGrid>(as_made.grid);
     made.candidate_of_point = std::move(candidate_of_point);
@@ -116,8 +118,8 @@ SubsetRanking ranked_for(const CandidateScores& scores, const MadeGrid& made, co
     return r;
 }
 
-answer::LeadingCandidates leading_of(const CandidateScores& scores, const MadeGrid& made,
-                                     const SubsetRanking& ranking, const std::vector<std::size_t>& places, int count)
+answer::LeadingCandidates leading_of(const CandidateScores& scores, const MadeGrid& made, const SubsetRanking& ranking,
+                                     const std::vector<std::size_t>& places, int count)
 {
     if (count < 1 || count > grid_point_count)
         throw Error("leading_of: 1 to 59400 candidates");

@@ -41,7 +41,7 @@ SubsetRanking ranked_for(const CandidateScores& scores, const MadeGrid& made, co
 
 // The resampling's rows of the count leading candidates of such a ranking,
 // the same entries leading_candidates gathers from a table of those data.
-answer::LeadingCandidates leading_of(const CandidateScores& scores, const MadeGrid& made,
-                                     const SubsetRanking& ranking, const std::vector<std::size_t>& places, int count);
+answer::LeadingCandidates leading_of(const CandidateScores& scores, const MadeGrid& made, const SubsetRanking& ranking,
+                                     const std::vector<std::size_t>& places, int count);
 
 } // namespace tarsel::states

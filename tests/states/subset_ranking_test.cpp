@@ -34,8 +34,8 @@ bool same_points(const StressGrid& a, const StressGrid& b)
 // separation has them.
 struct Scored {
     std::unique_ptr<Inverted> inverted = invert(mixed_data_text(two_state_mixtures()[1], 60, 0.6, 8.0, 5), 2);
-    CandidateScores scores = score_candidates({inverted->run.ranked->begin(), inverted->run.ranked->end()},
-                                              inverted->run.data, 2, 30.0);
+    CandidateScores scores =
+        score_candidates({inverted->run.ranked->begin(), inverted->run.ranked->end()}, inverted->run.data, 2, 30.0);
 };
 
 TEST(SubsetRanking, IsRankDatasRankingOfThoseData)
@@ -60,8 +60,8 @@ TEST(SubsetRanking, IsRankDatasRankingOfThoseData)
         EXPECT_EQ(r.generation_of_rank, run.ranking.generation_of_rank);
         // The resampling's rows, as gathered from a table of those data.
         for (const int count : {1, 8192}) {
-            const answer::LeadingCandidates from_table = answer::leading_candidates(
-                run.table.data(), own.size(), run.ranking.generation_of_rank, count, 1);
+            const answer::LeadingCandidates from_table =
+                answer::leading_candidates(run.table.data(), own.size(), run.ranking.generation_of_rank, count, 1);
             const answer::LeadingCandidates summed = leading_of(s.scores, made, r, p, count);
             EXPECT_EQ(summed.rank, from_table.rank);
             EXPECT_EQ(summed.stride, from_table.stride);
