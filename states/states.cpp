@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <numeric>
 
@@ -175,28 +176,59 @@ Settled settled(const FaultSlipData& data, std::vector<StressState> states, cons
     return s;
 }
 
-// The answer of a state on its own data, those at places.
-answer::Answer answer_on(const FaultSlipData& data, const std::vector<std::size_t>& places, const Rankings& rankings,
-                         const answer::Options& options)
-{
-    const FaultSlipData own = subset_of(data, places);
-    const int leading_count = answer::leading_candidate_count(own.size());
+// A state's own data, its ranked grid and the rows its resamples score.
+struct StateRanking {
+    FaultSlipData data;
+    std::unique_ptr<StressGrid> ranked;
     answer::LeadingCandidates leading;
-    const auto answered = [&](const StressGrid& ranked) {
-        const answer::Inversion inversion{&own, &ranked, options.resamples > 0 ? &leading : nullptr};
-        return answer::answer_question(inversion, options);
-    };
+};
+
+StateRanking state_ranking(const FaultSlipData& data, const std::vector<std::size_t>& places, const Rankings& rankings,
+                           const answer::Options& options)
+{
+    StateRanking r{subset_of(data, places), nullptr, {}};
+    const int leading_count = answer::leading_candidate_count(r.data.size());
     if (rankings.made.grid) {
-        const SubsetRanking r = ranked_for(*rankings.scores, rankings.made, places, options.threads);
+        SubsetRanking s = ranked_for(*rankings.scores, rankings.made, places, options.threads);
         if (options.resamples > 0)
-            leading = leading_of(*rankings.scores, rankings.made, r, places, leading_count);
-        return answered(*r.ranked);
+            r.leading = leading_of(*rankings.scores, rankings.made, s, places, leading_count);
+        r.ranked = std::move(s.ranked);
+        return r;
     }
-    RankedRun run = rank_data(own, options.weight_number, FitnessFill::fast, options.resamples > 0);
+    RankedRun run = rank_data(r.data, options.weight_number, FitnessFill::fast, options.resamples > 0);
     if (options.resamples > 0)
-        leading = answer::leading_candidates(run.table.data(), own.size(), run.ranking.generation_of_rank,
-                                             leading_count, options.threads);
-    return answered(*run.ranked);
+        r.leading = answer::leading_candidates(run.table.data(), r.data.size(), run.ranking.generation_of_rank,
+                                               leading_count, options.threads);
+    r.ranked = std::move(run.own_grid);
+    return r;
+}
+
+answer::Answer answer_on(const StateRanking& r, const answer::Options& options)
+{
+    const answer::Inversion inversion{&r.data, r.ranked.get(), options.resamples > 0 ? &r.leading : nullptr};
+    return answer::answer_question(inversion, options);
+}
+
+// Each state answered on its own data. Ranked from the scores, all the
+// states are ranked first and the scores (59400 bytes a datum) released
+// before the answers resample; with fills of their own, one at a time.
+std::vector<answer::Answer> answers_on(const FaultSlipData& data, const std::vector<std::vector<std::size_t>>& members,
+                                       Rankings& rankings, CandidateScores& scores, const answer::Options& options)
+{
+    std::vector<answer::Answer> answers;
+    if (rankings.made.grid) {
+        std::vector<StateRanking> ranked;
+        for (const std::vector<std::size_t>& m : members)
+            ranked.push_back(state_ranking(data, m, rankings, options));
+        rankings = Rankings{};
+        scores = CandidateScores{};
+        for (const StateRanking& r : ranked)
+            answers.push_back(answer_on(r, options));
+        return answers;
+    }
+    for (const std::vector<std::size_t>& m : members)
+        answers.push_back(answer_on(state_ranking(data, m, rankings, options), options));
+    return answers;
 }
 
 // Candidate places of pool, from those of the grid (all in pool).
@@ -460,10 +492,12 @@ StatesAnswer answer_states(const answer::Inversion& inversion, const answer::Opt
     if (asked > 1 && int(a.members.size()) < asked)
         throw Error("answer_states: " + std::to_string(asked) + " states cannot each explain 4 data or more");
     if (a.members.size() < 2) {
+        // The one answer resamples all the data: their scores go first.
+        rankings = Rankings{};
+        scores = CandidateScores{};
         a = one_state(inversion, options);
     } else {
-        for (const std::vector<std::size_t>& m : a.members)
-            a.states.push_back(answer_on(data, m, rankings, options));
+        a.states = answers_on(data, a.members, rankings, scores, options);
         put_in_order(a);
     }
     a.tests = std::move(tests);
