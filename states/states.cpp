@@ -183,24 +183,32 @@ struct StateRanking {
     answer::LeadingCandidates leading;
 };
 
+// Ranked from the scores, the rows are left to with_leading.
 StateRanking state_ranking(const FaultSlipData& data, const std::vector<std::size_t>& places, const Rankings& rankings,
                            const answer::Options& options)
 {
     StateRanking r{subset_of(data, places), nullptr, {}};
-    const int leading_count = answer::leading_candidate_count(r.data.size());
     if (rankings.made.grid) {
-        SubsetRanking s = ranked_for(*rankings.scores, rankings.made, places, options.threads);
-        if (options.resamples > 0)
-            r.leading = leading_of(*rankings.scores, rankings.made, s, places, leading_count);
-        r.ranked = std::move(s.ranked);
+        r.ranked = ranked_for(*rankings.scores, rankings.made, places, options.threads).ranked;
         return r;
     }
     RankedRun run = rank_data(r.data, options.weight_number, FitnessFill::fast, options.resamples > 0);
     if (options.resamples > 0)
         r.leading = answer::leading_candidates(run.table.data(), r.data.size(), run.ranking.generation_of_rank,
-                                               leading_count, options.threads);
+                                               answer::leading_candidate_count(r.data.size()), options.threads);
     r.ranked = std::move(run.own_grid);
     return r;
+}
+
+// The rows of a state ranked from the scores, scored afresh as the command
+// line scores them (the fill's own entries, those of the scores), once the
+// scores are gone.
+void with_leading(StateRanking& r, const answer::Options& options)
+{
+    if (options.resamples > 0)
+        r.leading = answer::score_leading_candidates(*r.ranked, r.data, options.weight_number,
+                                                     answer::leading_candidate_count(r.data.size()), options.threads,
+                                                     options.stop);
 }
 
 answer::Answer answer_on(const StateRanking& r, const answer::Options& options)
@@ -211,7 +219,8 @@ answer::Answer answer_on(const StateRanking& r, const answer::Options& options)
 
 // Each state answered on its own data. Ranked from the scores, all the
 // states are ranked first and the scores (59400 bytes a datum) released
-// before the answers resample; with fills of their own, one at a time.
+// before the rows of their resamples are made; with fills of their own,
+// one at a time.
 std::vector<answer::Answer> answers_on(const FaultSlipData& data, const std::vector<std::vector<std::size_t>>& members,
                                        Rankings& rankings, CandidateScores& scores, const answer::Options& options)
 {
@@ -222,8 +231,11 @@ std::vector<answer::Answer> answers_on(const FaultSlipData& data, const std::vec
             ranked.push_back(state_ranking(data, m, rankings, options));
         rankings = Rankings{};
         scores = CandidateScores{};
-        for (const StateRanking& r : ranked)
+        for (StateRanking& r : ranked) {
+            with_leading(r, options);
             answers.push_back(answer_on(r, options));
+            r = StateRanking{};
+        }
         return answers;
     }
     for (const std::vector<std::size_t>& m : members)

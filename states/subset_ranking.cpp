@@ -118,34 +118,4 @@ SubsetRanking ranked_for(const CandidateScores& scores, const MadeGrid& made, co
     return r;
 }
 
-answer::LeadingCandidates leading_of(const CandidateScores& scores, const MadeGrid& made, const SubsetRanking& ranking,
-                                     const std::vector<std::size_t>& places, int count)
-{
-    if (count < 1 || count > grid_point_count)
-        throw Error("leading_of: 1 to 59400 candidates");
-    answer::LeadingCandidates leading;
-    leading.data_count = places.size();
-    leading.stride = answer::row_stride(places.size());
-    leading.rank.resize(std::size_t(count));
-    leading.entries.resize(std::size_t(count) * leading.stride);
-    const std::size_t columns = scores.candidates.size(), stride = leading.stride;
-    std::vector<std::size_t> candidate(std::size_t(count), 0);
-    for (int c = 0; c < count; ++c) {
-        const std::int32_t rank = grid_point_count - count + c;
-        leading.rank[std::size_t(c)] = rank;
-        candidate[std::size_t(c)] =
-            std::size_t(made.candidate_of_point[std::size_t(ranking.generation_of_rank[std::size_t(rank)])]);
-        std::fill_n(leading.entries.data() + std::size_t(c) * stride + places.size(), stride - places.size(),
-                    std::int8_t(0));
-    }
-    // A datum's row of the scores at a time, which the cache holds.
-    for (std::size_t i = 0; i < places.size(); ++i) {
-        const std::uint8_t* const e = scores.entries.data() + places[i] * columns;
-        std::int8_t* const column = leading.entries.data() + i;
-        for (std::size_t c = 0; c < candidate.size(); ++c)
-            column[c * stride] = std::int8_t(int(e[candidate[c]]) - fill_entry_offset);
-    }
-    return leading;
-}
-
 } // namespace tarsel::states

@@ -9,7 +9,6 @@
 // over the state's rows of the scores instead of a fill of the whole grid.
 #pragma once
 
-#include "answer/resampling.h"
 #include "states/separation.h"
 #include "stress_grid.h"
 
@@ -38,10 +37,5 @@ struct SubsetRanking {
 // Throws Error without a made grid or for a place beyond the scored data.
 SubsetRanking ranked_for(const CandidateScores& scores, const MadeGrid& made, const std::vector<std::size_t>& places,
                          int threads = 0);
-
-// The resampling's rows of the count leading candidates of such a ranking,
-// the same entries leading_candidates gathers from a table of those data.
-answer::LeadingCandidates leading_of(const CandidateScores& scores, const MadeGrid& made, const SubsetRanking& ranking,
-                                     const std::vector<std::size_t>& places, int count);
 
 } // namespace tarsel::states

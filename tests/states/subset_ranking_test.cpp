@@ -1,6 +1,6 @@
 // The states' rankings summed from the separation's scores against
-// rank_data's own fill of the same data: point for point, and the
-// resampling's rows entry for entry.
+// rank_data's own fill of the same data: point for point, and the rows
+// their resamples score entry for entry.
 #include "answer/resampling.h"
 #include "common/error.h"
 #include "inversion.h"
@@ -58,14 +58,15 @@ TEST(SubsetRanking, IsRankDatasRankingOfThoseData)
         const SubsetRanking r = ranked_for(s.scores, made, p, 3);
         EXPECT_TRUE(same_points(*r.ranked, *run.ranked));
         EXPECT_EQ(r.generation_of_rank, run.ranking.generation_of_rank);
-        // The resampling's rows, as gathered from a table of those data.
+        // The rows the state's resamples score, made afresh on that ranking,
+        // are those gathered from a table of those data.
         for (const int count : {1, 8192}) {
             const answer::LeadingCandidates from_table =
                 answer::leading_candidates(run.table.data(), own.size(), run.ranking.generation_of_rank, count, 1);
-            const answer::LeadingCandidates summed = leading_of(s.scores, made, r, p, count);
-            EXPECT_EQ(summed.rank, from_table.rank);
-            EXPECT_EQ(summed.stride, from_table.stride);
-            EXPECT_TRUE(summed.entries == from_table.entries);
+            const answer::LeadingCandidates afresh = answer::score_leading_candidates(*r.ranked, own, 2, count, 1);
+            EXPECT_EQ(afresh.rank, from_table.rank);
+            EXPECT_EQ(afresh.stride, from_table.stride);
+            EXPECT_TRUE(afresh.entries == from_table.entries);
         }
     }
 }
