@@ -79,7 +79,7 @@ MadeGrid made_grid_of(const CandidateScores& scores)
             return made;
         candidate_of_point[std::size_t(g->second)] = int(c);
     }
-    made.grid = std::make_unique<StressGrid>(as_made.grid);
+    made.grid = &as_made.grid;
     made.candidate_of_point = std::move(candidate_of_point);
     return made;
 }

@@ -23,7 +23,7 @@ namespace tarsel::states {
 // place among the scores' candidates. No grid where the candidates are not
 // the whole grid's 59400 states.
 struct MadeGrid {
-    std::unique_ptr<StressGrid> grid;
+    const StressGrid* grid = nullptr; // made once, the same in every run
     std::vector<int> candidate_of_point;
 };
 MadeGrid made_grid_of(const CandidateScores& scores);
