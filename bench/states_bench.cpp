@@ -5,19 +5,23 @@
 //
 // For each size, data made from one state and from two states mixed (60 %
 // normal faulting, 40 % strike-slip with sigma1 east-west), each in a child
-// process of its own so that its peak memory can be read: the inversion
-// without a table and the leading candidates scored afresh, as the command
-// line has them; then the one answer (answer_question, 1000 resamples) and
-// the separation with the number chosen by the data (answer_states), each
-// the median of the repetitions. The separation replaces the one answer,
-// so what it adds is the difference. Also the two-state check's time.
+// process of its own so that its peak memory can be read, run as
+// `Tarsel --states auto` runs them: read as the dip direction notation, the
+// inversion without a table, the leading candidates scored afresh, the one
+// answer (answer_question, 1000 resamples) and the separation with the
+// number chosen by the data (answer_states), each the median of the
+// repetitions. The separation replaces the one answer, so what it adds is
+// the difference. Also the two-state check's time.
 //
-// With files: what the separation finds in each data file (the dip
-// direction notation), beside the one answer, the two-state check and the
-// separation by hand.
+// With files: what the separation finds in each data file, read as the
+// command line reads it, beside the one answer, the two-state check and
+// the separation by hand.
 #include "answer/answer.h"
 #include "answer/resampling.h"
+#include "answer/run_answer.h"
 #include "inversion.h"
+#include "notations/checked_file.h"
+#include "notations/notations.h"
 #include "states/by_hand.h"
 #include "states/states.h"
 #include "states/two_state_check.h"
@@ -30,6 +34,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -45,6 +51,31 @@ using Clock = std::chrono::steady_clock;
 double seconds_since(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+const char* const usage =
+    "Usage: tarsel_states_bench [--sizes 100,1000,10000] [--repetitions 3] [--noise 10]\n"
+    "       tarsel_states_bench files FILE...\n"
+    "Times Tarsel --states auto beside the one answer on data made from one state and from two, each size\n"
+    "in a child process of its own (pin it: taskset -c 12,13); with files, what it finds in each.\n";
+
+// The data, their ranked grid and the leading candidates, as the command
+// line's run has them (the weight function and the options its defaults).
+struct ProgramRun {
+    RankedRun run;
+    answer::LeadingCandidates leading;
+    answer::Inversion inversion() const { return {&run.data, run.ranked, &leading}; }
+};
+
+std::unique_ptr<ProgramRun> program_run(const notations::DataSet& read, const answer::Options& options)
+{
+    auto p = std::make_unique<ProgramRun>();
+    InversionOptions inversion;
+    inversion.weight_number = options.weight_number;
+    inversion.keep_run = true;
+    p->run = rank_data(notations::fault_slip_data(read.data), inversion);
+    p->leading = answer::leading_of_run(p->run, options);
+    return p;
 }
 
 double median(std::vector<double> v)
@@ -64,13 +95,11 @@ std::string data_text(bool two, int count, double noise)
 // One size and kind, in this (child) process; the line it prints.
 void measure(bool two, int count, double noise, int repetitions)
 {
-    FaultSlipData data = read_fault_slip_text(data_text(two, count, noise));
-    prepare_fault_slip_data(data);
-    RankedRun run = rank_data(std::move(data), 2, FitnessFill::fast, false);
-    const answer::LeadingCandidates leading =
-        answer::score_leading_candidates(*run.ranked, run.data, 2, answer::leading_candidate_count(run.data.size()));
-    const answer::Inversion inversion{&run.data, run.ranked, &leading};
     const answer::Options options;
+    const std::unique_ptr<ProgramRun> p =
+        program_run(notations::read_notation_text(data_text(two, count, noise), notations::ReadOptions{}), options);
+    const RankedRun& run = p->run;
+    const answer::Inversion inversion = p->inversion();
     std::vector<double> one, several, check;
     std::size_t states = 0;
     for (int r = 0; r < repetitions; ++r) {
@@ -119,12 +148,15 @@ int files(int count, char** names)
 {
     const answer::Options options;
     for (int i = 0; i < count; ++i) {
-        FaultSlipData data = read_data_file(names[i]);
-        prepare_fault_slip_data(data);
-        RankedRun run = rank_data(std::move(data), 2, FitnessFill::fast, false);
-        const answer::LeadingCandidates leading = answer::score_leading_candidates(
-            *run.ranked, run.data, 2, answer::leading_candidate_count(run.data.size()));
-        const answer::Inversion inversion{&run.data, run.ranked, &leading};
+        std::unique_ptr<ProgramRun> p;
+        try {
+            p = program_run(notations::read_checked_file(names[i], notations::ReadingOptions{}), options);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "tarsel_states_bench: %s: %s\n", names[i], e.what());
+            return 1;
+        }
+        const RankedRun& run = p->run;
+        const answer::Inversion inversion = p->inversion();
         const answer::Answer one = answer::answer_question(inversion, options);
         std::printf("%s: %zu data\n", names[i], run.data.size());
         std::size_t explained = 0;
@@ -173,18 +205,32 @@ std::vector<int> sizes_of(const char* text)
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
     if (argc > 1 && !std::strcmp(argv[1], "files"))
         return files(argc - 2, argv + 2);
     std::vector<int> sizes{100, 1000, 10000};
     int repetitions = 3;
     double noise = 10.0;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--sizes"))
+    for (int i = 1; i < argc; i += 2) {
+        const bool valued = i + 1 < argc;
+        if (valued && !std::strcmp(argv[i], "--sizes")) {
             sizes = sizes_of(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--repetitions"))
+        } else if (valued && !std::strcmp(argv[i], "--repetitions")) {
             repetitions = std::max(1, std::atoi(argv[i + 1]));
-        else if (!std::strcmp(argv[i], "--noise"))
+        } else if (valued && !std::strcmp(argv[i], "--noise")) {
             noise = std::atof(argv[i + 1]);
+        } else {
+            std::fprintf(stderr, "tarsel_states_bench: %s: not an option or without its value\n%s", argv[i], usage);
+            return 2;
+        }
+    }
+    if (std::find_if(sizes.begin(), sizes.end(), [](int n) { return n < 10; }) != sizes.end()) {
+        std::fprintf(stderr, "tarsel_states_bench: --sizes: sizes of 10 data or more, separated by commas\n");
+        return 2;
     }
     std::printf("| data | states made | states found | one answer (ms) | separated (ms) | added (ms) | two-state "
                 "check (ms) | peak memory (MiB) |\n|---:|---|---:|---:|---:|---:|---:|---:|\n");

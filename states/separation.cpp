@@ -87,16 +87,22 @@ void add_chunk(const CandidateScores& scores, const Standing& s, std::size_t c0,
                std::size_t j1, bool with_losses, std::uint16_t* added, std::vector<std::uint16_t*>& lost)
 {
     const std::size_t count = scores.candidates.size(), width = c1 - c0;
+    const std::uint8_t limit = scores.limit;
     for (std::size_t j = j0; j < j1; ++j) {
-        const std::uint8_t* const g = scores.gains.data() + j * count + c0;
+        const std::uint8_t* const e = scores.entries.data() + j * count + c0;
         const std::uint8_t best = s.best[j], second = s.second[j];
-        for (std::size_t c = 0; c < width; ++c)
-            added[c] = std::uint16_t(added[c] + less_by(g[c], best));
+        // A gain above best is an entry above limit + best; where that
+        // passes the byte's range no candidate adds anything.
+        if (int(limit) + best <= 255) {
+            const std::uint8_t above = std::uint8_t(limit + best);
+            for (std::size_t c = 0; c < width; ++c)
+                added[c] = std::uint16_t(added[c] + less_by(e[c], above));
+        }
         if (!with_losses || s.owner[j] < 0 || best == second)
             continue;
         std::uint16_t* const l = lost[std::size_t(s.owner[j])];
         for (std::size_t c = 0; c < width; ++c)
-            l[c] = std::uint16_t(l[c] + less_by(best, std::max(g[c], second)));
+            l[c] = std::uint16_t(l[c] + less_by(best, std::max(less_by(e[c], limit), second)));
     }
 }
 
@@ -177,7 +183,7 @@ void check(const CandidateScores& scores, int state_count)
 {
     if (state_count < 1 || state_count > most_states || std::size_t(state_count) > scores.candidates.size())
         throw Error("separate_on_grid: 1 to 8 states, and no more than the candidates");
-    if (scores.gains.size() != scores.candidates.size() * scores.data_count)
+    if (scores.entries.size() != scores.candidates.size() * scores.data_count)
         throw Error("separate_on_grid: the scores of every candidate for every datum");
 }
 
@@ -223,22 +229,23 @@ void score_candidates(CandidateScores& scores, std::vector<StressGridPoint> cand
     const WeightFunction w = weight_function(weight_number);
     if (!w || candidates.empty())
         throw Error("score_candidates: a weight function 1 to 4 and at least one candidate");
-    const std::int8_t limit = limit_entry(weight_number, misfit_limit);
+    scores.limit = std::uint8_t(limit_entry(weight_number, misfit_limit) + fill_entry_offset);
+    scores.stored_offset = fill_entry_offset;
     scores.data_count = data.size();
-    scores.gains.resize(candidates.size() * data.size());
+    scores.entries.resize(candidates.size() * data.size());
     scores.candidates = std::move(candidates);
     if (data.empty())
         return;
     FastFitnessOptions options;
     options.threads = threads;
     options.lookup = &lookup_of(weight_number);
-    // The entries are written as signed bytes, then turned into gains in place.
-    std::int8_t* const entries = reinterpret_cast<std::int8_t*>(scores.gains.data());
+    // The entries are written as signed bytes, then raised in place.
+    std::int8_t* const entries = reinterpret_cast<std::int8_t*>(scores.entries.data());
     estimate_fitness_fast(scores.candidates.data(), scores.candidates.size(), data, w, entries,
                           scores.candidates.size(), options);
-    const std::size_t total = scores.gains.size();
+    const std::size_t total = scores.entries.size();
     for (std::size_t k = 0; k < total; ++k)
-        scores.gains[k] = std::uint8_t(std::max(0, int(entries[k]) - int(limit)));
+        scores.entries[k] = std::uint8_t(int(entries[k]) + fill_entry_offset);
 }
 
 CandidateScores score_candidates(std::vector<StressGridPoint> candidates, const FaultSlipData& data, int weight_number,
@@ -290,12 +297,14 @@ CandidateScores scores_of(const CandidateScores& scores, const std::vector<int>&
 {
     CandidateScores s;
     s.data_count = scores.data_count;
+    s.limit = scores.limit;
+    s.stored_offset = scores.stored_offset;
     for (const int c : pool)
         s.candidates.push_back(scores.candidates[std::size_t(c)]);
-    s.gains.resize(pool.size() * s.data_count);
+    s.entries.resize(pool.size() * s.data_count);
     for (std::size_t j = 0; j < s.data_count; ++j)
         for (std::size_t p = 0; p < pool.size(); ++p)
-            s.gains[p + j * pool.size()] = scores.gains[std::size_t(pool[p]) + j * scores.candidates.size()];
+            s.entries[p + j * pool.size()] = scores.entries[std::size_t(pool[p]) + j * scores.candidates.size()];
     return s;
 }
 

@@ -23,15 +23,26 @@
 
 namespace tarsel::states {
 
-// Candidates scored against data, each entry (the fast fill's) as its gain
-// over the misfit limit's entry: max(0, entry - limit_entry), that of
-// candidate c for datum j at gains[c + j * candidates.size()].
+// Candidates scored against data. The entry of candidate c for datum j is
+// stored at entries[c + j * candidates.size()] raised by stored_offset (the
+// fast fill's signed entry + 128, so that the bytes keep its order), and a
+// gain is how far it stands above the misfit limit's entry, stored alike:
+// max(0, entry - limit). The entries themselves are kept so that the grid
+// can be ranked again for some of the data (states/subset_ranking.h); a
+// table of gains made by hand has limit 0 and offset 0.
 struct CandidateScores {
     std::vector<StressGridPoint> candidates;
     std::size_t data_count = 0;
-    std::vector<std::uint8_t, FitnessTableAllocator<std::uint8_t>> gains;
-    int gain(std::size_t c, std::size_t j) const { return gains[c + j * candidates.size()]; }
+    std::vector<std::uint8_t, FitnessTableAllocator<std::uint8_t>> entries;
+    std::uint8_t limit = 0;
+    int stored_offset = 0;
+    int gain(std::size_t c, std::size_t j) const
+    {
+        const std::uint8_t e = entries[c + j * candidates.size()];
+        return e > limit ? e - limit : 0;
+    }
 };
+inline constexpr int fill_entry_offset = 128;
 
 // The entry a misfit of misfit_limit degrees earns (the table's rounding): a
 // datum whose entry under a state is lower is not explained by it.

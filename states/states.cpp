@@ -7,10 +7,12 @@
 #include "common/threads.h"
 #include "inversion.h"
 #include "states/simulation.h"
+#include "states/subset_ranking.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <numeric>
 
@@ -62,17 +64,53 @@ std::vector<StressGridPoint> grid_candidates(const StressGrid& ranked)
     return {ranked.begin(), ranked.end()};
 }
 
-// The state refined on its own data, as the answer refines one, from the
-// refinement's own count of starts (0) or from as many as given: the
-// rounds of the settling need only find where their data went.
-StressState refined_on(const FaultSlipData& data, int weight_number, int threads, int starts = 0)
+// Where a state's own ranking comes from: the separation's scores, when
+// they hold the data ranked and the whole grid, summed again for those data
+// (subset_ranking.h); otherwise a fill of their own. The two rank alike.
+struct Rankings {
+    const CandidateScores* scores = nullptr; // of the data places index
+    MadeGrid made;
+};
+
+Rankings rankings_of(const CandidateScores& scores)
 {
-    const RankedRun run = rank_data(data, weight_number, FitnessFill::fast, false);
+    return {&scores, made_grid_of(scores)};
+}
+
+// The state refined on the data at places, as the answer refines one, from
+// the refinement's own count of starts (0) or from as many as given: the
+// rounds of the settling need only find where their data went.
+StressState refined_on(const FaultSlipData& data, const std::vector<std::size_t>& places, const Rankings& rankings,
+                       int weight_number, int threads, int starts = 0)
+{
+    const FaultSlipData own = subset_of(data, places);
     answer::RefinementTolerances tolerances;
     tolerances.starts = starts;
-    return answer::refine(*run.ranked, answer::plane_slips_of(data), answer::double_weight_function(weight_number),
-                          threads, tolerances)
-        .state;
+    const auto refined = [&](const StressGrid& ranked) {
+        return answer::refine(ranked, answer::plane_slips_of(own), answer::double_weight_function(weight_number),
+                              threads, tolerances)
+            .state;
+    };
+    if (rankings.made.grid)
+        return refined(*ranked_for(*rankings.scores, rankings.made, places, threads).ranked);
+    return refined(*rank_data(own, weight_number, FitnessFill::fast, false).ranked);
+}
+
+// Each state refined on its own data (members[i]) as refined_on refines
+// it, the states side by side: the refinement's last search runs on one
+// thread, so that two states refine in the time of one.
+std::vector<StressState> refined_each(const FaultSlipData& data, const std::vector<std::vector<std::size_t>>& members,
+                                      const Rankings& rankings, int weight_number, int threads, int starts)
+{
+    std::vector<StressState> refined(members.size());
+    const int side_by_side = thread_count(threads, members.size());
+    const int each = std::max(1, thread_count(threads) / side_by_side);
+    std::atomic<std::size_t> next{0};
+    run_on_threads(side_by_side, [&](int) {
+        for (std::size_t i; (i = next.fetch_add(1)) < members.size();)
+            refined[i] = refined_on(data, members[i], rankings, weight_number, each, starts);
+    });
+    return refined;
 }
 
 std::vector<StressState> grid_states(const CandidateScores& scores, const GridSeparation& separation)
@@ -112,19 +150,18 @@ struct Settled {
     int rounds = 0;
 };
 
-Settled settled(const FaultSlipData& data, std::vector<StressState> states, const answer::Options& options)
+Settled settled(const FaultSlipData& data, std::vector<StressState> states, const Rankings& rankings,
+                const answer::Options& options)
 {
     Settled s;
     const std::vector<answer::PlaneSlip> planes = answer::plane_slips_of(data);
     std::vector<int> owner = within_limit(planes, states, options.misfit_limit);
     for (s.rounds = 1; s.rounds <= refinement_rounds; ++s.rounds) {
         std::vector<std::vector<std::size_t>> members = members_of(owner, states.size());
-        std::vector<StressState> refined;
-        for (std::size_t i = 0; i < states.size(); ++i)
-            if (members[i].size() >= 4)
-                refined.push_back(
-                    refined_on(subset_of(data, members[i]), options.weight_number, options.threads, settling_starts));
-        states = refined;
+        members.erase(std::remove_if(members.begin(), members.end(),
+                                     [](const std::vector<std::size_t>& m) { return m.size() < 4; }),
+                      members.end());
+        states = refined_each(data, members, rankings, options.weight_number, options.threads, settling_starts);
         const std::vector<int> moved = within_limit(planes, states, options.misfit_limit);
         const bool same = moved == owner;
         owner = moved;
@@ -139,16 +176,71 @@ Settled settled(const FaultSlipData& data, std::vector<StressState> states, cons
     return s;
 }
 
-// The answer of a state on its own data.
-answer::Answer answer_on(const FaultSlipData& data, const answer::Options& options)
-{
-    RankedRun run = rank_data(data, options.weight_number, FitnessFill::fast, options.resamples > 0);
+// A state's own data, its ranked grid and the rows its resamples score.
+struct StateRanking {
+    FaultSlipData data;
+    std::unique_ptr<StressGrid> ranked;
     answer::LeadingCandidates leading;
+};
+
+// Ranked from the scores, the rows are left to with_leading.
+StateRanking state_ranking(const FaultSlipData& data, const std::vector<std::size_t>& places, const Rankings& rankings,
+                           const answer::Options& options)
+{
+    StateRanking r{subset_of(data, places), nullptr, {}};
+    if (rankings.made.grid) {
+        r.ranked = ranked_for(*rankings.scores, rankings.made, places, options.threads).ranked;
+        return r;
+    }
+    RankedRun run = rank_data(r.data, options.weight_number, FitnessFill::fast, options.resamples > 0);
     if (options.resamples > 0)
-        leading = answer::leading_candidates(run.table.data(), data.size(), run.ranking.generation_of_rank,
-                                             answer::leading_candidate_count(data.size()), options.threads);
-    const answer::Inversion inversion{&run.data, run.ranked, options.resamples > 0 ? &leading : nullptr};
+        r.leading = answer::leading_candidates(run.table.data(), r.data.size(), run.ranking.generation_of_rank,
+                                               answer::leading_candidate_count(r.data.size()), options.threads);
+    r.ranked = std::move(run.own_grid);
+    return r;
+}
+
+// The rows of a state ranked from the scores, scored afresh as the command
+// line scores them (the fill's own entries, those of the scores), once the
+// scores are gone.
+void with_leading(StateRanking& r, const answer::Options& options)
+{
+    if (options.resamples > 0)
+        r.leading = answer::score_leading_candidates(*r.ranked, r.data, options.weight_number,
+                                                     answer::leading_candidate_count(r.data.size()), options.threads,
+                                                     options.stop);
+}
+
+answer::Answer answer_on(const StateRanking& r, const answer::Options& options)
+{
+    const answer::Inversion inversion{&r.data, r.ranked.get(), options.resamples > 0 ? &r.leading : nullptr};
     return answer::answer_question(inversion, options);
+}
+
+// Each state answered on its own data. Ranked from the scores, all the
+// states are ranked first and the scores (59400 bytes a datum) released
+// before the rows of their resamples are made; with fills of their own,
+// one at a time.
+std::vector<answer::Answer> answers_on(const FaultSlipData& data, const std::vector<std::vector<std::size_t>>& members,
+                                       Rankings& rankings, CandidateScores& scores, const answer::Options& options)
+{
+    std::vector<answer::Answer> answers;
+    if (rankings.made.grid) {
+        std::vector<StateRanking> ranked;
+        for (const std::vector<std::size_t>& m : members)
+            ranked.push_back(state_ranking(data, m, rankings, options));
+        rankings = Rankings{};
+        scores = CandidateScores{};
+        for (StateRanking& r : ranked) {
+            with_leading(r, options);
+            answers.push_back(answer_on(r, options));
+            r = StateRanking{};
+        }
+        return answers;
+    }
+    for (const std::vector<std::size_t>& m : members)
+        answers.push_back(answer_on(state_ranking(data, m, rankings, options), options));
+    return answers;
 }
 
 // Candidate places of pool, from those of the grid (all in pool).
@@ -199,7 +291,7 @@ bool far_above(const FurtherStateTest& test)
 // The further state's gain on null sets made from the K states' answer,
 // until one gains as much as the data's (the test then fails).
 FurtherStateTest further_state_test(const FaultSlipData& searched, const CandidateScores& scores,
-                                    const GridSeparation& fewer, const GridSeparation& more,
+                                    const Rankings& rankings, const GridSeparation& fewer, const GridSeparation& more,
                                     const answer::Options& options, const StatesOptions& states_options)
 {
     FurtherStateTest test;
@@ -210,13 +302,17 @@ FurtherStateTest further_state_test(const FaultSlipData& searched, const Candida
         return test;
     // The null model: the K grid states refined on their own data, from as
     // few starts as in the settling.
-    std::vector<StressState> states;
     const std::vector<std::vector<std::size_t>> members = members_of(fewer.owner, fewer.states.size());
-    const std::vector<StressState> on_grid = grid_states(scores, fewer);
-    for (std::size_t i = 0; i < members.size(); ++i)
-        states.push_back(members[i].size() >= 4 ? refined_on(subset_of(searched, members[i]), options.weight_number,
-                                                             options.threads, settling_starts)
-                                                : on_grid[i]);
+    std::vector<StressState> states = grid_states(scores, fewer);
+    std::vector<std::vector<std::size_t>> refined_members;
+    for (const std::vector<std::size_t>& m : members)
+        if (m.size() >= 4)
+            refined_members.push_back(m);
+    const std::vector<StressState> refined =
+        refined_each(searched, refined_members, rankings, options.weight_number, options.threads, settling_starts);
+    for (std::size_t i = 0, r = 0; i < members.size(); ++i)
+        if (members[i].size() >= 4)
+            states[i] = refined[r++];
     const std::vector<int> nearest = nearest_states(searched, states);
     // The data and the null sets searched alike: from the K states, and
     // from the leading candidate alone.
@@ -272,7 +368,7 @@ GridSeparation with_further_state(const CandidateScores& scores, int count, cons
 }
 
 // The separation on the grid with K states, asked for or chosen by the data.
-GridSeparation grid_separation(const FaultSlipData& searched, const CandidateScores& scores,
+GridSeparation grid_separation(const FaultSlipData& searched, const CandidateScores& scores, const Rankings& rankings,
                                const answer::Options& options, const StatesOptions& states_options,
                                std::vector<FurtherStateTest>& tests)
 {
@@ -287,7 +383,7 @@ GridSeparation grid_separation(const FaultSlipData& searched, const CandidateSco
     for (int count = 2; count <= (asked ? asked : most_states); ++count) {
         GridSeparation more = with_further_state(scores, count, k, search);
         if (!asked) {
-            tests.push_back(further_state_test(searched, scores, k, more, options, states_options));
+            tests.push_back(further_state_test(searched, scores, rankings, k, more, options, states_options));
             if (!tests.back().passed)
                 break;
         }
@@ -386,17 +482,21 @@ StatesAnswer answer_states(const answer::Inversion& inversion, const answer::Opt
     const std::vector<std::size_t> places = searched_places(data.size(), states_options.most_searched_data);
     const FaultSlipData searched = subset_of(data, places);
     std::vector<FurtherStateTest> tests;
-    std::vector<StressState> on_grid;
-    {
-        // The scores of every candidate (59400 bytes a datum) go before the
-        // states are answered.
-        const CandidateScores scores = score_candidates(grid_candidates(*inversion.ranked), searched,
-                                                        options.weight_number, options.misfit_limit, options.threads);
-        on_grid = grid_states(scores, grid_separation(searched, scores, options, states_options, tests));
+    // The scores of every candidate (59400 bytes a datum): the states'
+    // rankings are summed from them while they hold all the data. Drawn
+    // from more, they go before the states are settled on all of them.
+    CandidateScores scores = score_candidates(grid_candidates(*inversion.ranked), searched, options.weight_number,
+                                              options.misfit_limit, options.threads);
+    Rankings rankings = rankings_of(scores);
+    const std::vector<StressState> on_grid =
+        grid_states(scores, grid_separation(searched, scores, rankings, options, states_options, tests));
+    if (places.size() < data.size()) {
+        rankings = Rankings{};
+        scores = CandidateScores{};
     }
     StatesAnswer a;
     if (on_grid.size() > 1) {
-        const Settled s = settled(data, on_grid, options);
+        const Settled s = settled(data, on_grid, rankings, options);
         a.members = s.members;
         a.rounds = s.rounds;
     }
@@ -404,10 +504,12 @@ StatesAnswer answer_states(const answer::Inversion& inversion, const answer::Opt
     if (asked > 1 && int(a.members.size()) < asked)
         throw Error("answer_states: " + std::to_string(asked) + " states cannot each explain 4 data or more");
     if (a.members.size() < 2) {
+        // The one answer resamples all the data: their scores go first.
+        rankings = Rankings{};
+        scores = CandidateScores{};
         a = one_state(inversion, options);
     } else {
-        for (const std::vector<std::size_t>& m : a.members)
-            a.states.push_back(answer_on(subset_of(data, m), options));
+        a.states = answers_on(data, a.members, rankings, scores, options);
         put_in_order(a);
     }
     a.tests = std::move(tests);

@@ -23,9 +23,10 @@ std::vector<std::uint32_t> gains_of(const CandidateScores& scores)
     const std::size_t count = scores.candidates.size();
     std::vector<std::uint32_t> sums(count, 0);
     for (std::size_t j = 0; j < scores.data_count; ++j) {
-        const std::uint8_t* const g = scores.gains.data() + j * count;
+        const std::uint8_t* const e = scores.entries.data() + j * count;
+        const std::uint8_t limit = scores.limit;
         for (std::size_t c = 0; c < count; ++c)
-            sums[c] += g[c];
+            sums[c] += std::uint8_t(std::max(e[c], limit) - limit);
     }
     return sums;
 }

@@ -23,10 +23,10 @@ CandidateScores table_of(const std::vector<std::vector<int>>& by_candidate)
         s.candidates[c].stress_ratio = float(c % 11) / 10.0f;
     }
     s.data_count = by_candidate.front().size();
-    s.gains.resize(s.candidates.size() * s.data_count);
+    s.entries.resize(s.candidates.size() * s.data_count);
     for (std::size_t c = 0; c < by_candidate.size(); ++c)
         for (std::size_t j = 0; j < s.data_count; ++j)
-            s.gains[c + j * s.candidates.size()] = std::uint8_t(by_candidate[c][j]);
+            s.entries[c + j * s.candidates.size()] = std::uint8_t(by_candidate[c][j]);
     return s;
 }
 
