@@ -169,14 +169,15 @@ void invert_read_data(RankedRun& run, StageClock& clock, AtomicFile& result_file
 
 } // namespace
 
-RankedRun rank_data(FaultSlipData data, int weight_number, FitnessFill fill, bool with_table)
+RankedRun rank_data(FaultSlipData data, int weight_number, FitnessFill fill, bool with_table,
+                    const std::atomic<bool>* stop)
 {
     RankedRun run;
     run.data = std::move(data);
     run.own_grid = reporting_memory_as("CDM_execute", [] { return std::make_unique<StressGrid>(); });
     StageClock clock(run.times);
     std::future<WeightLookup> lookup = look_up_weight_ahead(weight_number, fill);
-    score_grid(*run.own_grid, run, weight_number, lookup, InversionProgress{}, fill, clock, with_table);
+    score_grid(*run.own_grid, run, weight_number, lookup, InversionProgress{}, fill, clock, with_table, stop);
     // No result file: the order alone, without the lines' axes.
     run.ranking.generation_of_rank = reporting_memory_as("sort_grid_points", [&] { return rank_order(*run.own_grid); });
     put_run_in_rank_order(run);

@@ -87,9 +87,10 @@ RankedRun CDM_inversion(InversionData data, AtomicFile& result_file, const Inver
 
 // The grid ranked for data already read and prepared (a subset of a file's,
 // say), sorted and shifted, in a grid of the run's own; no result file is
-// written, nothing told; the table only with with_table. Throws Error.
-RankedRun rank_data(FaultSlipData data, int weight_number, FitnessFill fill = FitnessFill::fast,
-                    bool with_table = true);
+// written, nothing told; the table only with with_table. Throws Error, or
+// Stopped once stop is set.
+RankedRun rank_data(FaultSlipData data, int weight_number, FitnessFill fill = FitnessFill::fast, bool with_table = true,
+                    const std::atomic<bool>* stop = nullptr);
 // The same for data read but not yet prepared, as options ask it (the
 // weight function, the fill, the table with keep_table), telling the
 // progress and looking at the stop flag; the ranking keeps the result

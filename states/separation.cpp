@@ -2,6 +2,7 @@
 
 #include "answer/stress_state.h"
 #include "common/error.h"
+#include "common/stop.h"
 #include "common/threads.h"
 #include "fast_fill/fast_fill.h"
 #include "weight_functions.h"
@@ -106,7 +107,8 @@ void add_chunk(const CandidateScores& scores, const Standing& s, std::size_t c0,
     }
 }
 
-Exchanges exchanges_of(const CandidateScores& scores, const Standing& s, std::size_t state_count, int threads)
+Exchanges exchanges_of(const CandidateScores& scores, const Standing& s, std::size_t state_count, int threads,
+                       const std::atomic<bool>* stop)
 {
     const std::size_t count = scores.candidates.size(), n = scores.data_count;
     Exchanges x{std::vector<std::int32_t>(count, 0),
@@ -118,7 +120,7 @@ Exchanges exchanges_of(const CandidateScores& scores, const Standing& s, std::si
         std::vector<std::uint16_t*> lost(state_count);
         for (std::size_t i = 0; i < state_count; ++i)
             lost[i] = sums.data() + (i + 1) * candidate_block;
-        for (std::size_t b; (b = next.fetch_add(1)) < blocks;) {
+        for (std::size_t b; !stop_asked(stop) && (b = next.fetch_add(1)) < blocks;) {
             const std::size_t c0 = b * candidate_block, c1 = std::min(count, c0 + candidate_block);
             for (std::size_t j0 = 0; j0 < n; j0 += data_chunk) {
                 std::fill(sums.begin(), sums.end(), std::uint16_t(0));
@@ -131,6 +133,7 @@ Exchanges exchanges_of(const CandidateScores& scores, const Standing& s, std::si
             }
         }
     });
+    stop_if_asked(stop);
     return x;
 }
 
@@ -188,10 +191,11 @@ void check(const CandidateScores& scores, int state_count)
 }
 
 // The states, with the best additions up to state_count.
-std::vector<int> built_up(const CandidateScores& scores, std::vector<int> states, int state_count, int threads)
+std::vector<int> built_up(const CandidateScores& scores, std::vector<int> states, int state_count,
+                          const SearchOptions& options)
 {
     while (int(states.size()) < state_count) {
-        const Exchanges x = exchanges_of(scores, standing_of(scores, states), 0, threads);
+        const Exchanges x = exchanges_of(scores, standing_of(scores, states), 0, options.threads, options.stop);
         const int c = best_addition(x, states);
         if (c < 0)
             break;
@@ -224,7 +228,7 @@ std::int8_t limit_entry(int weight_number, double misfit_limit)
 }
 
 void score_candidates(CandidateScores& scores, std::vector<StressGridPoint> candidates, const FaultSlipData& data,
-                      int weight_number, double misfit_limit, int threads)
+                      int weight_number, double misfit_limit, int threads, const std::atomic<bool>* stop)
 {
     const WeightFunction w = weight_function(weight_number);
     if (!w || candidates.empty())
@@ -239,6 +243,7 @@ void score_candidates(CandidateScores& scores, std::vector<StressGridPoint> cand
     FastFitnessOptions options;
     options.threads = threads;
     options.lookup = &lookup_of(weight_number);
+    options.stop = stop;
     // The entries are written as signed bytes, then raised in place.
     std::int8_t* const entries = reinterpret_cast<std::int8_t*>(scores.entries.data());
     estimate_fitness_fast(scores.candidates.data(), scores.candidates.size(), data, w, entries,
@@ -249,10 +254,10 @@ void score_candidates(CandidateScores& scores, std::vector<StressGridPoint> cand
 }
 
 CandidateScores score_candidates(std::vector<StressGridPoint> candidates, const FaultSlipData& data, int weight_number,
-                                 double misfit_limit, int threads)
+                                 double misfit_limit, int threads, const std::atomic<bool>* stop)
 {
     CandidateScores scores;
-    score_candidates(scores, std::move(candidates), data, weight_number, misfit_limit, threads);
+    score_candidates(scores, std::move(candidates), data, weight_number, misfit_limit, threads, stop);
     return scores;
 }
 
@@ -275,9 +280,9 @@ void add_leading(std::vector<int>& pool, const std::vector<std::int64_t>& value,
 } // namespace
 
 std::vector<int> search_pool(const CandidateScores& scores, const GridSeparation& from, int additions,
-                             int exchanges_per_state, int spread, int threads)
+                             int exchanges_per_state, int spread, int threads, const std::atomic<bool>* stop)
 {
-    const Exchanges x = exchanges_of(scores, standing_of(scores, from.states), from.states.size(), threads);
+    const Exchanges x = exchanges_of(scores, standing_of(scores, from.states), from.states.size(), threads, stop);
     std::vector<int> pool = from.states;
     add_leading(pool, std::vector<std::int64_t>(x.added.begin(), x.added.end()), additions);
     for (std::size_t i = 0; i < from.states.size(); ++i) {
@@ -319,7 +324,7 @@ GridSeparation improved(const CandidateScores& scores, std::vector<int> states, 
     check(scores, int(states.size()));
     Standing s = standing_of(scores, states);
     for (int exchange = 0; exchange < options.most_exchanges; ++exchange) {
-        const Exchanges x = exchanges_of(scores, s, states.size(), options.threads);
+        const Exchanges x = exchanges_of(scores, s, states.size(), options.threads, options.stop);
         std::int64_t best_gain = 0;
         int best_state = -1, best_candidate = -1;
         for (std::size_t i = 0; i < states.size(); ++i)
@@ -343,7 +348,7 @@ GridSeparation separate_on_grid(const CandidateScores& scores, int state_count, 
                                 const GridSeparation* fewer)
 {
     check(scores, state_count);
-    const Exchanges alone = exchanges_of(scores, standing_of(scores, {}), 0, options.threads);
+    const Exchanges alone = exchanges_of(scores, standing_of(scores, {}), 0, options.threads, options.stop);
     std::vector<std::vector<int>> starts;
     for (const int first : leading_distinct(scores, alone, std::max(1, options.starts)))
         starts.push_back({first});
@@ -352,7 +357,7 @@ GridSeparation separate_on_grid(const CandidateScores& scores, int state_count, 
     GridSeparation best;
     bool any = false;
     for (std::vector<int>& start : starts) {
-        GridSeparation r = improved(scores, built_up(scores, std::move(start), state_count, options.threads), options);
+        GridSeparation r = improved(scores, built_up(scores, std::move(start), state_count, options), options);
         if (!any || r.gain > best.gain) {
             best = std::move(r);
             any = true;

@@ -17,6 +17,7 @@
 #include "fitness.h"
 #include "stress_grid.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -50,11 +51,12 @@ std::int8_t limit_entry(int weight_number, double misfit_limit);
 
 // Scores the candidates with weight function weight_number (1 to 4) on
 // threads (0: one per core) into scores, whose memory is used again. Throws
-// Error for another weight number or no candidate, std::bad_alloc.
+// Error for another weight number or no candidate, std::bad_alloc, or
+// Stopped once stop is set (common/stop.h).
 void score_candidates(CandidateScores& scores, std::vector<StressGridPoint> candidates, const FaultSlipData& data,
-                      int weight_number, double misfit_limit, int threads = 0);
+                      int weight_number, double misfit_limit, int threads = 0, const std::atomic<bool>* stop = nullptr);
 CandidateScores score_candidates(std::vector<StressGridPoint> candidates, const FaultSlipData& data, int weight_number,
-                                 double misfit_limit, int threads = 0);
+                                 double misfit_limit, int threads = 0, const std::atomic<bool>* stop = nullptr);
 
 // K states on the grid and the data each explains.
 struct GridSeparation {
@@ -68,6 +70,9 @@ struct SearchOptions {
     int starts = 3;  // greedy builds, each from another leading candidate
     int threads = 0; // 0: one per core; the result is the same for any count
     int most_exchanges = 200;
+    // Looked at between blocks of candidates: once set, the search throws
+    // Stopped (common/stop.h).
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // The K candidates (1 to 8, at most the candidates' count) that gain most,
@@ -80,9 +85,10 @@ GridSeparation improved(const CandidateScores& scores, std::vector<int> states, 
 // The candidates a search from these states would look at first, in
 // ascending order: the states themselves, the additions best for them,
 // for each state the candidates best to exchange it for, and every
-// spread-th candidate of the grid besides.
+// spread-th candidate of the grid besides. Throws Stopped once stop is set.
 std::vector<int> search_pool(const CandidateScores& scores, const GridSeparation& from, int additions,
-                             int exchanges_per_state, int spread, int threads = 0);
+                             int exchanges_per_state, int spread, int threads = 0,
+                             const std::atomic<bool>* stop = nullptr);
 // The scores of the candidates of pool alone (in its order).
 CandidateScores scores_of(const CandidateScores& scores, const std::vector<int>& pool);
 

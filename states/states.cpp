@@ -81,34 +81,34 @@ Rankings rankings_of(const CandidateScores& scores)
 // the refinement's own count of starts (0) or from as many as given: the
 // rounds of the settling need only find where their data went.
 StressState refined_on(const FaultSlipData& data, const std::vector<std::size_t>& places, const Rankings& rankings,
-                       int weight_number, int threads, int starts = 0)
+                       const answer::Options& options, int threads, int starts = 0)
 {
     const FaultSlipData own = subset_of(data, places);
     answer::RefinementTolerances tolerances;
     tolerances.starts = starts;
     const auto refined = [&](const StressGrid& ranked) {
-        return answer::refine(ranked, answer::plane_slips_of(own), answer::double_weight_function(weight_number),
-                              threads, tolerances)
+        return answer::refine(ranked, answer::plane_slips_of(own),
+                              answer::double_weight_function(options.weight_number), threads, tolerances, options.stop)
             .state;
     };
     if (rankings.made.grid)
         return refined(*ranked_for(*rankings.scores, rankings.made, places, threads).ranked);
-    return refined(*rank_data(own, weight_number, FitnessFill::fast, false).ranked);
+    return refined(*rank_data(own, options.weight_number, FitnessFill::fast, false, options.stop).ranked);
 }
 
 // Each state refined on its own data (members[i]) as refined_on refines
 // it, the states side by side: the refinement's last search runs on one
 // thread, so that two states refine in the time of one.
 std::vector<StressState> refined_each(const FaultSlipData& data, const std::vector<std::vector<std::size_t>>& members,
-                                      const Rankings& rankings, int weight_number, int threads, int starts)
+                                      const Rankings& rankings, const answer::Options& options, int starts)
 {
     std::vector<StressState> refined(members.size());
-    const int side_by_side = thread_count(threads, members.size());
-    const int each = std::max(1, thread_count(threads) / side_by_side);
+    const int side_by_side = thread_count(options.threads, members.size());
+    const int each = std::max(1, thread_count(options.threads) / side_by_side);
     std::atomic<std::size_t> next{0};
     run_on_threads(side_by_side, [&](int) {
         for (std::size_t i; (i = next.fetch_add(1)) < members.size();)
-            refined[i] = refined_on(data, members[i], rankings, weight_number, each, starts);
+            refined[i] = refined_on(data, members[i], rankings, options, each, starts);
     });
     return refined;
 }
@@ -161,7 +161,7 @@ Settled settled(const FaultSlipData& data, std::vector<StressState> states, cons
         members.erase(std::remove_if(members.begin(), members.end(),
                                      [](const std::vector<std::size_t>& m) { return m.size() < 4; }),
                       members.end());
-        states = refined_each(data, members, rankings, options.weight_number, options.threads, settling_starts);
+        states = refined_each(data, members, rankings, options, settling_starts);
         const std::vector<int> moved = within_limit(planes, states, options.misfit_limit);
         const bool same = moved == owner;
         owner = moved;
@@ -192,7 +192,7 @@ StateRanking state_ranking(const FaultSlipData& data, const std::vector<std::siz
         r.ranked = ranked_for(*rankings.scores, rankings.made, places, options.threads).ranked;
         return r;
     }
-    RankedRun run = rank_data(r.data, options.weight_number, FitnessFill::fast, options.resamples > 0);
+    RankedRun run = rank_data(r.data, options.weight_number, FitnessFill::fast, options.resamples > 0, options.stop);
     if (options.resamples > 0)
         r.leading = answer::leading_candidates(run.table.data(), r.data.size(), run.ranking.generation_of_rank,
                                                answer::leading_candidate_count(r.data.size()), options.threads);
@@ -265,10 +265,11 @@ std::vector<int> null_pool(const FaultSlipData& searched, const std::vector<Stre
     const FaultSlipData null_set = simulated_data(searched, states, nearest, options.seed, stream);
     const CandidateScores s =
         score_candidates(grid, subset_of(null_set, searched_places(null_set.size(), pool_most_data)),
-                         options.weight_number, options.misfit_limit, options.threads);
-    std::vector<int> pool =
-        search_pool(s, separation_of(s, grid_states), pool_additions, pool_exchanges, pool_spread, options.threads);
-    const std::vector<int> alone = search_pool(s, GridSeparation{}, pool_additions, 0, 0, options.threads);
+                         options.weight_number, options.misfit_limit, options.threads, options.stop);
+    std::vector<int> pool = search_pool(s, separation_of(s, grid_states), pool_additions, pool_exchanges, pool_spread,
+                                        options.threads, options.stop);
+    const std::vector<int> alone =
+        search_pool(s, GridSeparation{}, pool_additions, 0, 0, options.threads, options.stop);
     pool.insert(pool.end(), alone.begin(), alone.end());
     std::sort(pool.begin(), pool.end());
     pool.erase(std::unique(pool.begin(), pool.end()), pool.end());
@@ -309,7 +310,7 @@ FurtherStateTest further_state_test(const FaultSlipData& searched, const Candida
         if (m.size() >= 4)
             refined_members.push_back(m);
     const std::vector<StressState> refined =
-        refined_each(searched, refined_members, rankings, options.weight_number, options.threads, settling_starts);
+        refined_each(searched, refined_members, rankings, options, settling_starts);
     for (std::size_t i = 0, r = 0; i < members.size(); ++i)
         if (members[i].size() >= 4)
             states[i] = refined[r++];
@@ -319,6 +320,7 @@ FurtherStateTest further_state_test(const FaultSlipData& searched, const Candida
     SearchOptions search;
     search.starts = 1;
     search.threads = options.threads;
+    search.stop = options.stop;
     const std::vector<int> pool = null_pool(searched, scores.candidates, states, nearest, fewer.states, options);
     const std::vector<int> from = places_in(pool, fewer.states);
     const auto further_gain = [&](const CandidateScores& s) {
@@ -336,7 +338,7 @@ FurtherStateTest further_state_test(const FaultSlipData& searched, const Candida
         const FaultSlipData null_set =
             simulated_data(searched, states, nearest, options.seed, std::uint64_t(test.states) << 32 | unsigned(s));
         score_candidates(null_scores, pool_points, null_set, options.weight_number, options.misfit_limit,
-                         options.threads);
+                         options.threads, options.stop);
         test.simulated.push_back(further_gain(null_scores));
         if (double(test.simulated.back()) * least_gain_ratio >= double(test.gain))
             return test;
@@ -354,8 +356,10 @@ FurtherStateTest further_state_test(const FaultSlipData& searched, const Candida
 GridSeparation with_further_state(const CandidateScores& scores, int count, const GridSeparation& fewer,
                                   const SearchOptions& search)
 {
-    std::vector<int> pool = search_pool(scores, fewer, pool_additions, pool_exchanges, pool_spread, search.threads);
-    const std::vector<int> alone = search_pool(scores, GridSeparation{}, pool_additions, 0, 0, search.threads);
+    std::vector<int> pool =
+        search_pool(scores, fewer, pool_additions, pool_exchanges, pool_spread, search.threads, search.stop);
+    const std::vector<int> alone =
+        search_pool(scores, GridSeparation{}, pool_additions, 0, 0, search.threads, search.stop);
     pool.insert(pool.end(), alone.begin(), alone.end());
     std::sort(pool.begin(), pool.end());
     pool.erase(std::unique(pool.begin(), pool.end()), pool.end());
@@ -375,6 +379,7 @@ GridSeparation grid_separation(const FaultSlipData& searched, const CandidateSco
     SearchOptions search;
     search.starts = states_options.search_starts;
     search.threads = options.threads;
+    search.stop = options.stop;
     // One state is the candidate that gains most alone.
     SearchOptions one = search;
     one.starts = 1;
@@ -486,7 +491,7 @@ StatesAnswer answer_states(const answer::Inversion& inversion, const answer::Opt
     // rankings are summed from them while they hold all the data. Drawn
     // from more, they go before the states are settled on all of them.
     CandidateScores scores = score_candidates(grid_candidates(*inversion.ranked), searched, options.weight_number,
-                                              options.misfit_limit, options.threads);
+                                              options.misfit_limit, options.threads, options.stop);
     Rankings rankings = rankings_of(scores);
     const std::vector<StressState> on_grid =
         grid_states(scores, grid_separation(searched, scores, rankings, options, states_options, tests));
