@@ -109,22 +109,6 @@ std::optional<std::string> no_answer(const answer::Answer& a, const std::string&
     return *why + "; no answer, the results are in " + result_file;
 }
 
-// The data separated into states; the library's refusal of a count its
-// data cannot hold told as the option's.
-states::StatesAnswer separated(const answer::Inversion& inversion, const answer::Options& options,
-                               const states::StatesOptions& separation)
-{
-    try {
-        return states::answer_states(inversion, options, separation);
-    } catch (const Error& e) {
-        const std::string library = "answer_states: ";
-        if (e.message.rfind(library, 0) != 0)
-            throw;
-        const std::string asked = separation.states == 0 ? "auto" : std::to_string(separation.states);
-        throw Error("--states " + asked + ": " + e.message.substr(library.size()));
-    }
-}
-
 // The data inverted into the result file, and answered. Too few data for
 // an answer still get their result file, as the dialogue writes it.
 Answers invert_and_answer(const CommandLine& c, const notations::DataSet& read, AtomicFile& result,
@@ -148,7 +132,8 @@ Answers invert_and_answer(const CommandLine& c, const notations::DataSet& read, 
         shown.stage("separating the stress states");
         states::StatesOptions separation;
         separation.states = c.states;
-        answers.states = separated(answered, options, separation);
+        const std::string asked = c.states == 0 ? "auto" : std::to_string(c.states);
+        answers.states = states::answer_states_asked_by("--states " + asked, answered, options, separation);
     } else if (!c.quiet) {
         answers.check = states::two_state_check(answers.first, run.data, *run.ranked, options);
     }

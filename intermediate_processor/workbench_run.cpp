@@ -414,24 +414,6 @@ bool is_left_out(const std::vector<bool>& left_out, std::size_t i)
     return i < left_out.size() && left_out[i];
 }
 
-// The data separated as the command line separates them for the same
-// count; the library's refusal of a count its data cannot hold told as the
-// option's.
-states::StatesAnswer separated(const answer::Inversion& inversion, const answer::Options& options, int count)
-{
-    states::StatesOptions separation;
-    separation.states = count;
-    try {
-        return states::answer_states(inversion, options, separation);
-    } catch (const Error& e) {
-        const std::string library = "answer_states: ";
-        if (e.message.rfind(library, 0) != 0)
-            throw;
-        throw Error("stress states " + (count == 0 ? std::string("auto") : std::to_string(count)) + ": " +
-                    e.message.substr(library.size()));
-    }
-}
-
 // The data no state explains, for the states' net.
 FaultSlipData not_explained_by_states(const states::StatesAnswer& s, const answer::Answer& whole)
 {
@@ -530,7 +512,10 @@ WorkbenchResult run_workbench(const WorkbenchData& data, const std::vector<bool>
             r.check = states::two_state_check(a, r.run.data, *r.run.ranked, answering);
         } else {
             tell(progress, "separating the stress states");
-            r.states = separated(answered, answering, options.states);
+            states::StatesOptions separation;
+            separation.states = options.states;
+            const std::string asked = options.states == 0 ? "auto" : std::to_string(options.states);
+            r.states = states::answer_states_asked_by("stress states " + asked, answered, answering, separation);
         }
         tell(progress, "the faults' kinematics");
         r.kinematics = kinematics_of_answer(a, options, stop);

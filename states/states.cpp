@@ -524,4 +524,17 @@ StatesAnswer answer_states(const answer::Inversion& inversion, const answer::Opt
     return a;
 }
 
+StatesAnswer answer_states_asked_by(const std::string& option, const answer::Inversion& inversion,
+                                    const answer::Options& options, const StatesOptions& states_options)
+{
+    try {
+        return answer_states(inversion, options, states_options);
+    } catch (const Error& e) {
+        const std::string library = "answer_states: ";
+        if (e.message.rfind(library, 0) != 0)
+            throw;
+        throw Error(option + ": " + e.message.substr(library.size()));
+    }
+}
+
 } // namespace tarsel::states

@@ -40,6 +40,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tarsel::states {
@@ -97,5 +98,9 @@ struct StatesAnswer {
 // K states asked for cannot each keep 4 data.
 StatesAnswer answer_states(const answer::Inversion& inversion, const answer::Options& options,
                            const StatesOptions& states_options = {});
+// The same, its refusals of the counts and data told as those of the
+// option that asked for the states ("--states 3: ...").
+StatesAnswer answer_states_asked_by(const std::string& option, const answer::Inversion& inversion,
+                                    const answer::Options& options, const StatesOptions& states_options);
 
 } // namespace tarsel::states
