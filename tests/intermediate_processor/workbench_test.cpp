@@ -239,13 +239,20 @@ TEST(WorkbenchRun, TooFewDataGetTheirResultFileButNoAnswer)
     EXPECT_FALSE(fs::exists(folder / "few.json"));
 }
 
-TEST(WorkbenchSave, ReplacesOnlyWhenAskedAndWritesEachFormat)
+// The bundled example run without resamples: enough for the files a save
+// writes.
+WorkbenchResult example_without_resamples()
 {
-    ScratchFolder folder;
     const WorkbenchData data = read_workbench_data(TARSEL_EXAMPLE_DATA, *notation_choice("own"), 0.0);
     WorkbenchOptions options;
     options.resamples = 0;
-    const WorkbenchResult r = run_workbench(data, {}, options, TARSEL_TEMPLATES_DIR, {}, nullptr);
+    return run_workbench(data, {}, options, TARSEL_TEMPLATES_DIR, {}, nullptr);
+}
+
+TEST(WorkbenchSave, ReplacesOnlyWhenAskedAndWritesEachFormat)
+{
+    ScratchFolder folder;
+    const WorkbenchResult r = example_without_resamples();
     const SavePlan plan{folder.path().string(), "tym", plots::Format::svg};
     EXPECT_TRUE(existing_files(plan, r).empty());
     write_text_file(folder / "tym.json", "mine");
@@ -473,10 +480,7 @@ int make_and_put_in_the_way(char* name_template)
 TEST(WorkbenchSave, AFileThatComesToBeInTheWayDuringTheSaveIsKept)
 {
     ScratchFolder folder;
-    const WorkbenchData data = read_workbench_data(TARSEL_EXAMPLE_DATA, *notation_choice("own"), 0.0);
-    WorkbenchOptions options;
-    options.resamples = 0;
-    const WorkbenchResult r = run_workbench(data, {}, options, TARSEL_TEMPLATES_DIR, {}, nullptr);
+    const WorkbenchResult r = example_without_resamples();
     const SavePlan plan{folder.path().string(), "tym", plots::Format::png};
     for (const char* late : {"tym_mohr.png", "tym_sat.bmp"}) {
         SCOPED_TRACE(late);
